@@ -1,0 +1,124 @@
+// Runs the real cpubench executable and checks its report to the byte.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+  int exit_status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs cpubench with `args`; `redirect` replaces the capture of standard
+// output (for example "> /dev/full").
+Result run(const std::string& args, const std::string& redirect = "") {
+  const std::string dir = testing::TempDir();
+  const std::string out = dir + "cpubench_out.txt";
+  const std::string err = dir + "cpubench_err.txt";
+  std::remove(out.c_str());
+  const std::string cmd =
+      std::string(CPUBENCH_EMULATOR) + " '" + CPUBENCH_EXE + "' " + args + " " +
+      (redirect.empty() ? "> '" + out + "'" : redirect) + " 2> '" + err + "'";
+  Result r;
+  const int raw = std::system(cmd.c_str());
+  if (raw != -1 && WIFEXITED(raw)) r.exit_status = WEXITSTATUS(raw);
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos;
+       start = nl + 1) {
+    lines.push_back(text.substr(start, nl + 1 - start));
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+std::string format(const char* fmt, double v) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, fmt, v);
+  return buf;
+}
+
+// Parses the number that follows `prefix` in `line` and checks that the
+// line is exactly that prefix with the number printed through `fmt`.
+double field(const std::string& line, const std::string& prefix,
+             const char* fmt) {
+  EXPECT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
+  const double v = std::strtod(line.c_str() + prefix.size(), nullptr);
+  EXPECT_EQ(line, prefix + format(fmt, v)) << "width or precision";
+  return v;
+}
+
+void expect_report(const Result& r) {
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+
+  const std::string whet = "C Converted Double Precision Whetstones: ";
+  const bool mips = lines[0].find(" MIPS\n") != std::string::npos;
+  const double score =
+      field(lines[0], whet, mips ? "%.1f MIPS\n" : "%.1f KIPS\n");
+  EXPECT_GT(score, 0.0);
+  if (!mips) {
+    EXPECT_LT(score, 1000.0);
+  }
+
+  // "%12.0f runs %6.2f seconds \n": split at the fixed text.
+  ASSERT_GE(lines[1].size(), 12u);
+  EXPECT_EQ(lines[1].substr(0, 18), "       16000 runs ");
+  field(lines[1], "       16000 runs ", "%6.2f seconds \n");
+
+  const double per_second = field(
+      lines[2], "Dhrystones per Second:                      ", "%10.0f \n");
+  const double vax_mips = field(
+      lines[3], "VAX  MIPS rating =                          ", "%12.2f \n");
+  EXPECT_GT(per_second, 0.0);
+  if (std::isfinite(per_second)) {
+    // Both printed values are rounded: 0.5 and 0.005.
+    EXPECT_NEAR(vax_mips, per_second / 1757.0, 0.005 + 0.5 / 1757.0 + 1e-9);
+  }
+}
+
+TEST(Report, FourLinesInTheFixedFormat) { expect_report(run("")); }
+
+TEST(Report, ArgumentsChangeNothing) {
+  for (const char* args : {"--help", "-x 10 whetstone", "''"}) {
+    SCOPED_TRACE(args);
+    expect_report(run(args));
+  }
+}
+
+TEST(Report, FailedWriteIsAnErrorNotSuccess) {
+  for (const char* redirect : {"> /dev/full", ">&-"}) {
+    SCOPED_TRACE(redirect);
+    const Result r = run("", redirect);
+    EXPECT_NE(r.exit_status, 0);
+    EXPECT_EQ(r.err.rfind("cpubench: cannot write the report: ", 0), 0u)
+        << r.err;
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// Whole benchmark runs under the probe control unit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "probe.h"
+
+namespace {
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+constexpr double kUnset = -12345.0;
+
+struct WhetstoneRun {
+  int status;
+  double flops = kUnset;
+  double seconds = kUnset;
+  std::string out;
+};
+
+WhetstoneRun run_whetstone() {
+  WhetstoneRun r{};
+  CaptureStdout();
+  r.status = whetstone(r.flops, r.seconds, 10.0);
+  r.out = GetCapturedStdout();
+  return r;
+}
+
+struct DhrystoneRun {
+  int status;
+  double vax_mips = kUnset;
+  double runs = kUnset;
+  double seconds = kUnset;
+  std::string out;
+};
+
+DhrystoneRun run_dhrystone() {
+  DhrystoneRun r{};
+  heap = Heap{};
+  heap.watching = true;
+  CaptureStdout();
+  r.status = dhrystone(r.vax_mips, r.runs, r.seconds, 10.0);
+  r.out = GetCapturedStdout();
+  heap.watching = false;
+  return r;
+}
+
+class Runs : public testing::Test {
+ protected:
+  void SetUp() override { probe = Probe{}; }
+};
+
+// Nothing but the pass between the two clock readings: its state, stack and
+// library code are all touched at setup.  Under emulation or a sanitizer
+// the runtime itself maps memory as it goes, so only native builds count.
+#if !defined(CPUBENCH_NO_FAULT_CHECK)
+TEST_F(Runs, NoPageFaultInsideTheTimedRegion) {
+  ASSERT_EQ(run_whetstone().status, BENCH_OK);
+  EXPECT_EQ(probe.faults_in_pass, 0) << "Whetstone";
+  ASSERT_EQ(run_dhrystone().status, BENCH_OK);
+  EXPECT_EQ(probe.faults_in_pass, 0) << "Dhrystone";
+}
+#endif
+
+TEST_F(Runs, WhetstonePassLeavesTheKnownValues) {
+  const WhetstoneRun r = run_whetstone();
+  ASSERT_EQ(r.status, BENCH_OK);
+  EXPECT_EQ(probe.stop_calls, 1);
+  // Module 1: all four values negative, x3 below -1.
+  for (int i = 0; i < 4; ++i) EXPECT_LT(extern_array[i], 0.0) << i;
+  EXPECT_LT(extern_array[3], -1.0);
+  // Module 2 leaves e1[0] in (-1, 0), so module 4 starts from j = 0.
+  EXPECT_GT(extern_array[4], -1.0);
+  EXPECT_LT(extern_array[4], 0.0);
+  EXPECT_EQ(extern_array[5], 1.0);
+  EXPECT_EQ(extern_array[6], 0.0);
+  EXPECT_EQ(extern_array[9], 3.0);
+  EXPECT_EQ(extern_array[11], 1.0);
+  for (int i = 7; i <= 10; ++i) EXPECT_TRUE(std::isfinite(extern_array[i]));
+}
+
+TEST_F(Runs, WhetstoneReportsItsScore) {
+  const WhetstoneRun r = run_whetstone();
+  ASSERT_EQ(r.status, BENCH_OK);
+  ASSERT_GT(r.seconds, 0.0);
+  const double score = 100000.0 / r.seconds;
+  EXPECT_DOUBLE_EQ(r.flops, score * 1000.0);
+  char line[128];
+  if (score >= 1000.0) {
+    std::snprintf(line, sizeof line,
+                  "C Converted Double Precision Whetstones: %.1f MIPS\n",
+                  score / 1000.0);
+  } else {
+    std::snprintf(line, sizeof line,
+                  "C Converted Double Precision Whetstones: %.1f KIPS\n",
+                  score);
+  }
+  EXPECT_EQ(r.out, line);
+}
+
+TEST_F(Runs, WhetstonePassesRepeatToTheSameValues) {
+  ASSERT_EQ(run_whetstone().status, BENCH_OK);
+  double one_pass[12];
+  std::memcpy(one_pass, extern_array, sizeof one_pass);
+  probe.passes = 3;
+  const WhetstoneRun r = run_whetstone();
+  ASSERT_EQ(r.status, BENCH_OK);
+  EXPECT_EQ(probe.stop_calls, 3);
+  EXPECT_EQ(std::memcmp(one_pass, extern_array, sizeof one_pass), 0);
+  EXPECT_DOUBLE_EQ(r.flops, 3 * 100000.0 / r.seconds * 1000.0);
+}
+
+TEST_F(Runs, DhrystoneLeavesTheKnownState) {
+  for (int passes : {1, 3}) {
+    probe = Probe{};
+    probe.passes = passes;
+    const DhrystoneRun r = run_dhrystone();
+    ASSERT_EQ(r.status, BENCH_OK);
+    EXPECT_EQ(r.runs, 16000.0 * passes);
+    ASSERT_GT(r.seconds, 0.0);
+    EXPECT_DOUBLE_EQ(r.vax_mips, r.runs / r.seconds / 1757.0);
+
+    // Both records are freed, Next_Ptr_Glob (allocated first) first.
+    ASSERT_EQ(heap.freed_count, 2);
+    const Record& next = heap.freed[0];
+    const Record& glob = heap.freed[1];
+    EXPECT_EQ(glob.Ptr_Comp, heap.allocated[0]);
+    EXPECT_EQ(glob.Discr, Ident_1);
+    EXPECT_EQ(glob.Enum_Comp, Ident_3);
+    EXPECT_EQ(glob.Int_Comp, 17);
+    EXPECT_EQ(next.Ptr_Comp, heap.allocated[0]);  // links to itself
+    EXPECT_EQ(next.Discr, Ident_1);
+    EXPECT_EQ(next.Enum_Comp, Ident_2);
+    EXPECT_EQ(next.Int_Comp, 18);
+    EXPECT_STREQ(glob.Str_Comp, "DHRYSTONE PROGRAM, SOME STRING");
+    EXPECT_STREQ(next.Str_Comp, "DHRYSTONE PROGRAM, SOME STRING");
+  }
+}
+
+TEST_F(Runs, DhrystoneReportsRunsSecondsAndRatings) {
+  const DhrystoneRun r = run_dhrystone();
+  ASSERT_EQ(r.status, BENCH_OK);
+  char expected[256];
+  std::snprintf(expected, sizeof expected,
+                "%12.0f runs %6.2f seconds \n"
+                "Dhrystones per Second:                      %10.0f \n"
+                "VAX  MIPS rating =                          %12.2f \n",
+                r.runs, r.seconds, r.runs / r.seconds, r.vax_mips);
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(Runs, DhrystoneWithoutMemoryFailsCleanly) {
+  for (int fail_call : {1, 2}) {
+    probe = Probe{};
+    heap = Heap{};
+    heap.fail_call = fail_call;
+    heap.watching = true;
+    double a = kUnset, b = kUnset, c = kUnset;
+    CaptureStdout();
+    const int status = dhrystone(a, b, c, 10.0);
+    const std::string out = GetCapturedStdout();
+    heap.watching = false;
+    EXPECT_EQ(status, BENCH_NO_MEMORY) << fail_call;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(probe.readings, 0) << "no clock without records";
+    EXPECT_EQ(heap.freed_count, heap.calls - 1)
+        << "every record that was allocated is released";
+    EXPECT_EQ(a, kUnset);
+    EXPECT_EQ(b, kUnset);
+    EXPECT_EQ(c, kUnset);
+  }
+}
+
+// A refused reading, at the start or at the end, gives no score at all.
+TEST_F(Runs, RefusedClockReadingPrintsNoScore) {
+  for (int refused : {1, 2}) {
+    probe = Probe{};
+    probe.refuse_reading = refused;
+    const WhetstoneRun w = run_whetstone();
+    EXPECT_EQ(w.status, BENCH_NO_CLOCK) << refused;
+    EXPECT_EQ(w.out, "");
+    EXPECT_EQ(w.flops, kUnset);
+    EXPECT_EQ(w.seconds, kUnset);
+
+    probe = Probe{};
+    probe.refuse_reading = refused;
+    const DhrystoneRun d = run_dhrystone();
+    EXPECT_EQ(d.status, BENCH_NO_CLOCK) << refused;
+    EXPECT_EQ(d.out, "");
+    EXPECT_EQ(d.runs, kUnset);
+    EXPECT_EQ(d.seconds, kUnset);
+    EXPECT_EQ(heap.freed_count, 2) << "records released";
+  }
+}
+
+}  // namespace
