@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Installs what the tests need (Debian packages, when something is missing)
+# and runs every test: host GCC and Clang at -O2 and -O3, with link-time
+# optimisation asked for, with unsigned plain char, with AddressSanitizer
+# and UndefinedBehaviorSanitizer, 32-bit ARM GCC and Clang under qemu-arm,
+# a valgrind memcheck run of cpubench, and the format check.
+#
+# Usage: tests/run_all.sh [leg ...]    (default: every leg)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+jobs=$(nproc 2>/dev/null || echo 2)
+out=$root/build/ci
+mkdir -p "$out"
+
+# --- what the tests need -------------------------------------------------
+need=()
+have() { command -v "$1" >/dev/null 2>&1; }
+have cmake || need+=(cmake)
+have g++ || need+=(g++)
+have clang++ || need+=(clang)
+have clang-format || need+=(clang-format)
+have valgrind || need+=(valgrind)
+have python3 || need+=(python3)
+have qemu-arm || need+=(qemu-user)
+have arm-linux-gnueabihf-g++ || need+=(g++-arm-linux-gnueabihf)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+if [ ${#need[@]} -gt 0 ]; then
+  echo "== installing: ${need[*]}"
+  sudo=
+  [ "$(id -u)" = 0 ] || sudo=sudo
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+# --- the legs ------------------------------------------------------------
+# leg <name> <cmake configure arguments...>: configure, build, run ctest.
+failed=()
+leg() {
+  local name=$1
+  shift
+  local dir=$out/$name
+  local log=$out/$name.log
+  local start=$SECONDS
+  if { cmake -S "$root" -B "$dir" -DCPUBENCH_WERROR=ON "$@" &&
+       cmake --build "$dir" -j "$jobs" &&
+       ctest --test-dir "$dir" --output-on-failure -j "$jobs"; } >"$log" 2>&1; then
+    echo "ok   $name ($((SECONDS - start)) s)"
+  else
+    echo "FAIL $name ($((SECONDS - start)) s), log follows"
+    tail -n 60 "$log"
+    failed+=("$name")
+  fi
+}
+
+gcc=(-DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc)
+clang=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang)
+o2=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG")
+o3=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O3 -DNDEBUG")
+lto=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_INTERPROCEDURAL_OPTIMIZATION=ON)
+
+run_leg() {
+  case $1 in
+    gcc-O3) leg gcc-O3 "${gcc[@]}" "${o3[@]}" -DCPUBENCH_REQUIRE_VALGRIND=ON ;;
+    gcc-O2) leg gcc-O2 "${gcc[@]}" "${o2[@]}" -DCPUBENCH_REQUIRE_VALGRIND=ON ;;
+    clang-O3) leg clang-O3 "${clang[@]}" "${o3[@]}" -DCPUBENCH_REQUIRE_VALGRIND=ON ;;
+    clang-O2-unsigned-char)
+      leg clang-O2-unsigned-char "${clang[@]}" "${o2[@]}" \
+        -DCMAKE_CXX_FLAGS=-funsigned-char -DCPUBENCH_REQUIRE_VALGRIND=ON ;;
+    gcc-lto) leg gcc-lto "${gcc[@]}" "${lto[@]}" -DCPUBENCH_REQUIRE_VALGRIND=ON ;;
+    clang-lto) leg clang-lto "${clang[@]}" "${lto[@]}" -DCPUBENCH_REQUIRE_VALGRIND=ON ;;
+    armhf-gcc)
+      leg armhf-gcc -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf-gcc.cmake" \
+        -DCMAKE_BUILD_TYPE=Release ;;
+    armhf-clang)
+      leg armhf-clang -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf-clang.cmake" \
+        -DCMAKE_BUILD_TYPE=Release ;;
+    sanitize)
+      leg sanitize "${gcc[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCPUBENCH_SANITIZE=address,undefined ;;
+    memcheck)
+      # One run of the optimised cpubench: no errors and no leaks.
+      local dir=$out/gcc-O3
+      [ -x "$dir/cpubench" ] || run_leg gcc-O3
+      if valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
+           --errors-for-leak-kinds=all --show-leak-kinds=all \
+           "$dir/cpubench" >"$out/memcheck.log" 2>&1; then
+        echo "ok   memcheck ($(grep -Eo 'ERROR SUMMARY: [0-9]+ errors' "$out/memcheck.log"))"
+      else
+        echo "FAIL memcheck, log follows"
+        cat "$out/memcheck.log"
+        failed+=(memcheck)
+      fi ;;
+    format)
+      if git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror \
+           >"$out/format.log" 2>&1; then
+        echo "ok   format"
+      else
+        echo "FAIL format, log follows"
+        head -n 40 "$out/format.log"
+        failed+=(format)
+      fi ;;
+    *) echo "unknown leg: $1" >&2; exit 2 ;;
+  esac
+}
+
+legs=("$@")
+[ ${#legs[@]} -gt 0 ] || legs=(format gcc-O3 gcc-O2 clang-O3
+  clang-O2-unsigned-char gcc-lto clang-lto sanitize memcheck armhf-gcc
+  armhf-clang)
+for l in "${legs[@]}"; do run_leg "$l"; done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "failed: ${failed[*]}"
+  exit 1
+fi
+echo "all legs passed"
