@@ -1,9 +1,9 @@
 // Default control unit: every benchmark starts at once and stops after its
 // first pass; the CPU clock is the whole process's user plus system time.
-#include <sys/resource.h>
 #include <sys/time.h>
 
 #include "benchmarks.h"
+#include "process_clock.h"
 
 void benchmark_wait_to_start(int /*kind*/) {}
 
@@ -16,13 +16,7 @@ int benchmark_time_to_stop(int /*kind*/) {
 }
 
 int vormi_calling_thread_cpu_time(double& cpu_seconds) {
-  rusage usage{};
-  if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
-  cpu_seconds = (static_cast<double>(usage.ru_utime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec) / 1e6) +
-                (static_cast<double>(usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_stime.tv_usec) / 1e6);
-  return 0;
+  return read_process_cpu_seconds(cpu_seconds);
 }
 
 double dtime() {

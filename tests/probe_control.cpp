@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "probe.h"
+#include "process_clock.h"
 
 Probe probe;
 Heap heap;

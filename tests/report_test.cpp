@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,15 +26,16 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
-// Runs cpubench with `args`; `redirect` replaces the capture of standard
+// Runs `exe` with `args`; `redirect` replaces the capture of standard
 // output (for example "> /dev/full").
-Result run(const std::string& args, const std::string& redirect = "") {
+Result run_exe(const char* exe, const std::string& args,
+               const std::string& redirect = "") {
   const std::string dir = testing::TempDir();
   const std::string out = dir + "cpubench_out.txt";
   const std::string err = dir + "cpubench_err.txt";
   std::remove(out.c_str());
   const std::string cmd =
-      std::string(CPUBENCH_EMULATOR) + " '" + CPUBENCH_EXE + "' " + args + " " +
+      std::string(CPUBENCH_EMULATOR) + " '" + exe + "' " + args + " " +
       (redirect.empty() ? "> '" + out + "'" : redirect) + " 2> '" + err + "'";
   Result r;
   const int raw = std::system(cmd.c_str());
@@ -41,6 +43,14 @@ Result run(const std::string& args, const std::string& redirect = "") {
   r.out = slurp(out);
   r.err = slurp(err);
   return r;
+}
+
+Result run(const std::string& args, const std::string& redirect = "") {
+  return run_exe(CPUBENCH_EXE, args, redirect);
+}
+
+Result run_timed(const std::string& args, const std::string& redirect = "") {
+  return run_exe(CPUBENCH_TIMED_EXE, args, redirect);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -118,6 +128,90 @@ TEST(Report, FailedWriteIsAnErrorNotSuccess) {
     EXPECT_EQ(r.err.rfind("cpubench: cannot write the report: ", 0), 0u)
         << r.err;
     EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+  }
+}
+
+TEST(TimedReport, ShortRunsRepeatPassesAndSummarise) {
+  const Result r = run_timed(std::string("--seconds ") +
+                             CPUBENCH_TIMED_SECONDS + " --repeat 2");
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.err, "") << "no progress when standard error is no terminal";
+  const std::vector<std::string> lines = lines_of(r.out);
+  int whet_lines = 0;
+  int runs_lines = 0;
+  for (const std::string& line : lines) {
+    double v = 0.0;
+    if (std::sscanf(line.c_str(),
+                    "C Converted Double Precision Whetstones: %lf MIPS",
+                    &v) == 1) {
+      ++whet_lines;
+      EXPECT_TRUE(std::isfinite(v) && v > 0.0) << line;
+    }
+    double seconds = 0.0;
+    if (std::sscanf(line.c_str(), "%lf runs %lf seconds", &v, &seconds) == 2) {
+      ++runs_lines;
+      EXPECT_GT(v, 16000.0) << "more than one pass: " << line;
+      EXPECT_GE(seconds, std::atof(CPUBENCH_TIMED_SECONDS) - 0.005) << line;
+    }
+  }
+  EXPECT_EQ(whet_lines, 2) << r.out;
+  EXPECT_EQ(runs_lines, 2) << r.out;
+  for (const char* name : {"Whetstone", "Dhrystone"}) {
+    const std::string head = std::string("\n") + name + " summary: 2 runs, ";
+    const std::size_t at = r.out.find(head);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_GT(std::strtoul(r.out.c_str() + at + head.size(), nullptr, 10), 2u)
+        << "passes";
+  }
+  EXPECT_NE(r.out.find("\nBuilt with "), std::string::npos) << r.out;
+}
+
+TEST(TimedReport, OnlyOneBenchmark) {
+  const Result r = run_timed("--seconds 0.05 --repeat 1 --only dhrystone");
+  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(r.out.find("Whetstone"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Dhrystone summary: 1 runs, "), std::string::npos);
+}
+
+TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {
+  const std::string usage =
+      "usage: cpubench-timed [--seconds S] [--repeat N] "
+      "[--only whetstone|dhrystone] [--format text|json] [--help] "
+      "[--version]\n";
+  const struct {
+    const char* args;
+    const char* error;
+  } cases[] = {
+      {"--seconds 2x",
+       "cpubench-timed: --seconds: not a finite decimal number: '2x'\n"},
+      {"--repeat", "cpubench-timed: --repeat: missing value\n"},
+      {"--bogus", "cpubench-timed: --bogus: unknown option\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = run_timed(c.args);
+    EXPECT_EQ(r.exit_status, 2) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(r.err, c.error + usage) << c.args;
+  }
+}
+
+TEST(TimedReport, HelpAndVersion) {
+  const Result help = run_timed("--help");
+  EXPECT_EQ(help.exit_status, 0);
+  EXPECT_EQ(help.out.rfind("usage: cpubench-timed ", 0), 0u) << help.out;
+  const Result version = run_timed("--version");
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_EQ(version.out.rfind("cpubench-timed ", 0), 0u) << version.out;
+  EXPECT_EQ(lines_of(version.out).size(), 1u);
+}
+
+TEST(TimedReport, FailedWriteIsAnError) {
+  for (const char* args : {"--seconds 0.01 --repeat 1",
+                           "--seconds 0.01 --repeat 1 --format json"}) {
+    const Result r = run_timed(args, "> /dev/full");
+    EXPECT_NE(r.exit_status, 0) << args;
+    EXPECT_EQ(r.err.rfind("cpubench-timed: cannot write the report: ", 0), 0u)
+        << r.err;
   }
 }
 

@@ -1,0 +1,17 @@
+// The process's CPU time, shared by the control units.
+#pragma once
+
+#include <sys/resource.h>
+
+// User plus system CPU seconds of the whole process, not only the calling
+// thread.  Returns 0 when stored, -1 when the system refuses the reading
+// (cpu_seconds is then left as it was).
+inline int read_process_cpu_seconds(double& cpu_seconds) {
+  rusage usage{};
+  if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
+  cpu_seconds = (static_cast<double>(usage.ru_utime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec) / 1e6) +
+                (static_cast<double>(usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_stime.tv_usec) / 1e6);
+  return 0;
+}

@@ -1,0 +1,139 @@
+// cpubench-timed's options and summary statistics.
+#include "timed.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+TEST(TimedOptions, DefaultsAreTenSecondsThreeRunsBothText) {
+  const ParsedOptions p = parse_timed_options({});
+  ASSERT_TRUE(p.ok);
+  EXPECT_EQ(p.options.seconds, 10.0);
+  EXPECT_EQ(p.options.repeat, 3);
+  EXPECT_TRUE(p.options.whetstone && p.options.dhrystone);
+  EXPECT_FALSE(p.options.json || p.options.help || p.options.version);
+}
+
+TEST(TimedOptions, AcceptsGoodValues) {
+  struct Case {
+    Args args;
+    double seconds;
+    int repeat;
+    bool whetstone, dhrystone, json;
+  };
+  const Case cases[] = {
+      {{"--seconds", "0.2"}, 0.2, 3, true, true, false},
+      {{"--seconds=3600"}, 3600.0, 3, true, true, false},
+      {{"--seconds", "1e-3"}, 0.001, 3, true, true, false},
+      {{"--repeat", "1"}, 10.0, 1, true, true, false},
+      {{"--repeat=1000"}, 10.0, 1000, true, true, false},
+      {{"--only", "whetstone"}, 10.0, 3, true, false, false},
+      {{"--only=dhrystone", "--format", "json"}, 10.0, 3, false, true, true},
+      {{"--format", "text", "--seconds", "2", "--repeat", "5"},
+       2.0,
+       5,
+       true,
+       true,
+       false},
+  };
+  for (const Case& c : cases) {
+    const ParsedOptions p = parse_timed_options(c.args);
+    ASSERT_TRUE(p.ok) << c.args[0] << ": " << p.error;
+    EXPECT_EQ(p.options.seconds, c.seconds) << c.args[0];
+    EXPECT_EQ(p.options.repeat, c.repeat) << c.args[0];
+    EXPECT_EQ(p.options.whetstone, c.whetstone) << c.args[0];
+    EXPECT_EQ(p.options.dhrystone, c.dhrystone) << c.args[0];
+    EXPECT_EQ(p.options.json, c.json) << c.args[0];
+  }
+  EXPECT_TRUE(parse_timed_options({"--help"}).options.help);
+  EXPECT_TRUE(parse_timed_options({"--version"}).options.version);
+}
+
+TEST(TimedOptions, RejectsBadInputNamingOptionAndProblem) {
+  struct Case {
+    Args args;
+    const char* error;  // the whole message
+  };
+  const Case cases[] = {
+      {{"--fast"}, "cpubench-timed: --fast: unknown option"},
+      {{"-s", "2"}, "cpubench-timed: -s: unknown option"},
+      {{"whetstone"}, "cpubench-timed: whetstone: unexpected argument"},
+      {{"--seconds"}, "cpubench-timed: --seconds: missing value"},
+      {{"--repeat", "2", "--only"}, "cpubench-timed: --only: missing value"},
+      {{"--seconds", "abc"},
+       "cpubench-timed: --seconds: not a finite decimal number: 'abc'"},
+      {{"--seconds", "2x"},
+       "cpubench-timed: --seconds: not a finite decimal number: '2x'"},
+      {{"--seconds", ""},
+       "cpubench-timed: --seconds: not a finite decimal number: ''"},
+      {{"--seconds", " 2"},
+       "cpubench-timed: --seconds: not a finite decimal number: ' 2'"},
+      {{"--seconds", "nan"},
+       "cpubench-timed: --seconds: not a finite decimal number: 'nan'"},
+      {{"--seconds", "inf"},
+       "cpubench-timed: --seconds: not a finite decimal number: 'inf'"},
+      {{"--seconds", "0x10"},
+       "cpubench-timed: --seconds: not a finite decimal number: '0x10'"},
+      {{"--seconds", "1e999"},
+       "cpubench-timed: --seconds: not a finite decimal number: '1e999'"},
+      {{"--seconds", "0"},
+       "cpubench-timed: --seconds: out of range (above 0, at most 3600): 0"},
+      {{"--seconds", "-1"},
+       "cpubench-timed: --seconds: out of range (above 0, at most 3600): -1"},
+      {{"--seconds", "3600.5"},
+       "cpubench-timed: --seconds: out of range (above 0, at most 3600): "
+       "3600.5"},
+      {{"--repeat", "0"},
+       "cpubench-timed: --repeat: out of range (1 to 1000): 0"},
+      {{"--repeat", "1001"},
+       "cpubench-timed: --repeat: out of range (1 to 1000): 1001"},
+      {{"--repeat", "2.5"},
+       "cpubench-timed: --repeat: not a whole number: '2.5'"},
+      {{"--repeat", "-3"},
+       "cpubench-timed: --repeat: not a whole number: '-3'"},
+      {{"--repeat", "99999999999999999999"},
+       "cpubench-timed: --repeat: not a whole number: "
+       "'99999999999999999999'"},
+      {{"--only", "linpack"},
+       "cpubench-timed: --only: expected whetstone or dhrystone: 'linpack'"},
+      {{"--format", "xml"},
+       "cpubench-timed: --format: expected text or json: 'xml'"},
+      {{"--help=yes"}, "cpubench-timed: --help: takes no value"},
+  };
+  for (const Case& c : cases) {
+    const ParsedOptions p = parse_timed_options(c.args);
+    EXPECT_FALSE(p.ok) << c.error;
+    EXPECT_EQ(p.error, c.error);
+  }
+}
+
+TEST(Spread, MedianOfOddAndEvenCounts) {
+  EXPECT_EQ(spread_of({7.0}).median, 7.0);
+  EXPECT_EQ(spread_of({3.0, 1.0, 2.0}).median, 2.0);
+  EXPECT_EQ(spread_of({4.0, 1.0, 3.0, 2.0}).median, 2.5);
+}
+
+TEST(Spread, MinMaxAndCoefficientOfVariation) {
+  const Spread s = spread_of({2.0, 4.0, 4.0, 4.0, 5.0, 5.0, 7.0, 9.0});
+  EXPECT_EQ(s.min, 2.0);
+  EXPECT_EQ(s.max, 9.0);
+  // Mean 5, sample standard deviation sqrt(32 / 7).
+  EXPECT_NEAR(s.cv_percent, std::sqrt(32.0 / 7.0) / 5.0 * 100.0, 1e-12);
+  EXPECT_EQ(spread_of({5.0}).cv_percent, 0.0);
+  EXPECT_EQ(spread_of({5.0, 5.0, 5.0}).cv_percent, 0.0);
+}
+
+TEST(BuildInfo, NamesCompilerAndArchitecture) {
+  EXPECT_FALSE(build_compiler().empty());
+  EXPECT_NE(build_compiler().find_first_of("0123456789"), std::string::npos);
+  EXPECT_NE(build_arch(), "unknown architecture");
+  EXPECT_NE(build_flags(), "unknown");
+}
+
+}  // namespace
