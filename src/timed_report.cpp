@@ -226,8 +226,12 @@ std::vector<double> scores(const std::vector<const TimedRun*>& runs) {
 // A JSON number, or null where a number is not finite.
 std::string json_number(double v) {
   if (!std::isfinite(v)) return "null";
+  // The shortest form that reads back as the same double.
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
+  for (int digits = 15; digits <= 17; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    if (std::strtod(buf, nullptr) == v) break;
+  }
   return buf;
 }
 

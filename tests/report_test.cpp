@@ -131,6 +131,23 @@ TEST(Report, FailedWriteIsAnErrorNotSuccess) {
   }
 }
 
+TEST(Report, RefusedClockIsAnErrorWithoutScore) {
+  const Result r = run_exe(CPUBENCH_NO_CLOCK_EXE, "");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "cpubench: Whetstone benchmark could not read the CPU clock\n");
+}
+
+TEST(Report, NoMemoryForDhrystoneIsAnError) {
+  const Result r = run_exe(CPUBENCH_NO_MEMORY_EXE, "");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.out.rfind("C Converted Double Precision Whetstones: ", 0), 0u);
+  EXPECT_EQ(lines_of(r.out).size(), 1u) << "no Dhrystone score: " << r.out;
+  EXPECT_EQ(r.err,
+            "cpubench: Dhrystone benchmark could not allocate its records\n");
+}
+
 TEST(TimedReport, ShortRunsRepeatPassesAndSummarise) {
   const Result r = run_timed(std::string("--seconds ") +
                              CPUBENCH_TIMED_SECONDS + " --repeat 2");
