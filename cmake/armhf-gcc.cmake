@@ -1,21 +1,6 @@
-# 32-bit ARM Linux (Debian armhf) with Debian's GCC cross compiler:
-# ARMv7-A, VFPv3-D16 for doubles, hard-float calling convention.
-# Tests run under qemu-arm with the cross libraries as its sysroot.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR arm)
-
-set(CPUBENCH_ARM_TRIPLE arm-linux-gnueabihf)
-set(CPUBENCH_ARM_SYSROOT /usr/${CPUBENCH_ARM_TRIPLE})
+# 32-bit ARM Linux (Debian armhf) with Debian's GCC cross compiler
+# (g++-arm-linux-gnueabihf).  Tests run under qemu-arm.
+include(${CMAKE_CURRENT_LIST_DIR}/armhf-common.cmake)
 
 set(CMAKE_C_COMPILER ${CPUBENCH_ARM_TRIPLE}-gcc)
 set(CMAKE_CXX_COMPILER ${CPUBENCH_ARM_TRIPLE}-g++)
-set(CMAKE_C_FLAGS_INIT "-march=armv7-a -mfpu=vfpv3-d16 -mfloat-abi=hard")
-set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
-
-set(CMAKE_FIND_ROOT_PATH ${CPUBENCH_ARM_SYSROOT})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L ${CPUBENCH_ARM_SYSROOT})
