@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "prefault.h"
+
 CPUBENCH_MEASURED void Proc_1(DS_DATA& d, Record* ptr_val) {
   Record* next = ptr_val->Ptr_Comp;
   *next = *d.Ptr_Glob;
@@ -47,9 +49,11 @@ double dhrystone_runs(unsigned passes) {
 
 namespace {
 
-// The first strcmp may fault its code page in; call it before the clock
-// starts, on pointers the compiler cannot see through.
+// Faults in, before the clock starts, this program's code and the code of
+// strcmp, whose first call also binds it; on pointers the compiler cannot
+// see through.  (The C library is too large to map whole.)
 void warm_up(char* a, char* b) {
+  map_readonly_pages_of(address_of(&Proc_1));
   char* volatile x = a;
   char* volatile y = b;
   volatile int sink = std::strcmp(x, y);

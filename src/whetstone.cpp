@@ -1,8 +1,10 @@
 // Double-precision Whetstone: eight modules per pass, 100000 units of work.
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "benchmarks.h"
+#include "prefault.h"
 
 double extern_array[12];
 
@@ -20,9 +22,18 @@ void sink(int index, double value) {
 
 double seed() { return static_cast<volatile double*>(extern_array)[11]; }
 
-// The first call of a library function may fault its code page in; make
-// those calls before the clock starts, on values the compiler cannot know.
+using Math = double (*)(double);
+
+// Faults in, before the clock starts, what the pass will use: the maths
+// library's code and tables, this program's code, the sink for writing.
+// A first call of each function also binds it, on values the compiler
+// cannot know.
 void warm_up() {
+  for (Math f : {Math{std::sin}, Math{std::cos}, Math{std::atan},
+                 Math{std::log}, Math{std::exp}, Math{std::sqrt}}) {
+    map_readonly_pages_of(address_of(f));
+  }
+  map_readonly_pages_of(address_of(&pa));
   volatile double v = seed() * 0.5;
   v = std::sin(v) + std::cos(v) + std::atan(v);
   v = std::sqrt(std::exp(std::log(v + 1.0)));

@@ -1,0 +1,54 @@
+// Faulting in the read-only pages of a loaded object, at setup.
+#include "prefault.h"
+
+#include <link.h>
+#include <unistd.h>
+
+namespace {
+
+struct Target {
+  std::uintptr_t address;
+  std::uintptr_t page_size;
+};
+
+bool readonly_load(const ElfW(Phdr) & ph) {
+  return ph.p_type == PT_LOAD && (ph.p_flags & PF_R) != 0 &&
+         (ph.p_flags & PF_W) == 0;
+}
+
+// The reads land anywhere in the object, red zones of a sanitizer included.
+#if defined(__GNUC__)
+__attribute__((no_sanitize("address")))
+#endif
+int map_if_holder(dl_phdr_info* info, std::size_t /*size*/, void* data) {
+  const Target& t = *static_cast<const Target*>(data);
+  bool holds = false;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    const std::uintptr_t lo = info->dlpi_addr + ph.p_vaddr;
+    if (ph.p_type == PT_LOAD && t.address >= lo &&
+        t.address < lo + ph.p_memsz) {
+      holds = true;
+    }
+  }
+  if (!holds) return 0;  // look at the next object
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (!readonly_load(ph)) continue;
+    const std::uintptr_t lo = info->dlpi_addr + ph.p_vaddr;
+    const std::uintptr_t hi = lo + ph.p_memsz;
+    for (std::uintptr_t p = lo & ~(t.page_size - 1); p < hi; p += t.page_size) {
+      const std::uintptr_t at = p < lo ? lo : p;
+      static_cast<void>(*reinterpret_cast<const volatile unsigned char*>(at));
+    }
+  }
+  return 1;  // done
+}
+
+}  // namespace
+
+void map_readonly_pages_of(std::uintptr_t address) {
+  const long page = sysconf(_SC_PAGESIZE);
+  Target t{address, static_cast<std::uintptr_t>(page > 0 ? page : 4096)};
+  dl_iterate_phdr(map_if_holder, &t);
+}
