@@ -10,6 +10,7 @@ struct Probe {
   // Settings.
   int passes = 1;          // passes per benchmark run
   int refuse_reading = 0;  // refuse the CPU-clock reading with this number
+  const double* script = nullptr;  // readings to return instead of the clock
   // Observations.
   int readings = 0;          // CPU-clock readings so far
   int stop_calls = 0;        // benchmark_time_to_stop calls in this run

@@ -39,13 +39,13 @@ int benchmark_time_to_stop(int /*kind*/) {
 }
 
 int vormi_calling_thread_cpu_time(double& cpu_seconds) {
-  if (++probe.readings == probe.refuse_reading) return -1;
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  cpu_seconds =
-      static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-      static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-  return 0;
+  const int n = ++probe.readings;
+  if (n == probe.refuse_reading) return -1;
+  if (probe.script != nullptr) {
+    cpu_seconds = probe.script[n - 1];
+    return 0;
+  }
+  return read_process_cpu_seconds(cpu_seconds);
 }
 
 double dtime() { return 0.0; }

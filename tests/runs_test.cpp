@@ -102,6 +102,39 @@ TEST_F(Runs, WhetstoneReportsItsScore) {
   EXPECT_EQ(r.out, line);
 }
 
+// The score's unit and rounding at the edges, from scripted clock readings.
+TEST_F(Runs, WhetstoneLineAtTheEdgesOfItsUnits) {
+  const struct {
+    double readings[2];
+    const char* line;
+  } cases[] = {
+      {{5.0, 105.0}, "C Converted Double Precision Whetstones: 1.0 MIPS\n"},
+      {{0.0, 100.5}, "C Converted Double Precision Whetstones: 995.0 KIPS\n"},
+      {{0.0, 0.05}, "C Converted Double Precision Whetstones: 2000.0 MIPS\n"},
+      {{1.0, 1.0}, "C Converted Double Precision Whetstones: inf MIPS\n"},
+  };
+  for (const auto& c : cases) {
+    probe = Probe{};
+    probe.script = c.readings;
+    const WhetstoneRun r = run_whetstone();
+    EXPECT_EQ(r.status, BENCH_OK);
+    EXPECT_EQ(r.out, c.line);
+    EXPECT_EQ(r.seconds, c.readings[1] - c.readings[0]);
+  }
+}
+
+TEST_F(Runs, DhrystoneWithNoMeasuredTimePrintsInfinity) {
+  const double readings[] = {2.0, 2.0};
+  probe.script = readings;
+  const DhrystoneRun r = run_dhrystone();
+  EXPECT_EQ(r.status, BENCH_OK);
+  EXPECT_EQ(r.out,
+            "       16000 runs   0.00 seconds \n"
+            "Dhrystones per Second:                             inf \n"
+            "VAX  MIPS rating =                                   inf \n");
+  EXPECT_TRUE(std::isinf(r.vax_mips));
+}
+
 TEST_F(Runs, WhetstonePassesRepeatToTheSameValues) {
   ASSERT_EQ(run_whetstone().status, BENCH_OK);
   double one_pass[12];
