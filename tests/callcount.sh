@@ -46,6 +46,24 @@ Func_1 48000
 Func_2 16000
 Func_3 16000
 COUNTS
+# The maths functions of Whetstone's module 5 are the C library's, so their
+# names vary (sin, __sin_fma, ...) and a few calls come from elsewhere:
+# count at least what one pass makes.  This catches a compiler that merges
+# sin(x) and cos(x) into one sincos call, which does less work.
+while read -r family least; do
+  got=$(awk -v re="^(__)?${family}(_[a-z0-9]+)?(@.*)?\$" \
+    '$1 ~ re { n += $2 } END { print n + 0 }' "$out.counts")
+  if [ "$got" -lt "$least" ]; then
+    echo "FAIL $family: at least $least calls expected, $got counted"
+    status=1
+  else
+    echo "ok   $family: $got (at least $least)"
+  fi
+done <<'LEAST'
+sin 63998
+cos 191994
+atan 63998
+LEAST
 # Clones such as pa.constprop.0 or Proc_7.isra.0 must not exist.
 if grep -E '^(pa|po|p3|Proc_[1-8]|Func_[1-3])[.]' "$out.counts"; then
   echo "FAIL: a measured procedure was cloned"
