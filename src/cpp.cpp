@@ -1,7 +1,5 @@
 // Default control unit: every benchmark starts at once and stops after its
 // first pass; the CPU clock is the whole process's user plus system time.
-#include <sys/time.h>
-
 #include "benchmarks.h"
 #include "process_clock.h"
 
@@ -19,8 +17,4 @@ int vormi_calling_thread_cpu_time(double& cpu_seconds) {
   return read_process_cpu_seconds(cpu_seconds);
 }
 
-double dtime() {
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
-  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
-}
+double dtime() { return read_wall_seconds(); }

@@ -1,7 +1,8 @@
-// The process's CPU time, shared by the control units.
+// The process's CPU time and the wall clock, shared by the control units.
 #pragma once
 
 #include <sys/resource.h>
+#include <sys/time.h>
 
 // User plus system CPU seconds of the whole process, not only the calling
 // thread.  Returns 0 when stored, -1 when the system refuses the reading
@@ -14,4 +15,11 @@ inline int read_process_cpu_seconds(double& cpu_seconds) {
                 (static_cast<double>(usage.ru_stime.tv_sec) +
                  static_cast<double>(usage.ru_stime.tv_usec) / 1e6);
   return 0;
+}
+
+// Wall-clock seconds since the epoch.
+inline double read_wall_seconds() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
 }

@@ -1,7 +1,5 @@
 // Control unit of cpubench-timed: passes go on until the benchmark has run
 // for the chosen CPU seconds.
-#include <sys/time.h>
-
 #include "benchmarks.h"
 #include "process_clock.h"
 #include "timed.h"
@@ -46,8 +44,4 @@ int benchmark_time_to_stop(int /*kind*/) {
   return now - start >= run_seconds ? 1 : 0;
 }
 
-double dtime() {
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
-  return static_cast<double>(tv.tv_sec) + static_cast<double>(tv.tv_usec) / 1e6;
-}
+double dtime() { return read_wall_seconds(); }
