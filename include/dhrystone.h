@@ -29,6 +29,32 @@ struct DS_DATA {
   int Arr_2_Glob[50][50];
 };
 
+// The locals of the run as its last run leaves them.
+struct DhrystoneLocals {
+  int Int_1_Loc;
+  int Int_2_Loc;
+  int Int_3_Loc;
+  Enumeration Enum_Loc;
+};
+
+// What a run leaves behind, copied after its second clock reading so that
+// the caller can check it against the known answers.  The records are
+// copies: their Ptr_Comp links are told by the two flags instead.
+struct DhrystoneFinal {
+  unsigned passes;
+  DS_DATA d;
+  Record glob;  // *d.Ptr_Glob
+  Record next;  // *d.Next_Ptr_Glob
+  bool glob_links_to_next;
+  bool next_links_to_itself;
+  DhrystoneLocals locals;
+  char Str_1_Loc[31];
+  char Str_2_Loc[31];
+};
+
+// The state of the latest run that returned BENCH_OK.
+extern DhrystoneFinal dhrystone_final;
+
 // Dhrystone runs in one pass.
 constexpr unsigned DHRYSTONE_RUNS_PER_PASS = 16000;
 

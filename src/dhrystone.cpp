@@ -43,6 +43,8 @@ CPUBENCH_MEASURED void Proc_5(DS_DATA& d) {
   d.Bool_Glob = false;
 }
 
+DhrystoneFinal dhrystone_final;
+
 double dhrystone_runs(unsigned passes) {
   return static_cast<double>(passes) * DHRYSTONE_RUNS_PER_PASS;
 }
@@ -60,12 +62,13 @@ void warm_up(char* a, char* b) {
   (void)sink;
 }
 
-// One pass of Dhrystone runs over the state d.
-void pass(DS_DATA& d, char* Str_1_Loc, char* Str_2_Loc) {
-  int Int_1_Loc;
-  int Int_2_Loc;
-  int Int_3_Loc;
-  Enumeration Enum_Loc;
+// One pass of Dhrystone runs over the state d; returns the locals as the
+// last run leaves them.
+DhrystoneLocals pass(DS_DATA& d, char* Str_1_Loc, char* Str_2_Loc) {
+  int Int_1_Loc = 0;
+  int Int_2_Loc = 0;
+  int Int_3_Loc = 0;
+  Enumeration Enum_Loc = Ident_1;
   for (unsigned Run_Index = 0; Run_Index < DHRYSTONE_RUNS_PER_PASS;
        ++Run_Index) {
     Proc_5(d);
@@ -97,6 +100,22 @@ void pass(DS_DATA& d, char* Str_1_Loc, char* Str_2_Loc) {
     Int_1_Loc = Int_2_Loc / Int_3_Loc;
     Proc_2(d, &Int_1_Loc);
   }
+  return {Int_1_Loc, Int_2_Loc, Int_3_Loc, Enum_Loc};
+}
+
+void keep_final_state(const DS_DATA& d, unsigned passes,
+                      const DhrystoneLocals& locals, const char* Str_1_Loc,
+                      const char* Str_2_Loc) {
+  DhrystoneFinal& f = dhrystone_final;
+  f.passes = passes;
+  f.d = d;
+  f.glob = *d.Ptr_Glob;
+  f.next = *d.Next_Ptr_Glob;
+  f.glob_links_to_next = d.Ptr_Glob->Ptr_Comp == d.Next_Ptr_Glob;
+  f.next_links_to_itself = d.Next_Ptr_Glob->Ptr_Comp == d.Next_Ptr_Glob;
+  f.locals = locals;
+  std::memcpy(f.Str_1_Loc, Str_1_Loc, sizeof f.Str_1_Loc);
+  std::memcpy(f.Str_2_Loc, Str_2_Loc, sizeof f.Str_2_Loc);
 }
 
 }  // namespace
@@ -131,8 +150,9 @@ int dhrystone(double& vax_mips, double& runs, double& cpu_seconds,
   benchmark_wait_to_start(BENCH_DHRYSTONE);
   const int started = vormi_calling_thread_cpu_time(start);
   unsigned n = 0;
+  DhrystoneLocals locals;
   do {
-    pass(d, Str_1_Loc, Str_2_Loc);
+    locals = pass(d, Str_1_Loc, Str_2_Loc);
     ++n;
   } while (benchmark_time_to_stop(BENCH_DHRYSTONE) == 0);
   const int stopped = vormi_calling_thread_cpu_time(end);
@@ -150,6 +170,7 @@ int dhrystone(double& vax_mips, double& runs, double& cpu_seconds,
     std::printf("%10.0lf \n", per_second);
     std::printf("VAX  MIPS rating =                          ");
     std::printf("%12.2lf \n", vax_mips);
+    keep_final_state(d, n, locals, Str_1_Loc, Str_2_Loc);
     status = BENCH_OK;
   }
   std::free(d.Next_Ptr_Glob);

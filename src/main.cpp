@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "benchmarks.h"
+#include "known_answers.h"
 
 namespace {
 
@@ -14,6 +15,13 @@ int report_failure(const char* benchmark, int status) {
                                               : "could not read the CPU clock";
   std::fprintf(stderr, "cpubench: %s benchmark %s\n", benchmark, why);
   return 1;
+}
+
+// A run that did other work than the benchmark's leaves a line on standard
+// error; its report still stands as printed, but the program fails.
+bool checked(const char* benchmark, bool ok, const CheckFailure& failure) {
+  if (!ok) print_check_failure(stderr, "cpubench", benchmark, failure);
+  return ok;
 }
 
 // The report is worth nothing unless it reached standard output.
@@ -44,6 +52,10 @@ int main(int /*argc*/, char** /*argv*/) {
     return finish();
   }
 
+  CheckFailure failure{};
+  bool right =
+      checked("Whetstone", check_whetstone(extern_array, failure), failure);
+
   status = dhrystone(vax_mips, runs, dhry_seconds, 10.0);
   if (status < 0) {
     finish();
@@ -52,6 +64,10 @@ int main(int /*argc*/, char** /*argv*/) {
   if (status != 0) {
     std::fprintf(stdout, "Dhrystone FP benchmark ran only %f sec; ignoring",
                  dhry_seconds);
+  } else {
+    right &= checked("Dhrystone", check_dhrystone(dhrystone_final, failure),
+                     failure);
   }
-  return finish();
+  const int written = finish();
+  return written != 0 || !right ? 1 : 0;
 }

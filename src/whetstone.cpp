@@ -40,8 +40,20 @@ void warm_up() {
   for (int i = 0; i < 12; ++i) sink(i, extern_array[i]);  // touch for writing
 }
 
-void pass(double* e1) {
-  // Module 1: array elements.
+}  // namespace
+
+// Each module is a call of its own, so that a profile can count each
+// module's work, and no module's values are known where another is built.
+#if defined(__clang__)
+#define CPUBENCH_MODULE __attribute__((noinline))
+#elif defined(__GNUC__)
+#define CPUBENCH_MODULE __attribute__((noipa))
+#else
+#define CPUBENCH_MODULE
+#endif
+
+// Module 1: array elements.
+CPUBENCH_MODULE static void module_1(double* e1) {
   double x0 = 1.0, x1 = -1.0, x2 = -1.0, x3 = -1.0;
   for (int i = 0; i < 120000; ++i) {
     x0 = (x0 + x1 + x2 - x3) * t;
@@ -57,12 +69,16 @@ void pass(double* e1) {
   sink(1, x1);
   sink(2, x2);
   sink(3, x3);
+}
 
-  // Module 2: array as parameter.
+// Module 2: array as parameter.
+CPUBENCH_MODULE static void module_2(double* e1) {
   for (int i = 0; i < 14000; ++i) pa(e1, t, t2);
   sink(4, e1[0]);
+}
 
-  // Module 3: conditional jumps, seeded at run time.
+// Module 3: conditional jumps, seeded at run time.
+CPUBENCH_MODULE static void module_3() {
   const int s = static_cast<int>(seed());
   int p = s, q = s, r;
   for (int i = 0; i < 345000; ++i) {
@@ -71,8 +87,10 @@ void pass(double* e1) {
     q = r > 0 ? s : 1;
   }
   sink(5, static_cast<double>(p));
+}
 
-  // Module 4: integer arithmetic.
+// Module 4: integer arithmetic.
+CPUBENCH_MODULE static void module_4(double* e1) {
   int j = static_cast<int>(e1[0]), k = 2, l = 3;
   for (int i = 0; i < 210000; ++i) {
     j = j * (k - j) * (l - k);
@@ -82,8 +100,10 @@ void pass(double* e1) {
     e1[k & 3] = static_cast<double>(j * k * l);
   }
   sink(6, e1[0]);
+}
 
-  // Module 5: trigonometric functions.
+// Module 5: trigonometric functions.
+CPUBENCH_MODULE static void module_5() {
   double x = 0.5, y = 0.5;
   for (int i = 0; i < 31999; ++i) {
     x = t * std::atan(t2 * std::sin(x) * std::cos(x) /
@@ -92,27 +112,41 @@ void pass(double* e1) {
                       (std::cos(x + y) + std::cos(x - y) - 1.0));
   }
   sink(7, x);
+}
 
-  // Module 6: procedure calls.
-  x = y = 1.0;
-  double z = 1.0;
+// Module 6: procedure calls.
+CPUBENCH_MODULE static void module_6() {
+  double x = 1.0, y = 1.0, z = 1.0;
   for (int i = 0; i < 899000; ++i) p3(&x, &y, &z, t, t1, t2);
   sink(8, x);
+}
 
-  // Module 7: array references.
+// Module 7: array references.
+CPUBENCH_MODULE static void module_7(double* e1) {
   e1[0] = 1.0;
   e1[1] = 2.0;
   e1[2] = 3.0;
   for (int i = 0; i < 616000; ++i) po(e1, 0, 1, 2);
   sink(9, e1[0]);
+}
 
-  // Module 8: standard functions.
-  x = 0.75;
+// Module 8: standard functions.
+CPUBENCH_MODULE static void module_8() {
+  double x = 0.75;
   for (int i = 0; i < 93000; ++i) x = std::sqrt(std::exp(std::log(x) / t1));
   sink(10, x);
 }
 
-}  // namespace
+static void pass(double* e1) {
+  module_1(e1);
+  module_2(e1);
+  module_3();
+  module_4(e1);
+  module_5();
+  module_6();
+  module_7(e1);
+  module_8();
+}
 
 CPUBENCH_MEASURED void pa(double* e, double t, double t2) {
   for (int i = 0; i < 6; ++i) {

@@ -73,6 +73,15 @@ TEST(Func2, SecondStringBeforeFirstIsTrueAndSetsIntGlob) {
   EXPECT_EQ(d.Int_Glob, 10);
 }
 
+TEST(Func2, EqualStringsAreFalse) {
+  DS_DATA d{};
+  d.Int_Glob = 3;
+  char copy[sizeof first];
+  std::memcpy(copy, first, sizeof first);
+  EXPECT_FALSE(Func_2(d, first, copy));
+  EXPECT_EQ(d.Int_Glob, 3);
+}
+
 TEST(Func2, OrdersBytesAboveSevenBitAsUnsigned) {
   DS_DATA d{};
   char high[] = "DH\xC9YSTONE";
@@ -103,6 +112,56 @@ TEST(Proc8, RunCounterElementWrapsAtIntMax) {
   d.Arr_2_Glob[8][7] = INT_MAX;
   Proc_8(d, d.Arr_1_Glob, d.Arr_2_Glob, 3, 7);
   EXPECT_EQ(d.Arr_2_Glob[8][7], INT_MIN);
+}
+
+// Two linked records as the run sets them up, with Ptr_Glob's Discr chosen.
+struct TwoRecords {
+  DS_DATA d{};
+  Record glob{};
+  Record next{};
+  explicit TwoRecords(Enumeration discr) {
+    d.Ptr_Glob = &glob;
+    d.Next_Ptr_Glob = &next;
+    d.Int_Glob = 5;
+    glob = Record{&next, discr, Ident_3, 40, "DHRYSTONE PROGRAM, SOME STRING"};
+    next.Int_Comp = 99;
+  }
+};
+
+TEST(Proc1, WithIdent1UpdatesTheNextRecord) {
+  TwoRecords r(Ident_1);
+  Proc_1(r.d, &r.glob);
+  EXPECT_EQ(r.glob.Ptr_Comp, &r.next);
+  EXPECT_EQ(r.glob.Int_Comp, 17);  // Proc_3: Proc_7(10, Int_Glob)
+  EXPECT_EQ(r.next.Ptr_Comp, &r.next);
+  EXPECT_EQ(r.next.Discr, Ident_1);
+  EXPECT_EQ(r.next.Enum_Comp, Ident_2);  // Proc_6 of Ident_3
+  EXPECT_EQ(r.next.Int_Comp, 18);        // Proc_7(6, 10)
+  EXPECT_STREQ(r.next.Str_Comp, "DHRYSTONE PROGRAM, SOME STRING");
+}
+
+// The branch the run never takes: the record copies its successor back.
+TEST(Proc1, WithAnotherDiscrCopiesTheNextRecordBack) {
+  TwoRecords r(Ident_2);
+  std::strcpy(r.next.Str_Comp, "stale");
+  Proc_1(r.d, &r.glob);
+  EXPECT_EQ(r.glob.Ptr_Comp, &r.next);
+  EXPECT_EQ(r.glob.Discr, Ident_2);
+  EXPECT_EQ(r.glob.Enum_Comp, Ident_3);
+  EXPECT_EQ(r.glob.Int_Comp, 5) << "copied back over Proc_3's 17";
+  EXPECT_EQ(r.next.Int_Comp, 5);
+  EXPECT_EQ(r.next.Enum_Comp, Ident_3) << "Proc_6 not called";
+  EXPECT_STREQ(r.glob.Str_Comp, "DHRYSTONE PROGRAM, SOME STRING");
+  EXPECT_STREQ(r.next.Str_Comp, "DHRYSTONE PROGRAM, SOME STRING");
+}
+
+TEST(Proc3, TakesTheLinkOfPtrGlobAndSetsItsIntComp) {
+  TwoRecords r(Ident_1);
+  Record* link = nullptr;
+  r.d.Int_Glob = 7;
+  Proc_3(r.d, &link);
+  EXPECT_EQ(link, &r.next);
+  EXPECT_EQ(r.glob.Int_Comp, 19);
 }
 
 TEST(Proc7, AddsTwoToTheFirstAndTheSecond) {

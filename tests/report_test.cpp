@@ -1,6 +1,7 @@
 // Runs the real cpubench executable and checks its report to the byte.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -26,22 +27,37 @@ std::string slurp(const std::string& path) {
   return s.str();
 }
 
+// A file of its own for every capture, so that copies of the suite that
+// run at the same time never share one.
+struct TempFile {
+  std::string path;
+  TempFile() {
+    std::string pattern = testing::TempDir() + "cpubench_XXXXXX";
+    const int fd = mkstemp(&pattern[0]);
+    EXPECT_GE(fd, 0) << pattern;
+    if (fd >= 0) close(fd);
+    path = pattern;
+  }
+  ~TempFile() { std::remove(path.c_str()); }
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+};
+
 // Runs `exe` with `args`; `redirect` replaces the capture of standard
 // output (for example "> /dev/full").
 Result run_exe(const char* exe, const std::string& args,
                const std::string& redirect = "") {
-  const std::string dir = testing::TempDir();
-  const std::string out = dir + "cpubench_out.txt";
-  const std::string err = dir + "cpubench_err.txt";
-  std::remove(out.c_str());
+  const TempFile out;
+  const TempFile err;
   const std::string cmd =
       std::string(CPUBENCH_EMULATOR) + " '" + exe + "' " + args + " " +
-      (redirect.empty() ? "> '" + out + "'" : redirect) + " 2> '" + err + "'";
+      (redirect.empty() ? "> '" + out.path + "'" : redirect) + " 2> '" +
+      err.path + "'";
   Result r;
   const int raw = std::system(cmd.c_str());
   if (raw != -1 && WIFEXITED(raw)) r.exit_status = WEXITSTATUS(raw);
-  r.out = slurp(out);
-  r.err = slurp(err);
+  r.out = slurp(out.path);
+  r.err = slurp(err.path);
   return r;
 }
 
@@ -148,6 +164,55 @@ TEST(Report, NoMemoryForDhrystoneIsAnError) {
             "cpubench: Dhrystone benchmark could not allocate its records\n");
 }
 
+// A run whose results are not the known ones still prints its report, but
+// the program says what differs and fails.
+TEST(Report, WrongResultsAreAnError) {
+  const struct {
+    const char* exe;
+    const char* error;  // the start of the line
+  } cases[] = {
+      {CPUBENCH_WRONG_WHETSTONE_EXE,
+       "cpubench: Whetstone benchmark gave a wrong result: extern_array[7] = "},
+      {CPUBENCH_WRONG_DHRYSTONE_EXE,
+       "cpubench: Dhrystone benchmark gave a wrong result: "
+       "Ptr_Glob->Int_Comp = 41, expected 17\n"},
+      {CPUBENCH_FAST_MATH_EXE,
+       "cpubench: Whetstone benchmark gave a wrong result: extern_array["},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exe);
+    const Result r = run_exe(c.exe, "");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
+    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    EXPECT_EQ(lines_of(r.out).size(), 4u) << "the whole report: " << r.out;
+  }
+}
+
+TEST(TimedReport, WrongRunsAreMarkedAndLeftOut) {
+  const Result r =
+      run_exe(CPUBENCH_TIMED_WRONG_EXE, "--seconds 0.01 --repeat 2");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(lines_of(r.err).size(), 2u) << r.err;
+  for (const char* name : {"Whetstone", "Dhrystone"}) {
+    const std::string head = std::string("\n") + name + " summary: 1 run, ";
+    const std::size_t at = r.out.find(head);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string rest = r.out.substr(at);
+    EXPECT_NE(rest.find("\n  run 1: "), std::string::npos) << rest;
+    EXPECT_NE(rest.find(", checked\n"), std::string::npos) << rest;
+    EXPECT_NE(rest.find(", invalid ("), std::string::npos) << rest;
+  }
+  EXPECT_NE(r.err.find("Whetstone benchmark gave a wrong result: "
+                       "extern_array[7]"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("Dhrystone benchmark gave a wrong result: "
+                       "Ptr_Glob->Int_Comp = 41, expected 17"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(TimedReport, ShortRunsRepeatPassesAndSummarise) {
   const Result r = run_timed(std::string("--seconds ") +
                              CPUBENCH_TIMED_SECONDS + " --repeat 2");
@@ -187,7 +252,7 @@ TEST(TimedReport, OnlyOneBenchmark) {
   const Result r = run_timed("--seconds 0.05 --repeat 1 --only dhrystone");
   EXPECT_EQ(r.exit_status, 0);
   EXPECT_EQ(r.out.find("Whetstone"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Dhrystone summary: 1 runs, "), std::string::npos);
+  EXPECT_NE(r.out.find("Dhrystone summary: 1 run, "), std::string::npos);
 }
 
 TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "known_answers.h"
 #include "probe.h"
 
 namespace {
@@ -70,17 +71,46 @@ TEST_F(Runs, WhetstonePassLeavesTheKnownValues) {
   const WhetstoneRun r = run_whetstone();
   ASSERT_EQ(r.status, BENCH_OK);
   EXPECT_EQ(probe.stop_calls, 1);
-  // Module 1: all four values negative, x3 below -1.
+  CheckFailure f{};
+  EXPECT_TRUE(check_whetstone(extern_array, f))
+      << f.element << " = " << f.got << ", expected " << f.expected;
+  // What the modules' arithmetic says without the table.
   for (int i = 0; i < 4; ++i) EXPECT_LT(extern_array[i], 0.0) << i;
   EXPECT_LT(extern_array[3], -1.0);
-  // Module 2 leaves e1[0] in (-1, 0), so module 4 starts from j = 0.
-  EXPECT_GT(extern_array[4], -1.0);
+  EXPECT_GT(extern_array[4], -1.0);  // so module 4 starts from j = 0
   EXPECT_LT(extern_array[4], 0.0);
   EXPECT_EQ(extern_array[5], 1.0);
   EXPECT_EQ(extern_array[6], 0.0);
   EXPECT_EQ(extern_array[9], 3.0);
   EXPECT_EQ(extern_array[11], 1.0);
-  for (int i = 7; i <= 10; ++i) EXPECT_TRUE(std::isfinite(extern_array[i]));
+}
+
+// The check sees one unit in the last place of an exact element, and a
+// relative 1e-9 of a maths-library one; it names the element.
+TEST_F(Runs, WhetstoneCheckCatchesEveryElement) {
+  ASSERT_EQ(run_whetstone().status, BENCH_OK);
+  for (int i = 0; i < 12; ++i) {
+    double values[12];
+    std::memcpy(values, extern_array, sizeof values);
+    values[i] = whetstone_answers[i].exact ? std::nextafter(values[i], 1e300)
+                                           : values[i] * (1.0 + 1e-9);
+    CheckFailure f{};
+    EXPECT_FALSE(check_whetstone(values, f)) << i;
+    EXPECT_EQ(std::string(f.element),
+              "extern_array[" + std::to_string(i) + "]");
+  }
+  // Within the tolerance, a maths-library element still passes.
+  double values[12];
+  std::memcpy(values, extern_array, sizeof values);
+  values[7] *= 1.0 + 1e-12;
+  values[10] *= 1.0 - 1e-12;
+  CheckFailure f{};
+  EXPECT_TRUE(check_whetstone(values, f)) << f.element;
+  values[6] = -0.0;  // the sign bit counts too
+  EXPECT_FALSE(check_whetstone(values, f));
+  EXPECT_STREQ(f.element, "extern_array[6]");
+  EXPECT_STREQ(f.got, "-0");
+  EXPECT_STREQ(f.expected, "0");
 }
 
 TEST_F(Runs, WhetstoneReportsItsScore) {
@@ -171,7 +201,88 @@ TEST_F(Runs, DhrystoneLeavesTheKnownState) {
     EXPECT_EQ(next.Int_Comp, 18);
     EXPECT_STREQ(glob.Str_Comp, "DHRYSTONE PROGRAM, SOME STRING");
     EXPECT_STREQ(next.Str_Comp, "DHRYSTONE PROGRAM, SOME STRING");
+
+    // The state kept for the check, and the check itself.
+    const DhrystoneFinal& f = dhrystone_final;
+    EXPECT_EQ(f.passes, static_cast<unsigned>(passes));
+    EXPECT_EQ(f.d.Arr_2_Glob[8][7], 10 + 16000 * passes);
+    EXPECT_EQ(f.locals.Int_1_Loc, 5);
+    EXPECT_EQ(f.locals.Int_3_Loc, 7);
+    EXPECT_EQ(f.locals.Enum_Loc, Ident_2);
+    EXPECT_TRUE(f.glob_links_to_next && f.next_links_to_itself);
+    CheckFailure failure{};
+    EXPECT_TRUE(check_dhrystone(f, failure))
+        << failure.element << " = " << failure.got;
   }
+}
+
+// Every element of the known state is checked, and named when it differs.
+TEST_F(Runs, DhrystoneCheckCatchesEveryElement) {
+  ASSERT_EQ(run_dhrystone().status, BENCH_OK);
+  const DhrystoneFinal good = dhrystone_final;
+  using Change = void (*)(DhrystoneFinal&);
+  const struct {
+    Change change;
+    const char* element;
+    const char* got;
+  } cases[] = {
+      {[](DhrystoneFinal& s) { s.d.Int_Glob = 6; }, "Int_Glob", "6"},
+      {[](DhrystoneFinal& s) { s.d.Bool_Glob = false; }, "Bool_Glob", "0"},
+      {[](DhrystoneFinal& s) { s.d.Ch_1_Glob = 'B'; }, "Ch_1_Glob", "66"},
+      {[](DhrystoneFinal& s) { s.d.Ch_2_Glob = 'C'; }, "Ch_2_Glob", "67"},
+      {[](DhrystoneFinal& s) { s.d.Arr_1_Glob[8] = 0; }, "Arr_1_Glob[8]", "0"},
+      {[](DhrystoneFinal& s) { s.d.Arr_2_Glob[8][7] += 1; }, "Arr_2_Glob[8][7]",
+       "16011"},
+      {[](DhrystoneFinal& s) { s.passes = 2; }, "Arr_2_Glob[8][7]", "16010"},
+      {[](DhrystoneFinal& s) { s.glob_links_to_next = false; },
+       "Ptr_Glob->Ptr_Comp is Next_Ptr_Glob", "0"},
+      {[](DhrystoneFinal& s) { s.glob.Int_Comp = 18; }, "Ptr_Glob->Int_Comp",
+       "18"},
+      {[](DhrystoneFinal& s) { s.next.Enum_Comp = Ident_1; },
+       "Next_Ptr_Glob->Enum_Comp", "0"},
+      {[](DhrystoneFinal& s) { s.next_links_to_itself = false; },
+       "Next_Ptr_Glob->Ptr_Comp is itself", "0"},
+      {[](DhrystoneFinal& s) { s.locals.Int_1_Loc = 1; }, "Int_1_Loc", "1"},
+      {[](DhrystoneFinal& s) { s.locals.Enum_Loc = Ident_1; }, "Enum_Loc", "0"},
+      {[](DhrystoneFinal& s) { s.next.Str_Comp[0] = 'd'; },
+       "Next_Ptr_Glob->Str_Comp", "\"dHRYSTONE PROGRAM, SOME STRING\""},
+      {[](DhrystoneFinal& s) { std::strcpy(s.Str_2_Loc, "\x01x"); },
+       "Str_2_Loc", "\"?x\""},
+      {[](DhrystoneFinal& s) { std::memset(s.glob.Str_Comp, 'A', 31); },
+       "Ptr_Glob->Str_Comp", "\"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA\""},
+  };
+  for (const auto& c : cases) {
+    DhrystoneFinal s = good;
+    c.change(s);
+    CheckFailure f{};
+    EXPECT_FALSE(check_dhrystone(s, f)) << c.element;
+    EXPECT_STREQ(f.element, c.element);
+    EXPECT_STREQ(f.got, c.got) << c.element;
+  }
+}
+
+TEST(KnownAnswers, RunCounterElementWrapsInUnsignedArithmetic) {
+  EXPECT_EQ(dhrystone_run_counter_element(1), 16010);
+  // 268436 passes are 4294976000 runs: 8704 past 2^32.
+  EXPECT_EQ(dhrystone_run_counter_element(268436), 8714);
+  EXPECT_EQ(dhrystone_run_counter_element(134218), -2147479286);
+}
+
+TEST(KnownAnswers, FailureIsOneLineNamingBenchmarkElementAndValues) {
+  CheckFailure f{};
+  double values[12];
+  for (int i = 0; i < 12; ++i) values[i] = whetstone_answers[i].value;
+  values[7] = 0.5;
+  ASSERT_FALSE(check_whetstone(values, f));
+  char buf[256];
+  std::FILE* mem = fmemopen(buf, sizeof buf, "w");
+  ASSERT_NE(mem, nullptr);
+  print_check_failure(mem, "cpubench", "Whetstone", f);
+  std::fclose(mem);
+  EXPECT_STREQ(buf,
+               "cpubench: Whetstone benchmark gave a wrong result: "
+               "extern_array[7] = 0.5, expected 0.49039896006732275 within "
+               "a relative 1e-10\n");
 }
 
 TEST_F(Runs, DhrystoneReportsRunsSecondsAndRatings) {

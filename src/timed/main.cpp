@@ -10,15 +10,17 @@
 #include <vector>
 
 #include "benchmarks.h"
+#include "known_answers.h"
 #include "timed.h"
 
 namespace {
 
-// Runs one benchmark once; the benchmark prints its own report lines.
-// Returns false when it could not run at all.
+// Runs one benchmark once; the benchmark prints its own report lines, and
+// its results are checked after its clock has stopped.  Returns false when
+// it could not run at all.
 bool run_one(const char* name, int index, const TimedOptions& o,
              std::vector<TimedRun>& runs) {
-  TimedRun r{name, index, 0, 0.0, 0.0, 0.0, false};
+  TimedRun r{name, index, 0, 0.0, 0.0, 0.0, RUN_TOO_SHORT, {}};
   const bool whet = std::strcmp(name, "whetstone") == 0;
   double a = 0.0, b = 0.0, seconds = 0.0;
   const int status = whet ? whetstone(a, seconds, o.seconds)
@@ -35,9 +37,20 @@ bool run_one(const char* name, int index, const TimedOptions& o,
     r.seconds = seconds;
     r.score = whet ? a / 1e6 : a;  // flops to MIPS; VAX MIPS as they are
     r.per_second = whet ? 0.0 : b / seconds;
+    CheckFailure failure{};
+    const bool right = whet ? check_whetstone(extern_array, failure)
+                            : check_dhrystone(dhrystone_final, failure);
+    if (!right) {
+      print_check_failure(stderr, "cpubench-timed",
+                          whet ? "Whetstone" : "Dhrystone", failure);
+      r.status = RUN_INVALID;
+      r.problem = std::string(failure.element) + " = " + failure.got +
+                  ", expected " + failure.expected;
+    } else if (r.seconds >= o.seconds) {
+      r.status = RUN_CHECKED;
+    }
   }
-  r.too_short = status != BENCH_OK || r.seconds < o.seconds;
-  if (r.too_short) {
+  if (r.status == RUN_TOO_SHORT) {
     std::printf("%s FP benchmark ran only %f sec; ignoring\n",
                 whet ? "Whetstone" : "Dhrystone", r.seconds);
   }
@@ -113,5 +126,9 @@ int main(int argc, char** argv) {
   } else {
     print_timed_summary(out, o, runs);
   }
-  return write_failed(out) ? report_write_error() : 0;
+  if (write_failed(out)) return report_write_error();
+  for (const TimedRun& r : runs) {
+    if (r.status == RUN_INVALID) return 1;
+  }
+  return 0;
 }

@@ -1,0 +1,121 @@
+// cpubench-timed: its command-line options.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "timed.h"
+
+const char* const timed_usage =
+    "usage: cpubench-timed [--seconds S] [--repeat N] "
+    "[--only whetstone|dhrystone] [--format text|json] [--help] [--version]";
+
+void print_timed_help(std::FILE* out) {
+  std::fprintf(out,
+               "%s\n\n"
+               "Runs the Whetstone and the Dhrystone benchmark for S CPU "
+               "seconds each, N times,\n"
+               "and summarises how well the scores repeat.\n\n"
+               "  --seconds S   CPU seconds per run, above 0 and at most 3600 "
+               "(default 10)\n"
+               "  --repeat N    runs of each benchmark, 1 to 1000 (default 3)\n"
+               "  --only B      run only B: whetstone or dhrystone\n"
+               "  --format F    text (default) or json\n"
+               "  --help        show this and exit\n"
+               "  --version     show the version and exit\n",
+               timed_usage);
+}
+
+namespace {
+
+// A plain decimal number: digits, one point, an exponent; no hex, no
+// whitespace, no inf or nan, and nothing after it.
+bool parse_decimal(const std::string& text, double& value) {
+  if (text.empty() ||
+      text.find_first_not_of("0123456789.eE+-") != std::string::npos) {
+    return false;
+  }
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return *end == '\0' && errno == 0 && std::isfinite(value);
+}
+
+bool parse_count(const std::string& text, long& value) {
+  if (text.empty() || text.size() > 9 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  value = std::strtol(text.c_str(), nullptr, 10);
+  return true;
+}
+
+ParsedOptions fail(const std::string& option, const std::string& problem) {
+  ParsedOptions r;
+  r.error = "cpubench-timed: " + option + ": " + problem;
+  return r;
+}
+
+}  // namespace
+
+ParsedOptions parse_timed_options(const std::vector<std::string>& args) {
+  ParsedOptions r;
+  TimedOptions& o = r.options;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::string value;
+    bool has_value = false;
+    const std::size_t eq = name.find('=');
+    if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      has_value = true;
+    }
+    if (name == "--help" || name == "--version") {
+      if (has_value) return fail(name, "takes no value");
+      (name == "--help" ? o.help : o.version) = true;
+      continue;
+    }
+    if (name != "--seconds" && name != "--repeat" && name != "--only" &&
+        name != "--format") {
+      return fail(name, name.rfind("-", 0) == 0 ? "unknown option"
+                                                : "unexpected argument");
+    }
+    if (!has_value) {
+      if (i + 1 >= args.size()) return fail(name, "missing value");
+      value = args[++i];
+    }
+    if (name == "--seconds") {
+      double s = 0.0;
+      if (!parse_decimal(value, s)) {
+        return fail(name, "not a finite decimal number: '" + value + "'");
+      }
+      if (!(s > 0.0 && s <= 3600.0)) {
+        return fail(name, "out of range (above 0, at most 3600): " + value);
+      }
+      o.seconds = s;
+    } else if (name == "--repeat") {
+      long n = 0;
+      if (!parse_count(value, n)) {
+        return fail(name, "not a whole number: '" + value + "'");
+      }
+      if (n < 1 || n > 1000) {
+        return fail(name, "out of range (1 to 1000): " + value);
+      }
+      o.repeat = static_cast<int>(n);
+    } else if (name == "--only") {
+      if (value != "whetstone" && value != "dhrystone") {
+        return fail(name, "expected whetstone or dhrystone: '" + value + "'");
+      }
+      o.whetstone = value == "whetstone";
+      o.dhrystone = value == "dhrystone";
+    } else {
+      if (value != "text" && value != "json") {
+        return fail(name, "expected text or json: '" + value + "'");
+      }
+      o.json = value == "json";
+    }
+  }
+  r.ok = true;
+  return r;
+}

@@ -1,0 +1,59 @@
+// Failure fixtures, each linked with the real driver and benchmarks into a
+// test executable: a control unit whose CPU clock refuses every reading, a
+// malloc that always fails, and results corrupted after the clock stopped,
+// as a broken FPU, compiler or emulator would leave them.
+#include <cstddef>
+
+#include "benchmarks.h"
+#include "dhrystone.h"
+#include "process_clock.h"
+
+#if defined(CPUBENCH_REFUSE_CLOCK)
+void benchmark_wait_to_start(int /*kind*/) {}
+int benchmark_time_to_stop(int /*kind*/) { return 1; }
+int vormi_calling_thread_cpu_time(double& /*cpu_seconds*/) { return -1; }
+double dtime() { return 0.0; }
+#endif
+
+#if defined(CPUBENCH_REFUSE_MEMORY)
+// Only the references of this link's own objects reach it.
+extern "C" void* __wrap_malloc(std::size_t /*size*/) { return nullptr; }
+#endif
+
+#if defined(CPUBENCH_WRONG_WHETSTONE)
+// The default control unit's answers, and one Whetstone element off by a
+// relative 1e-6 once the pass is done.
+void benchmark_wait_to_start(int /*kind*/) {}
+int benchmark_time_to_stop(int kind) {
+  if (kind == BENCH_WHETSTONE) extern_array[7] *= 1.000001;
+  return 1;
+}
+int vormi_calling_thread_cpu_time(double& cpu_seconds) {
+  return read_process_cpu_seconds(cpu_seconds);
+}
+double dtime() { return 0.0; }
+#endif
+
+#if defined(CPUBENCH_WRONG_DHRYSTONE)
+// The run frees its records after it kept its final state: spoil that.
+extern "C" void __real_free(void* p);
+extern "C" void __wrap_free(void* p) {
+  if (dhrystone_final.passes != 0) dhrystone_final.glob.Int_Comp = 41;
+  __real_free(p);
+}
+#endif
+
+#if defined(CPUBENCH_WRONG_SECOND_RUNS)
+// cpubench-timed asks for the pass count of every run before it checks the
+// run: spoil the results of every second run.
+// The wrapped name is the mangled one of timed_control_passes().
+extern "C" unsigned long __real__Z20timed_control_passesv();
+extern "C" unsigned long __wrap__Z20timed_control_passesv() {
+  static int calls = 0;
+  if (++calls % 2 == 0) {
+    extern_array[7] *= 1.000001;
+    dhrystone_final.glob.Int_Comp = 41;
+  }
+  return __real__Z20timed_control_passesv();
+}
+#endif
