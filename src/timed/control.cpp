@@ -1,5 +1,10 @@
 // Control unit of cpubench-timed: passes go on until the benchmark has run
-// for the chosen CPU seconds.
+// for the chosen CPU seconds, or until a stop is asked for; the CPU-clock
+// reading that decides it is also kept, one store per pass, for the window
+// figures computed after the run.
+#include <cstdlib>
+#include <cstring>
+
 #include "benchmarks.h"
 #include "process_clock.h"
 #include "timed.h"
@@ -12,19 +17,61 @@ bool awaiting_start = false;  // the next clock reading is the start
 bool started = false;
 unsigned long passes = 0;
 CpuClock clock = read_process_cpu_seconds;
+volatile std::sig_atomic_t stop_asked = 0;
+
+// Readings after every stride-th pass; when the buffer fills, every second
+// one goes and the stride doubles, so a run of any length fits.
+PassReading* readings = nullptr;
+std::size_t capacity = 0;
+std::size_t count = 0;
+unsigned long stride = 1;
+
+// `last`: the run's final pass, kept whatever the stride.
+void record(unsigned long pass, double cpu_seconds, bool last) {
+  if (capacity == 0 || (pass % stride != 0 && !last)) return;
+  if (count == capacity) {
+    // Keep the readings at multiples of twice the stride: 0, 2s, 4s, ...
+    for (std::size_t i = 0; 2 * i < count; ++i) readings[i] = readings[2 * i];
+    count = (count + 1) / 2;
+    stride *= 2;
+    if (pass % stride != 0 && !last) return;
+  }
+  readings[count++] = PassReading{pass, cpu_seconds};
+}
 
 }  // namespace
 
+bool timed_control_reserve(std::size_t readings_capacity) {
+  std::free(readings);
+  readings = static_cast<PassReading*>(
+      std::calloc(readings_capacity, sizeof(PassReading)));
+  capacity = readings != nullptr ? readings_capacity : 0;
+  count = 0;
+  if (readings == nullptr) return false;
+  // Touch every page now, so that the first pass over them faults nothing.
+  std::memset(static_cast<void*>(readings), 0,
+              readings_capacity * sizeof(PassReading));
+  return true;
+}
+
 void timed_control_set_seconds(double seconds) { run_seconds = seconds; }
+
+void timed_control_set_clock(CpuClock c) { clock = c; }
+
+void timed_control_ask_stop() { stop_asked = 1; }
 
 unsigned long timed_control_passes() { return passes; }
 
-void timed_control_set_clock(CpuClock c) { clock = c; }
+PassReadings timed_control_readings() {
+  return PassReadings{readings, count, stride};
+}
 
 void benchmark_wait_to_start(int /*kind*/) {
   awaiting_start = true;
   started = false;
   passes = 0;
+  count = 0;
+  stride = 1;
 }
 
 // The benchmark's own first reading after the start hook is the start, so
@@ -35,6 +82,7 @@ int vormi_calling_thread_cpu_time(double& cpu_seconds) {
     awaiting_start = false;
     started = status == 0;
     start = cpu_seconds;
+    if (started) record(0, start, false);
   }
   return status;
 }
@@ -44,7 +92,9 @@ int benchmark_time_to_stop(int /*kind*/) {
   double now = 0.0;
   // Without a start, or a reading, the run cannot be timed: stop.
   if (!started || clock(now) != 0) return 1;
-  return now - start >= run_seconds ? 1 : 0;
+  const int stop = stop_asked || now - start >= run_seconds ? 1 : 0;
+  record(passes, now, stop == 1);
+  return stop;
 }
 
 double dtime() { return read_wall_seconds(); }

@@ -1,5 +1,7 @@
 // cpubench-timed: one benchmark's figures over its runs, computed once for
 // every report, and what the build was.
+#include <cmath>
+#include <csignal>
 #include <cstring>
 
 #include "timed.h"
@@ -8,10 +10,17 @@
 #define CPUBENCH_BUILD_FLAGS "unknown"
 #endif
 
+// One Whetstone pass is 100000 units, reported in thousands per second as
+// MIPS; one Dhrystone pass is 16000 runs, 1757 runs a second a VAX MIPS.
 const BenchmarkInfo timed_benchmarks[2] = {
-    {"whetstone", "Whetstone", "MIPS"},
-    {"dhrystone", "Dhrystone", "VAX MIPS"},
+    {"whetstone", "Whetstone", "MIPS", 100.0},
+    {"dhrystone", "Dhrystone", "VAX MIPS", 16000.0 / 1757.0},
 };
+
+const BenchmarkInfo& benchmark_info(const char* name) {
+  return std::strcmp(name, "whetstone") == 0 ? timed_benchmarks[0]
+                                             : timed_benchmarks[1];
+}
 
 const char* run_status_name(RunStatus status) {
   switch (status) {
@@ -21,9 +30,26 @@ const char* run_status_name(RunStatus status) {
       return "too short";
     case RUN_INVALID:
       return "invalid";
+    case RUN_NO_CLOCK:
+      return "no clock";
+    case RUN_INTERRUPTED:
+      return "interrupted";
   }
   return "unknown";
 }
+
+namespace {
+
+FigureSummary figure(const std::vector<double>& values) {
+  FigureSummary f;
+  f.runs = static_cast<int>(values.size());
+  if (values.empty()) return f;
+  f.spread = spread_of(values);
+  f.unstable = f.runs > 1 && f.spread.cv_percent > kUnstablePercent;
+  return f;
+}
+
+}  // namespace
 
 std::vector<BenchmarkSummary> summarise(const std::vector<TimedRun>& runs) {
   std::vector<BenchmarkSummary> out;
@@ -31,7 +57,7 @@ std::vector<BenchmarkSummary> summarise(const std::vector<TimedRun>& runs) {
     BenchmarkSummary s;
     s.benchmark = &b;
     bool any = false;
-    std::vector<double> scores;
+    std::vector<double> sustained, peak;
     for (const TimedRun& r : runs) {
       if (std::strcmp(r.benchmark, b.name) != 0) continue;
       any = true;
@@ -40,11 +66,18 @@ std::vector<BenchmarkSummary> summarise(const std::vector<TimedRun>& runs) {
       ++s.runs;
       s.passes += r.passes;
       s.seconds += r.seconds;
-      scores.push_back(r.score);
+      sustained.push_back(r.score);
+      if (!std::isnan(r.peak)) peak.push_back(r.peak);
+      if (r.windows.disturbed) ++s.disturbed;
+      if (!std::isnan(r.windows.trend) &&
+          !(r.windows.trend >= s.slowest_trend)) {
+        s.slowest_trend = r.windows.trend;
+      }
     }
     if (!any) continue;
-    if (!scores.empty()) s.score = spread_of(scores);
-    s.unstable = s.score.cv_percent > kUnstablePercent;
+    s.sustained = figure(sustained);
+    s.peak = figure(peak);
+    s.slowdown = s.slowest_trend < kSlowdownRatio;
     out.push_back(s);
   }
   return out;
@@ -85,4 +118,14 @@ std::string build_arch() {
 #else
   return "unknown architecture";
 #endif
+}
+
+std::string signal_name(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+  }
+  return "signal " + std::to_string(signal);
 }
