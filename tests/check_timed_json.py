@@ -1,14 +1,40 @@
-"""Runs cpubench-timed --format json briefly and reads its output with
-Python's JSON parser, refusing NaN and Infinity, which JSON does not have.
+"""Runs cpubench-timed --format json briefly, reads its output with Python's
+JSON parser (refusing NaN and Infinity, which JSON does not have), and
+checks every number it gives against the others.  Only what holds whatever
+the speed of the machine is asserted: a slow emulator may fit a single
+Whetstone pass in the run.
 Usage: check_timed_json.py <seconds> [emulator ...] <cpubench-timed>"""
 import json
 import math
+import statistics
 import subprocess
 import sys
+
+UNIT_PER_PASS = {"whetstone": 100.0, "dhrystone": 16000.0 / 1757.0}
 
 
 def no_constants(name):
     raise ValueError(f"not JSON: {name}")
+
+
+def close(a, b, rel=1e-9):
+    return math.isclose(a, b, rel_tol=rel, abs_tol=1e-12)
+
+
+def check_figure(fig, values):
+    assert fig["runs"] == len(values), (fig, values)
+    if not values:
+        assert fig["median"] is None and fig["cv_percent"] is None, fig
+        return
+    assert close(fig["median"], statistics.median(values)), fig
+    assert fig["min"] == min(values) and fig["max"] == max(values), fig
+    assert fig["min"] <= fig["median"] <= fig["max"], fig
+    if len(values) == 1:
+        assert fig["cv_percent"] is None, fig
+    else:
+        cv = statistics.stdev(values) / statistics.fmean(values) * 100.0
+        assert close(fig["cv_percent"], cv, 1e-6), (fig, cv)
+        assert fig["unstable"] == (cv > 5.0), fig
 
 
 seconds = float(sys.argv[1])
@@ -21,21 +47,43 @@ doc = json.loads(proc.stdout, parse_constant=no_constants)
 for key in ("version", "compiler", "flags", "arch"):
     assert isinstance(doc[key], str) and doc[key], key
 assert doc["seconds"] == seconds and doc["repeat"] == 2
+assert doc["interrupted_by"] is None
 runs = doc["runs"]
 assert [r["benchmark"] for r in runs] == ["whetstone"] * 2 + ["dhrystone"] * 2
 for r in runs:
     assert r["run"] in (1, 2)
-    assert r["passes"] > 1, r
-    assert r["seconds"] >= seconds, r
-    assert math.isfinite(r["score"]) and r["score"] > 0, r
+    assert r["status"] == "checked" and r["checked"] is True, r
     assert r["too_short"] is False, r
-assert all(r["dhrystones_per_second"] > 0 for r in runs[2:])
+    assert r["passes"] >= 1, r
+    assert r["seconds"] >= seconds, r
+    # The sustained score is the run's passes over its seconds.
+    want = r["passes"] * UNIT_PER_PASS[r["benchmark"]] / r["seconds"]
+    assert close(r["sustained"], want), (r, want)
+    if r["benchmark"] == "dhrystone":
+        assert close(r["dhrystones_per_second"], r["passes"] * 16000 / r["seconds"]), r
+    # A peak exists exactly when there are 50 windows of 10 ms or more.
+    assert isinstance(r["windows"], int) and r["windows"] >= 0, r
+    assert r["windows"] <= r["passes"], r
+    assert r["windows"] <= r["seconds"] / 0.010 + 1, r
+    if r["windows"] >= 50:
+        assert r["peak"] > 0 and r["window_low_high_ratio"] <= 1.0, r
+        assert isinstance(r["disturbed"], bool), r
+        assert r["disturbed"] == (r["window_low_high_ratio"] < 0.9), r
+    else:
+        assert r["peak"] is None and r["disturbed"] is None, r
+        assert r["peak_needs_seconds"] > 0, r
+    assert r["trend"] is None or r["trend"] > 0, r
+
 summary = {s["benchmark"]: s for s in doc["summary"]}
 assert set(summary) == {"whetstone", "dhrystone"}
 for name, s in summary.items():
-    scores = sorted(r["score"] for r in runs if r["benchmark"] == name)
-    assert s["runs"] == 2
-    assert s["min"] == scores[0] and s["max"] == scores[1], s
-    assert math.isclose(s["median"], (scores[0] + scores[1]) / 2), s
-    assert s["cv_percent"] >= 0 and isinstance(s["unstable"], bool)
+    mine = [r for r in runs if r["benchmark"] == name and r["status"] == "checked"]
+    assert s["runs"] == len(mine) == 2 and s["invalid_runs"] == 0, s
+    assert s["passes"] == sum(r["passes"] for r in mine), s
+    assert close(s["seconds"], sum(r["seconds"] for r in mine)), s
+    check_figure(s["sustained"], [r["sustained"] for r in mine])
+    check_figure(s["peak"], [r["peak"] for r in mine if r["peak"] is not None])
+    trends = [r["trend"] for r in mine if r["trend"] is not None]
+    assert s["slowest_trend"] == (min(trends) if trends else None), s
+    assert s["slowdown"] == (bool(trends) and min(trends) < 0.95), s
 print("ok:", len(runs), "runs,", [r["passes"] for r in runs], "passes")

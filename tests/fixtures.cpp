@@ -2,7 +2,11 @@
 // test executable: a control unit whose CPU clock refuses every reading, a
 // malloc that always fails, and results corrupted after the clock stopped,
 // as a broken FPU, compiler or emulator would leave them.
+#include <sys/resource.h>
+
 #include <cstddef>
+#include <cstdlib>
+#include <new>
 
 #include "benchmarks.h"
 #include "dhrystone.h"
@@ -56,4 +60,29 @@ extern "C" unsigned long __wrap__Z20timed_control_passesv() {
   }
   return __real__Z20timed_control_passesv();
 }
+#endif
+
+#if defined(CPUBENCH_REFUSE_GETRUSAGE)
+// The system refuses every reading of the process's CPU time.
+extern "C" int __wrap_getrusage(int /*who*/, struct rusage* /*usage*/) {
+  return -1;
+}
+#endif
+
+#if defined(CPUBENCH_REFUSE_CALLOC)
+extern "C" void* __wrap_calloc(std::size_t /*n*/, std::size_t /*size*/) {
+  return nullptr;
+}
+#endif
+
+#if defined(CPUBENCH_REFUSE_LARGE_NEW)
+// Every allocation through operator new of a kilobyte or more fails, as
+// under a tight memory limit.
+void* operator new(std::size_t size) {
+  if (size >= 1024) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
 #endif

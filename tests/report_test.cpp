@@ -201,7 +201,7 @@ TEST(TimedReport, WrongRunsAreMarkedAndLeftOut) {
     const std::string rest = r.out.substr(at);
     EXPECT_NE(rest.find("\n  run 1: "), std::string::npos) << rest;
     EXPECT_NE(rest.find(", checked\n"), std::string::npos) << rest;
-    EXPECT_NE(rest.find(", invalid ("), std::string::npos) << rest;
+    EXPECT_NE(rest.find("\n  run 2: invalid ("), std::string::npos) << rest;
   }
   EXPECT_NE(r.err.find("Whetstone benchmark gave a wrong result: "
                        "extern_array[7]"),
@@ -211,6 +211,39 @@ TEST(TimedReport, WrongRunsAreMarkedAndLeftOut) {
                        "Ptr_Glob->Int_Comp = 41, expected 17"),
             std::string::npos)
       << r.err;
+}
+
+TEST(TimedReport, RefusedClockIsAnErrorWithoutScore) {
+  for (const char* format : {"text", "json"}) {
+    SCOPED_TRACE(format);
+    const Result r = run_exe(CPUBENCH_TIMED_NO_CLOCK_EXE,
+                             std::string("--seconds 0.01 --format ") + format);
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err,
+              "cpubench-timed: Whetstone benchmark could not read the CPU "
+              "clock\n");
+    EXPECT_EQ(r.out.find("ran only"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("MIPS rating"), std::string::npos) << r.out;
+    if (std::string(format) == "json") {
+      EXPECT_NE(r.out.find("\"status\": \"no clock\""), std::string::npos);
+      EXPECT_NE(r.out.find("\"sustained\": null"), std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(r.out.find("  run 1: no CPU-clock reading, no score"),
+                std::string::npos)
+          << r.out;
+    }
+  }
+}
+
+TEST(TimedReport, NoMemoryIsAnErrorNotAnAbort) {
+  for (const char* exe :
+       {CPUBENCH_TIMED_NO_MEMORY_EXE, CPUBENCH_TIMED_NO_NEW_EXE}) {
+    SCOPED_TRACE(exe);
+    const Result r = run_exe(exe, "--seconds 0.01 --repeat 1000");
+    EXPECT_EQ(r.exit_status, 1);
+    EXPECT_EQ(r.err, "cpubench-timed: out of memory\n");
+    EXPECT_EQ(r.out, "");
+  }
 }
 
 TEST(TimedReport, ShortRunsRepeatPassesAndSummarise) {
@@ -265,9 +298,10 @@ TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {
     const char* error;
   } cases[] = {
       {"--seconds 2x",
-       "cpubench-timed: --seconds: not a finite decimal number: '2x'\n"},
+       "cpubench-timed: --seconds: not a decimal number: '2x'\n"},
+      {"''", "cpubench-timed: '': unexpected argument\n"},
       {"--repeat", "cpubench-timed: --repeat: missing value\n"},
-      {"--bogus", "cpubench-timed: --bogus: unknown option\n"},
+      {"--bogus", "cpubench-timed: '--bogus': unknown option\n"},
   };
   for (const auto& c : cases) {
     const Result r = run_timed(c.args);

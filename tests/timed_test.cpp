@@ -31,6 +31,7 @@ TEST(TimedOptions, AcceptsGoodValues) {
       {{"--seconds", "0.2"}, 0.2, 3, true, true, false},
       {{"--seconds=3600"}, 3600.0, 3, true, true, false},
       {{"--seconds", "1e-3"}, 0.001, 3, true, true, false},
+      {{"--seconds", "1e-320"}, 1e-320, 3, true, true, false},  // tiny, not 0
       {{"--repeat", "1"}, 10.0, 1, true, true, false},
       {{"--repeat=1000"}, 10.0, 1000, true, true, false},
       {{"--only", "whetstone"}, 10.0, 3, true, false, false},
@@ -58,52 +59,63 @@ TEST(TimedOptions, AcceptsGoodValues) {
 TEST(TimedOptions, RejectsBadInputNamingOptionAndProblem) {
   struct Case {
     Args args;
-    const char* error;  // the whole message
+    std::string error;  // the whole message
   };
+  const std::string long_value(100, 'x');
   const Case cases[] = {
-      {{"--fast"}, "cpubench-timed: --fast: unknown option"},
-      {{"-s", "2"}, "cpubench-timed: -s: unknown option"},
-      {{"whetstone"}, "cpubench-timed: whetstone: unexpected argument"},
+      {{"--fast"}, "cpubench-timed: '--fast': unknown option"},
+      {{"-s", "2"}, "cpubench-timed: '-s': unknown option"},
+      {{"whetstone"}, "cpubench-timed: 'whetstone': unexpected argument"},
+      {{""}, "cpubench-timed: '': unexpected argument"},
       {{"--seconds"}, "cpubench-timed: --seconds: missing value"},
       {{"--repeat", "2", "--only"}, "cpubench-timed: --only: missing value"},
       {{"--seconds", "abc"},
-       "cpubench-timed: --seconds: not a finite decimal number: 'abc'"},
+       "cpubench-timed: --seconds: not a decimal number: 'abc'"},
       {{"--seconds", "2x"},
-       "cpubench-timed: --seconds: not a finite decimal number: '2x'"},
+       "cpubench-timed: --seconds: not a decimal number: '2x'"},
       {{"--seconds", ""},
-       "cpubench-timed: --seconds: not a finite decimal number: ''"},
+       "cpubench-timed: --seconds: not a decimal number: ''"},
       {{"--seconds", " 2"},
-       "cpubench-timed: --seconds: not a finite decimal number: ' 2'"},
+       "cpubench-timed: --seconds: not a decimal number: ' 2'"},
       {{"--seconds", "nan"},
-       "cpubench-timed: --seconds: not a finite decimal number: 'nan'"},
+       "cpubench-timed: --seconds: not a decimal number: 'nan'"},
       {{"--seconds", "inf"},
-       "cpubench-timed: --seconds: not a finite decimal number: 'inf'"},
+       "cpubench-timed: --seconds: not a decimal number: 'inf'"},
       {{"--seconds", "0x10"},
-       "cpubench-timed: --seconds: not a finite decimal number: '0x10'"},
+       "cpubench-timed: --seconds: not a decimal number: '0x10'"},
+      {{"--seconds", "--"},
+       "cpubench-timed: --seconds: not a decimal number: '--'"},
       {{"--seconds", "1e999"},
-       "cpubench-timed: --seconds: not a finite decimal number: '1e999'"},
+       "cpubench-timed: --seconds: out of range (above 0, at most 3600): "
+       "'1e999'"},
+      {{"--seconds", "1e-400"},
+       "cpubench-timed: --seconds: out of range (above 0, at most 3600): "
+       "'1e-400'"},
       {{"--seconds", "0"},
-       "cpubench-timed: --seconds: out of range (above 0, at most 3600): 0"},
+       "cpubench-timed: --seconds: out of range (above 0, at most 3600): '0'"},
       {{"--seconds", "-1"},
-       "cpubench-timed: --seconds: out of range (above 0, at most 3600): -1"},
+       "cpubench-timed: --seconds: out of range (above 0, at most 3600): '-1'"},
       {{"--seconds", "3600.5"},
        "cpubench-timed: --seconds: out of range (above 0, at most 3600): "
-       "3600.5"},
+       "'3600.5'"},
       {{"--repeat", "0"},
-       "cpubench-timed: --repeat: out of range (1 to 1000): 0"},
+       "cpubench-timed: --repeat: out of range (1 to 1000): '0'"},
       {{"--repeat", "1001"},
-       "cpubench-timed: --repeat: out of range (1 to 1000): 1001"},
+       "cpubench-timed: --repeat: out of range (1 to 1000): '1001'"},
+      {{"--repeat", "999999999999"},
+       "cpubench-timed: --repeat: out of range (1 to 1000): '999999999999'"},
       {{"--repeat", "2.5"},
        "cpubench-timed: --repeat: not a whole number: '2.5'"},
       {{"--repeat", "-3"},
        "cpubench-timed: --repeat: not a whole number: '-3'"},
-      {{"--repeat", "99999999999999999999"},
-       "cpubench-timed: --repeat: not a whole number: "
-       "'99999999999999999999'"},
       {{"--only", "linpack"},
        "cpubench-timed: --only: expected whetstone or dhrystone: 'linpack'"},
-      {{"--format", "xml"},
-       "cpubench-timed: --format: expected text or json: 'xml'"},
+      {{"--only", "it's\n\x1b[2J"},
+       "cpubench-timed: --only: expected whetstone or dhrystone: "
+       "'it\\'s\\x0a\\x1b[2J'"},
+      {{"--format", long_value},
+       "cpubench-timed: --format: expected text or json: '" +
+           std::string(40, 'x') + "'... (100 bytes)"},
       {{"--help=yes"}, "cpubench-timed: --help: takes no value"},
   };
   for (const Case& c : cases) {

@@ -58,7 +58,7 @@ void timed_control_set_seconds(double seconds) { run_seconds = seconds; }
 
 void timed_control_set_clock(CpuClock c) { clock = c; }
 
-void timed_control_ask_stop() { stop_asked = 1; }
+void timed_control_ask_stop(bool stop) { stop_asked = stop ? 1 : 0; }
 
 unsigned long timed_control_passes() { return passes; }
 

@@ -28,26 +28,61 @@ void print_timed_help(std::FILE* out) {
 
 namespace {
 
+// A value from the command line, as an error line shows it: quoted, every
+// byte that is not printable ASCII escaped, and cut after 40 bytes.
+std::string quoted(const std::string& text) {
+  constexpr std::size_t kShown = 40;
+  std::string out = "'";
+  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\'' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7f) {
+      out += static_cast<char>(c);
+    } else {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    }
+  }
+  out += "'";
+  if (text.size() > kShown) {
+    out += "... (" + std::to_string(text.size()) + " bytes)";
+  }
+  return out;
+}
+
+enum class Number { ok, malformed, out_of_range };
+
 // A plain decimal number: digits, one point, an exponent; no hex, no
-// whitespace, no inf or nan, and nothing after it.
-bool parse_decimal(const std::string& text, double& value) {
+// whitespace, no inf or nan, and nothing after it.  One too large for a
+// double is out of range, and so is one too small to tell from 0; one
+// that is merely tiny is kept as it is.
+Number parse_decimal(const std::string& text, double& value) {
   if (text.empty() ||
       text.find_first_not_of("0123456789.eE+-") != std::string::npos) {
-    return false;
+    return Number::malformed;
   }
   errno = 0;
   char* end = nullptr;
   value = std::strtod(text.c_str(), &end);
-  return *end == '\0' && errno == 0 && std::isfinite(value);
+  if (end == text.c_str() || *end != '\0') return Number::malformed;
+  if (!std::isfinite(value) || (errno == ERANGE && value == 0.0)) {
+    return Number::out_of_range;
+  }
+  return Number::ok;
 }
 
-bool parse_count(const std::string& text, long& value) {
-  if (text.empty() || text.size() > 9 ||
+// Digits only; more digits than any value in range is out of range.
+Number parse_count(const std::string& text, long& value) {
+  if (text.empty() ||
       text.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
+    return Number::malformed;
   }
+  if (text.size() > 9) return Number::out_of_range;
   value = std::strtol(text.c_str(), nullptr, 10);
-  return true;
+  return Number::ok;
 }
 
 ParsedOptions fail(const std::string& option, const std::string& problem) {
@@ -78,8 +113,9 @@ ParsedOptions parse_timed_options(const std::vector<std::string>& args) {
     }
     if (name != "--seconds" && name != "--repeat" && name != "--only" &&
         name != "--format") {
-      return fail(name, name.rfind("-", 0) == 0 ? "unknown option"
-                                                : "unexpected argument");
+      return fail(quoted(name), name.rfind("-", 0) == 0
+                                    ? "unknown option"
+                                    : "unexpected argument");
     }
     if (!has_value) {
       if (i + 1 >= args.size()) return fail(name, "missing value");
@@ -87,31 +123,34 @@ ParsedOptions parse_timed_options(const std::vector<std::string>& args) {
     }
     if (name == "--seconds") {
       double s = 0.0;
-      if (!parse_decimal(value, s)) {
-        return fail(name, "not a finite decimal number: '" + value + "'");
+      const Number n = parse_decimal(value, s);
+      if (n == Number::malformed) {
+        return fail(name, "not a decimal number: " + quoted(value));
       }
-      if (!(s > 0.0 && s <= 3600.0)) {
-        return fail(name, "out of range (above 0, at most 3600): " + value);
+      if (n == Number::out_of_range || !(s > 0.0 && s <= 3600.0)) {
+        return fail(name,
+                    "out of range (above 0, at most 3600): " + quoted(value));
       }
       o.seconds = s;
     } else if (name == "--repeat") {
       long n = 0;
-      if (!parse_count(value, n)) {
-        return fail(name, "not a whole number: '" + value + "'");
+      const Number parsed = parse_count(value, n);
+      if (parsed == Number::malformed) {
+        return fail(name, "not a whole number: " + quoted(value));
       }
-      if (n < 1 || n > 1000) {
-        return fail(name, "out of range (1 to 1000): " + value);
+      if (parsed == Number::out_of_range || n < 1 || n > 1000) {
+        return fail(name, "out of range (1 to 1000): " + quoted(value));
       }
       o.repeat = static_cast<int>(n);
     } else if (name == "--only") {
       if (value != "whetstone" && value != "dhrystone") {
-        return fail(name, "expected whetstone or dhrystone: '" + value + "'");
+        return fail(name, "expected whetstone or dhrystone: " + quoted(value));
       }
       o.whetstone = value == "whetstone";
       o.dhrystone = value == "dhrystone";
     } else {
       if (value != "text" && value != "json") {
-        return fail(name, "expected text or json: '" + value + "'");
+        return fail(name, "expected text or json: " + quoted(value));
       }
       o.json = value == "json";
     }

@@ -17,7 +17,7 @@ void timed_control_set_seconds(double seconds);
 unsigned long timed_control_passes();  // passes of the latest run
 
 // Safe in a signal handler: the current run stops after its pass.
-void timed_control_ask_stop();
+void timed_control_ask_stop(bool stop = true);  // false withdraws it
 
 // The clock the control unit reads (the process's CPU time unless a test
 // scripts it); returns 0 when the reading is stored.

@@ -1,0 +1,80 @@
+"""SIGINT and SIGTERM on the real cpubench-timed, with standard output
+redirected to a file: the runs that finished are reported, the run that was
+interrupted is marked and left out, and the exit status is 128 + the
+signal.  A second signal ends the program at once.
+Usage: check_timed_signals.py [emulator ...] <cpubench-timed>"""
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+CMD = sys.argv[1:]
+SECONDS = "0.3"  # Dhrystone passes are short, even under an emulator
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wait_for(what, proc, timeout=300):
+    end = time.monotonic() + timeout
+    while not what():
+        assert proc.poll() is None, "ended before the signal"
+        assert time.monotonic() < end, "timed out"
+        time.sleep(0.02)
+
+
+def start(args, out):
+    return subprocess.Popen(CMD + ["--only", "dhrystone", "--seconds", SECONDS] + args,
+                            stdout=out, stderr=subprocess.PIPE, text=True)
+
+
+with tempfile.TemporaryDirectory() as tmp:
+    # Text: the signal right after the first run's report lines.
+    path = os.path.join(tmp, "out.txt")
+    with open(path, "w") as out:
+        proc = start(["--repeat", "5"], out)
+        wait_for(lambda: "VAX  MIPS rating" in open(path).read(), proc)
+        proc.send_signal(signal.SIGINT)
+        _, err = proc.communicate(timeout=300)
+    text = open(path).read()
+    assert proc.returncode == 128 + signal.SIGINT, (proc.returncode, err, text)
+    assert "\nDhrystone summary: 1 run, " in text or "\nDhrystone summary: 2 runs, " in text, text
+    assert "  run 1: sustained " in text, text
+    assert ": interrupted after " in text, text
+    assert "\nInterrupted by SIGINT: the runs that finished are above.\n" in text, text
+    assert "  run 5:" not in text, text
+
+    # JSON: the signal once the process has used more CPU than one run.
+    path = os.path.join(tmp, "out.json")
+    with open(path, "w") as out:
+        proc = start(["--repeat", "5", "--format", "json"], out)
+        wait_for(lambda: cpu_seconds(proc.pid) >= 2 * float(SECONDS), proc)
+        proc.send_signal(signal.SIGTERM)
+        _, err = proc.communicate(timeout=300)
+    assert proc.returncode == 128 + signal.SIGTERM, (proc.returncode, err)
+    doc = json.load(open(path))
+    assert doc["interrupted_by"] == "SIGTERM", doc
+    statuses = [r["status"] for r in doc["runs"]]
+    assert statuses[-1] == "interrupted" and len(statuses) >= 2, statuses
+    assert set(statuses[:-1]) == {"checked"}, statuses
+    assert doc["summary"][0]["runs"] == len(statuses) - 1, doc["summary"]
+
+    # A second signal: the program ends at once, killed by it.
+    with open(os.devnull, "w") as out:
+        proc = start(["--repeat", "5"], out)
+        wait_for(lambda: cpu_seconds(proc.pid) >= 0.1, proc)
+        # Back to back, while the first run still ends its pass; two
+        # different signals, since a second SIGINT still pending would
+        # merge with the first.
+        proc.send_signal(signal.SIGINT)
+        proc.send_signal(signal.SIGTERM)
+        proc.communicate(timeout=300)
+    # Killed by whichever of the two came second.
+    assert proc.returncode in (-signal.SIGINT, -signal.SIGTERM), proc.returncode
+print("ok: signals")

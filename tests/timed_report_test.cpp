@@ -1,0 +1,262 @@
+// cpubench-timed's summary, text and JSON, from constructed runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "timed.h"
+
+namespace {
+
+TimedRun run_of(const char* benchmark, int index, double sustained,
+                RunStatus status = RUN_CHECKED, double peak = NAN,
+                double trend = 1.0) {
+  TimedRun r;
+  r.benchmark = benchmark;
+  r.index = index;
+  r.passes = 10 * static_cast<unsigned long>(index);
+  r.seconds = 1.0 + 0.25 * index;
+  r.score = sustained;
+  r.per_second = sustained * 1757.0;
+  r.status = status;
+  r.peak = peak;
+  r.windows.windows = std::isnan(peak) ? 20 : 60;
+  r.windows.seconds_for_peak = 2.5;
+  r.windows.trend = trend;
+  if (status == RUN_INVALID) r.problem = "Int_Glob = 6, expected 5";
+  return r;
+}
+
+std::string text_of(const std::vector<TimedRun>& runs, int signal = 0) {
+  char* buf = nullptr;
+  std::size_t size = 0;
+  std::FILE* f = open_memstream(&buf, &size);
+  print_timed_summary(f, TimedOptions{}, runs, signal);
+  std::fclose(f);
+  std::string s(buf, size);
+  std::free(buf);
+  return s;
+}
+
+std::string json_of(const std::vector<TimedRun>& runs, int signal = 0) {
+  char* buf = nullptr;
+  std::size_t size = 0;
+  std::FILE* f = open_memstream(&buf, &size);
+  print_timed_json(f, TimedOptions{}, runs, signal);
+  std::fclose(f);
+  std::string s(buf, size);
+  std::free(buf);
+  return s;
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The value after `"key": ` from `from` on: a number, or NaN for null.
+double json_value(const std::string& doc, const std::string& key,
+                  std::size_t from = 0) {
+  const std::string k = "\"" + key + "\": ";
+  const std::size_t at = doc.find(k, from);
+  EXPECT_NE(at, std::string::npos) << key;
+  if (at == std::string::npos) return NAN;
+  const char* v = doc.c_str() + at + k.size();
+  if (std::string(v, 4) == "null") return NAN;
+  return std::strtod(v, nullptr);
+}
+
+std::size_t summary_of(const std::string& doc, const char* benchmark) {
+  const std::size_t summary = doc.find("\"summary\": [");
+  return doc.find(std::string("{\"benchmark\": \"") + benchmark + "\"",
+                  summary);
+}
+
+TEST(TimedSummary, MinMedianMaxInOrderAndASpreadOfFiftyPercent) {
+  const std::vector<TimedRun> runs = {run_of("whetstone", 1, 3.0),
+                                      run_of("whetstone", 2, 1.0),
+                                      run_of("whetstone", 3, 2.0)};
+  const std::string text = text_of(runs);
+  EXPECT_TRUE(has(text,
+                  "\nWhetstone summary: 3 runs, 60 passes, 4.50 CPU "
+                  "seconds\n"))
+      << text;
+  EXPECT_TRUE(has(text,
+                  "  sustained MIPS: median 2.00, min 1.00, max 3.00, "
+                  "spread 50.00 %\n"))
+      << text;
+  EXPECT_TRUE(
+      has(text, "warning: the Whetstone scores spread by more than 5 %"));
+  EXPECT_FALSE(has(text, "Dhrystone"));
+}
+
+TEST(TimedSummary, WarnsAboveFivePercentOnly) {
+  const struct {
+    double a, b;
+    bool warned;
+  } cases[] = {{100.0, 107.0, false},  // 4.78 %
+               {100.0, 108.0, true},   // 5.44 %
+               {100.0, 200.0, true}};  // 47.1 %
+  for (const auto& c : cases) {
+    const std::vector<TimedRun> runs = {run_of("dhrystone", 1, c.a),
+                                        run_of("dhrystone", 2, c.b)};
+    const std::vector<BenchmarkSummary> s = summarise(runs);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].sustained.unstable, c.warned) << c.b;
+    EXPECT_EQ(has(text_of(runs), "spread by more than 5 %"), c.warned) << c.b;
+    EXPECT_EQ(has(json_of(runs), "\"unstable\": true"), c.warned) << c.b;
+  }
+}
+
+TEST(TimedSummary, OnlyCheckedRunsCountAndEveryRunIsMarked) {
+  const std::vector<TimedRun> runs = {
+      run_of("dhrystone", 1, 100.0, RUN_CHECKED, 110.0),
+      run_of("dhrystone", 2, 900.0, RUN_TOO_SHORT),
+      run_of("dhrystone", 3, 900.0, RUN_INVALID),
+      run_of("dhrystone", 4, 900.0, RUN_INTERRUPTED),
+      run_of("dhrystone", 5, NAN, RUN_NO_CLOCK)};
+  const std::string text = text_of(runs, SIGINT);
+  EXPECT_TRUE(has(text,
+                  "Dhrystone summary: 1 run, 10 passes, 1.25 CPU "
+                  "seconds\n"))
+      << text;
+  EXPECT_TRUE(has(text,
+                  "  run 1: sustained 100.00 VAX MIPS, peak 110.00, "
+                  "trend +0.0 %, checked\n"))
+      << text;
+  EXPECT_TRUE(has(text, "  run 2: too short, 1.50 CPU seconds; left out\n"));
+  EXPECT_TRUE(has(text,
+                  "  run 3: invalid (Int_Glob = 6, expected 5); left "
+                  "out\n"));
+  EXPECT_TRUE(has(text,
+                  "  run 4: interrupted after 2.00 CPU seconds; left "
+                  "out\n"));
+  EXPECT_TRUE(has(text, "  run 5: no CPU-clock reading, no score; left out\n"));
+  EXPECT_TRUE(has(text,
+                  "sustained VAX MIPS: median 100.00, min 100.00, max "
+                  "100.00, spread n/a (1 run)\n"))
+      << text;
+  EXPECT_TRUE(has(text, "\nInterrupted by SIGINT"));
+
+  const std::string doc = json_of(runs, SIGINT);
+  EXPECT_TRUE(has(doc, "\"interrupted_by\": \"SIGINT\""));
+  for (const char* status :
+       {"checked", "too short", "invalid", "interrupted", "no clock"}) {
+    EXPECT_TRUE(has(doc, std::string("\"status\": \"") + status + "\""))
+        << status;
+  }
+  const std::size_t s = summary_of(doc, "dhrystone");
+  EXPECT_EQ(json_value(doc, "runs", s), 1.0);
+  EXPECT_EQ(json_value(doc, "invalid_runs", s), 1.0);
+  EXPECT_TRUE(std::isnan(json_value(doc, "cv_percent", s))) << "one run";
+  // The run without a clock has no score at all: null, never 0.
+  const std::size_t no_clock = doc.find("\"status\": \"no clock\"");
+  EXPECT_TRUE(std::isnan(json_value(doc, "sustained", no_clock)));
+  EXPECT_TRUE(std::isnan(json_value(doc, "seconds", no_clock)));
+}
+
+TEST(TimedSummary, NoRunThatCountsSaysSo) {
+  const std::vector<TimedRun> runs = {
+      run_of("whetstone", 1, 5.0, RUN_TOO_SHORT)};
+  const std::string text = text_of(runs);
+  EXPECT_TRUE(has(text, "Whetstone summary: no run lasted 10 CPU seconds"))
+      << text;
+  EXPECT_FALSE(has(text, "median"));
+}
+
+TEST(TimedSummary, InfiniteAndNanScoresAreNullInJson) {
+  std::vector<TimedRun> runs = {
+      run_of("whetstone", 1, INFINITY),
+      run_of("whetstone", 2, NAN, RUN_CHECKED, NAN, NAN)};
+  const std::string doc = json_of(runs);
+  EXPECT_FALSE(has(doc, "inf")) << doc;
+  EXPECT_FALSE(has(doc, "nan")) << doc;
+  EXPECT_TRUE(has(doc, "\"sustained\": null"));
+  EXPECT_TRUE(has(doc, "\"trend\": null"));
+  EXPECT_TRUE(has(text_of(runs), "sustained inf MIPS"));
+}
+
+TEST(TimedSummary, SlowdownAndDisturbanceWarn) {
+  std::vector<TimedRun> runs = {
+      run_of("dhrystone", 1, 100.0, RUN_CHECKED, 105.0, 0.93),
+      run_of("dhrystone", 2, 100.0, RUN_CHECKED, 105.0, 0.99)};
+  runs[1].windows.disturbed = true;
+  const std::string text = text_of(runs);
+  EXPECT_TRUE(has(text, "trend -7.0 %, checked\n")) << text;
+  EXPECT_TRUE(has(text, "trend -1.0 %, checked, disturbed\n")) << text;
+  EXPECT_TRUE(has(text,
+                  "warning: a run slowed by 7.0 % from its first third "
+                  "to its last; on a phone that is thermal throttling."))
+      << text;
+  EXPECT_TRUE(has(text, "warning: 1 run was disturbed"));
+  const std::string doc = json_of(runs);
+  const std::size_t s = summary_of(doc, "dhrystone");
+  EXPECT_DOUBLE_EQ(json_value(doc, "slowest_trend", s), 0.93);
+  EXPECT_TRUE(has(doc.substr(s), "\"slowdown\": true"));
+  EXPECT_EQ(json_value(doc, "disturbed_runs", s), 1.0);
+
+  runs[0].windows.trend = 0.96;  // a 4 % slowdown is within the noise
+  EXPECT_FALSE(has(text_of(runs), "slowed by"));
+}
+
+TEST(TimedSummary, PeakWithoutEnoughWindowsSaysWhatWouldGiveIt) {
+  const std::vector<TimedRun> runs = {run_of("whetstone", 1, 3000.0)};
+  const std::string text = text_of(runs);
+  EXPECT_TRUE(has(text, "peak n/a (20 windows; --seconds 2.5 gives 50)"))
+      << text;
+  EXPECT_TRUE(has(text, "  peak MIPS: n/a\n")) << text;
+  const std::string doc = json_of(runs);
+  EXPECT_TRUE(std::isnan(json_value(doc, "peak")));
+  EXPECT_EQ(json_value(doc, "peak_needs_seconds"), 2.5);
+}
+
+// Every number of the JSON summary agrees with the runs it summarises.
+TEST(TimedSummary, JsonSummaryAgreesWithItsRuns) {
+  const std::vector<TimedRun> runs = {
+      run_of("whetstone", 1, 3000.0, RUN_CHECKED, 3100.0),
+      run_of("whetstone", 2, 3300.0, RUN_CHECKED, 3350.0),
+      run_of("whetstone", 3, 9999.0, RUN_TOO_SHORT),
+      run_of("dhrystone", 1, 18000.0, RUN_CHECKED, 19000.0),
+      run_of("dhrystone", 2, 17000.0, RUN_CHECKED),
+      run_of("dhrystone", 3, 16000.0, RUN_CHECKED, 18000.0)};
+  const std::string doc = json_of(runs);
+  for (const char* name : {"whetstone", "dhrystone"}) {
+    SCOPED_TRACE(name);
+    std::vector<double> sustained, peak;
+    double passes = 0.0, seconds = 0.0;
+    for (std::size_t at = doc.find("\"runs\": ["),
+                     end = doc.find("\"summary\"");
+         (at = doc.find(std::string("{\"benchmark\": \"") + name, at + 1)) <
+         end;) {
+      const std::string status = doc.substr(doc.find("\"status\": ", at), 21);
+      if (status.find("checked") == std::string::npos) continue;
+      passes += json_value(doc, "passes", at);
+      seconds += json_value(doc, "seconds", at);
+      sustained.push_back(json_value(doc, "sustained", at));
+      const double p = json_value(doc, "peak", at);
+      if (!std::isnan(p)) peak.push_back(p);
+      if (std::string(name) == "dhrystone") {
+        EXPECT_DOUBLE_EQ(json_value(doc, "dhrystones_per_second", at) / 1757.0,
+                         sustained.back());
+      }
+    }
+    const std::size_t s = summary_of(doc, name);
+    EXPECT_EQ(json_value(doc, "runs", s), sustained.size());
+    EXPECT_EQ(json_value(doc, "passes", s), passes);
+    EXPECT_DOUBLE_EQ(json_value(doc, "seconds", s), seconds);
+    const Spread want = spread_of(sustained);
+    const std::size_t sus = doc.find("\"sustained\": {", s);
+    EXPECT_EQ(json_value(doc, "runs", sus), sustained.size());
+    EXPECT_DOUBLE_EQ(json_value(doc, "median", sus), want.median);
+    EXPECT_DOUBLE_EQ(json_value(doc, "min", sus), want.min);
+    EXPECT_DOUBLE_EQ(json_value(doc, "max", sus), want.max);
+    EXPECT_DOUBLE_EQ(json_value(doc, "cv_percent", sus), want.cv_percent);
+    const std::size_t pk = doc.find("\"peak\": {", s);
+    EXPECT_EQ(json_value(doc, "runs", pk), peak.size());
+    EXPECT_DOUBLE_EQ(json_value(doc, "median", pk), spread_of(peak).median);
+  }
+}
+
+}  // namespace
