@@ -38,6 +38,7 @@ fi
 # --- the legs ------------------------------------------------------------
 # leg <name> <cmake configure arguments...>: configure, build, run ctest.
 failed=()
+passed=0
 leg() {
   local name=$1
   shift
@@ -48,6 +49,7 @@ leg() {
        cmake --build "$dir" -j "$jobs" &&
        ctest --test-dir "$dir" --output-on-failure -j "$jobs"; } >"$log" 2>&1; then
     echo "ok   $name ($((SECONDS - start)) s)"
+    passed=$((passed + 1))
   else
     echo "FAIL $name ($((SECONDS - start)) s), log follows"
     tail -n 60 "$log"
@@ -88,6 +90,7 @@ run_leg() {
            --errors-for-leak-kinds=all --show-leak-kinds=all \
            "$dir/cpubench" >"$out/memcheck.log" 2>&1; then
         echo "ok   memcheck ($(grep -Eo 'ERROR SUMMARY: [0-9]+ errors' "$out/memcheck.log"))"
+        passed=$((passed + 1))
       else
         echo "FAIL memcheck, log follows"
         cat "$out/memcheck.log"
@@ -97,23 +100,35 @@ run_leg() {
       if git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror \
            >"$out/format.log" 2>&1; then
         echo "ok   format"
+        passed=$((passed + 1))
       else
         echo "FAIL format, log follows"
         head -n 40 "$out/format.log"
         failed+=(format)
+      fi ;;
+    known-answers)
+      # The Whetstone table against a model of the modules written apart
+      # from the program, in double and in 50-digit decimal arithmetic.
+      if python3 tests/whetstone_model.py --check src/known_answers.h \
+           src/known_answers.cpp \
+           >"$out/known-answers.log" 2>&1; then
+        echo "ok   known-answers"
+        passed=$((passed + 1))
+      else
+        echo "FAIL known-answers, log follows"
+        cat "$out/known-answers.log"
+        failed+=(known-answers)
       fi ;;
     *) echo "unknown leg: $1" >&2; exit 2 ;;
   esac
 }
 
 legs=("$@")
-[ ${#legs[@]} -gt 0 ] || legs=(format gcc-O3 gcc-O2 clang-O3
+[ ${#legs[@]} -gt 0 ] || legs=(format known-answers gcc-O3 gcc-O2 clang-O3
   clang-O2-unsigned-char gcc-lto clang-lto sanitize memcheck armhf-gcc
   armhf-clang)
 for l in "${legs[@]}"; do run_leg "$l"; done
 
-if [ ${#failed[@]} -gt 0 ]; then
-  echo "failed: ${failed[*]}"
-  exit 1
-fi
-echo "all legs passed"
+[ ${#failed[@]} -eq 0 ] || echo "failed: ${failed[*]}"
+echo "$passed passed, ${#failed[@]} failed"
+[ ${#failed[@]} -eq 0 ]

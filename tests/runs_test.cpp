@@ -1,5 +1,7 @@
 // Whole benchmark runs under the probe control unit.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "known_answers.h"
+#include "prefault.h"
 #include "probe.h"
 
 namespace {
@@ -64,6 +67,43 @@ TEST_F(Runs, NoPageFaultInsideTheTimedRegion) {
   EXPECT_EQ(probe.faults_in_pass, 0) << "Whetstone";
   ASSERT_EQ(run_dhrystone().status, BENCH_OK);
   EXPECT_EQ(probe.faults_in_pass, 0) << "Dhrystone";
+}
+
+// A read-only table of this program that nothing reads: the setup must
+// map every page of it.  The initialiser puts it in the file, not in .bss.
+extern const unsigned char kUntouchedTable[512 * 1024];
+__attribute__((used)) const unsigned char kUntouchedTable[512 * 1024] = {1};
+
+// Pages of [begin, end) that this process has mapped in, read from its
+// page map (bit 63: present); -1 when the page map cannot be read.
+long present_pages(std::uintptr_t begin, std::uintptr_t end) {
+  const long page = sysconf(_SC_PAGESIZE);
+  const int fd = open("/proc/self/pagemap", O_RDONLY);
+  if (fd < 0) return -1;
+  long present = 0;
+  for (std::uintptr_t p = begin / page; p * page < end; ++p) {
+    std::uint64_t entry = 0;
+    if (pread(fd, &entry, sizeof entry, static_cast<off_t>(p * sizeof entry)) !=
+        static_cast<ssize_t>(sizeof entry)) {
+      close(fd);
+      return -1;
+    }
+    present += (entry >> 63) & 1;
+  }
+  close(fd);
+  return present;
+}
+
+TEST(Prefault, MapsEveryReadOnlyPageOfTheObject) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(kUntouchedTable);
+  const std::uintptr_t end = begin + sizeof kUntouchedTable;
+  const long page = sysconf(_SC_PAGESIZE);
+  const long pages = static_cast<long>((end - 1) / page - begin / page + 1);
+  const long before = present_pages(begin, end);
+  if (before < 0) GTEST_SKIP() << "no readable /proc/self/pagemap";
+  ASSERT_LT(before, pages) << "already mapped: the test would show nothing";
+  map_readonly_pages_of(address_of(&present_pages));
+  EXPECT_EQ(present_pages(begin, end), pages);
 }
 #endif
 

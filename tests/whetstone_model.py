@@ -11,14 +11,14 @@ math module, and with 50 significant digits in decimal arithmetic, which no
 C library's rounding touches.
 
   whetstone_model.py                    print the table
-  whetstone_model.py --check FILE       compare with the table in FILE
+  whetstone_model.py --check FILE...    compare with the table in FILEs
   whetstone_model.py --gap VALUES...    relative gap of modules 5 and 8 of
                                         a run (12 numbers) to the exact ones
 
---check reads the lines of FILE that look like
+--check reads the lines of the FILEs that look like
     /* extern_array[7] */ 0x1.0000000000000p-1,
 and needs the exact modules to match bit for bit and modules 5 and 8 to lie
-within the tolerance that FILE gives as  tolerance = 1e-NN;  of the exact
+within the tolerance they give as  tolerance = 1e-NN;  of the exact
 values.  Exit status 1 when anything differs.
 """
 
@@ -165,9 +165,9 @@ class Exact:
         return x
 
 
-def double_module5():
+def double_module5(iterations=31999):
     x = y = 0.5
-    for _ in range(31999):
+    for _ in range(iterations):
         x = T * math.atan(T2 * math.sin(x) * math.cos(x) /
                           (math.cos(x + y) + math.cos(x - y) - 1.0))
         y = T * math.atan(T2 * math.sin(y) * math.cos(y) /
@@ -175,9 +175,9 @@ def double_module5():
     return x
 
 
-def double_module8():
+def double_module8(iterations=93000):
     x = 0.75
-    for _ in range(93000):
+    for _ in range(iterations):
         x = math.sqrt(math.exp(math.log(x) / T1))
     return x
 
@@ -186,8 +186,8 @@ def rel(a, b):
     return abs(float(a) - float(b)) / abs(float(b))
 
 
-def read_table(path):
-    text = open(path, encoding="utf-8").read()
+def read_table(paths):
+    text = "".join(open(p, encoding="utf-8").read() for p in paths)
     table = {int(i): float.fromhex(v) for i, v in re.findall(
         r"/\* extern_array\[(\d+)\] \*/ (-?0x[0-9a-fA-Fp.+-]+),", text)}
     tol = re.search(r"tolerance = ([0-9.eE+-]+);", text)
@@ -203,20 +203,34 @@ def main(argv):
         print(f"module 5: {rel(got[7], exact5):.3e}  module 8: {rel(got[10], exact8):.3e}")
         return 0
     if len(argv) > 2 and argv[1] == "--check":
-        table, tol = read_table(argv[2])
+        table, tol = read_table(argv[2:])
         status = 0
         if sorted(table) != list(range(12)) or tol is None:
-            print(f"FAIL {argv[2]}: no table of 12 elements and a tolerance")
+            print(f"FAIL {' '.join(argv[2:])}: no table of 12 elements and a tolerance")
             return 1
         for i in range(12):
             if i in exact:
                 ok = table[i] == exact[i]
                 want = exact[i].hex()
             else:
+                # The nearest double to the exact value.
                 ref = exact5 if i == 7 else exact8
-                ok = rel(table[i], ref) <= tol
-                want = f"{ref} within {tol}"
+                ok = table[i] == float(ref)
+                want = f"{float(ref).hex()}, exactly {ref}"
             print(f"{'ok  ' if ok else 'FAIL'} extern_array[{i}] = {table[i].hex()} (model {want})")
+            status |= 0 if ok else 1
+        # The tolerance must tell one iteration more or less apart.
+        for name, model, n, ref in (("module 5", double_module5, 31999, exact5),
+                                    ("module 8", double_module8, 93000, exact8)):
+            for k in (n - 1, n + 1):
+                gap = rel(model(k), ref)
+                ok = gap > 100 * tol
+                print(f"{'ok  ' if ok else 'FAIL'} {name} with {k} iterations "
+                      f"is {gap:.2e} away, tolerance {tol}")
+                status |= 0 if ok else 1
+            gap = rel(model(n), ref)
+            ok = gap < tol / 100
+            print(f"{'ok  ' if ok else 'FAIL'} {name} in double is {gap:.2e} away")
             status |= 0 if ok else 1
         return status
     for i in range(12):
