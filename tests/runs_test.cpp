@@ -1,6 +1,7 @@
 // Whole benchmark runs under the probe control unit.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -99,6 +100,12 @@ TEST(Prefault, MapsEveryReadOnlyPageOfTheObject) {
   const std::uintptr_t end = begin + sizeof kUntouchedTable;
   const long page = sysconf(_SC_PAGESIZE);
   const long pages = static_cast<long>((end - 1) / page - begin / page + 1);
+  // Earlier runs may have mapped the table: unmap the whole pages in it
+  // (the file still holds them), so that only the setup can bring them in.
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = end / page * page;
+  ASSERT_EQ(
+      madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED), 0);
   const long before = present_pages(begin, end);
   if (before < 0) GTEST_SKIP() << "no readable /proc/self/pagemap";
   ASSERT_LT(before, pages) << "already mapped: the test would show nothing";
