@@ -67,7 +67,7 @@ with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, os.path.basename(exe) + ".json")
             with open(path, "w") as f:
                 subprocess.run([exe, "--only", "dhrystone", "--seconds", "0.05",
-                                "--repeat", "5", "--format", "json"],
+                                "--repeat", "8", "--format", "json"],
                                stdout=f, check=True)
             files.append(path)
         r = subprocess.run([sys.executable, COMPARE] + files, capture_output=True,

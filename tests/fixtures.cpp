@@ -4,8 +4,11 @@
 // as a broken FPU, compiler or emulator would leave them.
 #include <sys/resource.h>
 
+#include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "benchmarks.h"
@@ -48,17 +51,29 @@ extern "C" void __wrap_free(void* p) {
 #endif
 
 #if defined(CPUBENCH_WRONG_SECOND_RUNS)
-// cpubench-timed asks for the pass count of every run before it checks the
-// run: spoil the results of every second run.
-// The wrapped name is the mangled one of timed_control_passes().
-extern "C" unsigned long __real__Z20timed_control_passesv();
-extern "C" unsigned long __wrap__Z20timed_control_passesv() {
-  static int calls = 0;
-  if (++calls % 2 == 0) {
+// Every second run of each benchmark is spoilt after its clock stopped:
+// Whetstone's as it prints its line, Dhrystone's as it frees its records,
+// after it kept its final state.  (C functions: wrapping them holds with
+// link-time optimisation too.)
+extern "C" int __wrap_printf(const char* format, ...) {
+  static int whetstone_runs = 0;
+  if (std::strncmp(format, "C Converted", 11) == 0 &&
+      ++whetstone_runs % 2 == 0) {
     extern_array[7] *= 1.000001;
+  }
+  va_list args;
+  va_start(args, format);
+  const int n = std::vprintf(format, args);
+  va_end(args);
+  return n;
+}
+extern "C" void __real_free(void* p);
+extern "C" void __wrap_free(void* p) {
+  static int frees = 0;  // two records a run
+  if (dhrystone_final.passes != 0 && ++frees % 4 == 3) {
     dhrystone_final.glob.Int_Comp = 41;
   }
-  return __real__Z20timed_control_passesv();
+  __real_free(p);
 }
 #endif
 
