@@ -7,7 +7,10 @@ set(CMAKE_SYSTEM_PROCESSOR arm)
 set(CPUBENCH_ARM_TRIPLE arm-linux-gnueabihf)
 set(CPUBENCH_ARM_SYSROOT /usr/${CPUBENCH_ARM_TRIPLE})
 
-set(CMAKE_C_FLAGS_INIT "-march=armv7-a -mfpu=vfpv3-d16 -mfloat-abi=hard")
+set(CPUBENCH_ARM_ABI hard)
+set(CPUBENCH_ARM_FPU vfpv3-d16)
+set(CMAKE_C_FLAGS_INIT
+  "-march=armv7-a -mfpu=${CPUBENCH_ARM_FPU} -mfloat-abi=${CPUBENCH_ARM_ABI}")
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
 
 set(CMAKE_FIND_ROOT_PATH ${CPUBENCH_ARM_SYSROOT})

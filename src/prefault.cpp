@@ -4,6 +4,9 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstdint>
+
 namespace {
 
 struct Target {

@@ -271,12 +271,18 @@ TEST(TimedReport, ShortRunsRepeatPassesAndSummarise) {
   }
   EXPECT_EQ(whet_lines, 2) << r.out;
   EXPECT_EQ(runs_lines, 2) << r.out;
+  // At least a pass a run, whatever the speed (a slow emulator fits one
+  // Whetstone pass in the time); Dhrystone passes are short everywhere.
   for (const char* name : {"Whetstone", "Dhrystone"}) {
     const std::string head = std::string("\n") + name + " summary: 2 runs, ";
     const std::size_t at = r.out.find(head);
     ASSERT_NE(at, std::string::npos) << r.out;
-    EXPECT_GT(std::strtoul(r.out.c_str() + at + head.size(), nullptr, 10), 2u)
-        << "passes";
+    const unsigned long passes =
+        std::strtoul(r.out.c_str() + at + head.size(), nullptr, 10);
+    EXPECT_GE(passes, 2u) << name;
+    if (name[0] == 'D') {
+      EXPECT_GT(passes, 2u);
+    }
   }
   EXPECT_NE(r.out.find("\nBuilt with "), std::string::npos) << r.out;
 }

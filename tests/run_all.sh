@@ -24,6 +24,8 @@ have valgrind || need+=(valgrind)
 have python3 || need+=(python3)
 have qemu-arm || need+=(qemu-user)
 have arm-linux-gnueabihf-g++ || need+=(g++-arm-linux-gnueabihf)
+have arm-linux-gnueabi-g++ || need+=(g++-arm-linux-gnueabi)
+[ -d /usr/lib/llvm-14/include/c++/v1 ] || need+=(libc++-14-dev)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 if [ ${#need[@]} -gt 0 ]; then
@@ -79,6 +81,27 @@ run_leg() {
     armhf-clang)
       leg armhf-clang -DCMAKE_TOOLCHAIN_FILE="$root/cmake/armhf-clang.cmake" \
         -DCMAKE_BUILD_TYPE=Release ;;
+    softfp-clang-neon | softfp-gcc-d16)
+      # Android's armeabi-v7a calling convention, on Debian's armel libraries.
+      leg "$1" \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/$1.cmake" \
+        -DCMAKE_BUILD_TYPE=Release ;;
+    android-headers)
+      # Every source compiled against Android's own headers, where the
+      # project has them beside it; a clone of its own has none.
+      if sh tests/android_compile.sh "$root/../shared/android/bionic-libc" \
+           >"$out/android-headers.log" 2>&1; then
+        if grep -q '^SKIP' "$out/android-headers.log"; then
+          echo "skip android-headers: no bionic headers at ../shared/android"
+        else
+          echo "ok   android-headers ($(grep -c '^ok' "$out/android-headers.log") sources)"
+          passed=$((passed + 1))
+        fi
+      else
+        echo "FAIL android-headers, log follows"
+        cat "$out/android-headers.log"
+        failed+=(android-headers)
+      fi ;;
     sanitize)
       leg sanitize "${gcc[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCPUBENCH_SANITIZE=address,undefined ;;
@@ -126,7 +149,7 @@ run_leg() {
 legs=("$@")
 [ ${#legs[@]} -gt 0 ] || legs=(format known-answers gcc-O3 gcc-O2 clang-O3
   clang-O2-unsigned-char gcc-lto clang-lto sanitize memcheck armhf-gcc
-  armhf-clang)
+  armhf-clang softfp-clang-neon softfp-gcc-d16 android-headers)
 for l in "${legs[@]}"; do run_leg "$l"; done
 
 [ ${#failed[@]} -eq 0 ] || echo "failed: ${failed[*]}"

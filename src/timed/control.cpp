@@ -16,7 +16,7 @@ double start = 0.0;
 bool awaiting_start = false;  // the next clock reading is the start
 bool started = false;
 unsigned long passes = 0;
-CpuClock clock = read_process_cpu_seconds;
+CpuClock read_clock = read_process_cpu_seconds;
 volatile std::sig_atomic_t stop_asked = 0;
 
 // Readings after every stride-th pass; when the buffer fills, every second
@@ -56,7 +56,7 @@ bool timed_control_reserve(std::size_t readings_capacity) {
 
 void timed_control_set_seconds(double seconds) { run_seconds = seconds; }
 
-void timed_control_set_clock(CpuClock c) { clock = c; }
+void timed_control_set_clock(CpuClock c) { read_clock = c; }
 
 void timed_control_ask_stop(bool stop) { stop_asked = stop ? 1 : 0; }
 
@@ -77,7 +77,7 @@ void benchmark_wait_to_start(int /*kind*/) {
 // The benchmark's own first reading after the start hook is the start, so
 // the seconds it measures are never fewer than those asked for.
 int vormi_calling_thread_cpu_time(double& cpu_seconds) {
-  const int status = clock(cpu_seconds);
+  const int status = read_clock(cpu_seconds);
   if (awaiting_start) {
     awaiting_start = false;
     started = status == 0;
@@ -91,7 +91,7 @@ int benchmark_time_to_stop(int /*kind*/) {
   ++passes;
   double now = 0.0;
   // Without a start, or a reading, the run cannot be timed: stop.
-  if (!started || clock(now) != 0) return 1;
+  if (!started || read_clock(now) != 0) return 1;
   const int stop = stop_asked || now - start >= run_seconds ? 1 : 0;
   record(passes, now, stop == 1);
   return stop;
