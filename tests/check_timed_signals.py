@@ -77,4 +77,30 @@ with tempfile.TemporaryDirectory() as tmp:
         proc.communicate(timeout=300)
     # Killed by whichever of the two came second.
     assert proc.returncode in (-signal.SIGINT, -signal.SIGTERM), proc.returncode
+    # Copies: Ctrl-C reaches this process, which stops every copy; what
+    # finished is reported and no copy is left running.
+    def children(pid):
+        try:
+            with open(f"/proc/{pid}/task/{pid}/children") as f:
+                return [int(c) for c in f.read().split()]
+        except OSError:
+            return []
+
+    path = os.path.join(tmp, "copies.txt")
+    with open(path, "w") as out:
+        proc = start(["--repeat", "3", "--copies", "2"], out)
+        seen = []
+        wait_for(lambda: seen.extend(children(proc.pid)) or seen, proc)
+        proc.send_signal(signal.SIGINT)
+        _, err = proc.communicate(timeout=300)
+    text = open(path).read()
+    assert proc.returncode == 128 + signal.SIGINT, (proc.returncode, err, text)
+    assert "\nInterrupted by SIGINT" in text, text
+    assert ": interrupted after " in text or "(copy 1 interrupted)" in text, text
+    for pid in seen:
+        try:
+            os.kill(pid, 0)
+            raise AssertionError(f"copy {pid} still runs")
+        except ProcessLookupError:
+            pass
 print("ok: signals")

@@ -101,3 +101,33 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
 #endif
+
+#if defined(CPUBENCH_BROKEN_COPIES)
+// Only in a copy (a process other than the first): Whetstone's results are
+// spoilt as it prints its line, and Dhrystone crashes as it frees its
+// records.
+#include <unistd.h>
+
+#include <csignal>
+
+static const pid_t first_process = getpid();
+
+extern "C" int __wrap_printf(const char* format, ...) {
+  if (getpid() != first_process &&
+      std::strncmp(format, "C Converted", 11) == 0) {
+    extern_array[7] *= 1.000001;
+  }
+  va_list args;
+  va_start(args, format);
+  const int n = std::vprintf(format, args);
+  va_end(args);
+  return n;
+}
+extern "C" void __real_free(void* p);
+extern "C" void __wrap_free(void* p) {
+  if (getpid() != first_process && dhrystone_final.passes != 0) {
+    std::raise(SIGSEGV);
+  }
+  __real_free(p);
+}
+#endif

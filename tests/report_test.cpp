@@ -1,5 +1,6 @@
 // Runs the real cpubench executable and checks its report to the byte.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -297,12 +298,39 @@ TEST(TimedReport, OnlyOneBenchmark) {
 TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {
   const std::string usage =
       "usage: cpubench-timed [--seconds S] [--repeat N] "
-      "[--only whetstone|dhrystone] [--format text|json] [--help] "
-      "[--version]\n";
+      "[--only whetstone|dhrystone] [--cpu LIST] [--copies N|all] "
+      "[--format text|json] [--help] [--version]\n";
+  // A CPU this process may not run on: one past the last it may.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  int last = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) last = cpu;
+  }
+  const std::string outside = std::to_string(last + 1);
   const struct {
-    const char* args;
-    const char* error;
+    std::string args;
+    std::string error;
   } cases[] = {
+      {"--cpu " + outside, "cpubench-timed: --cpu: CPU " + outside +
+                               " is not one this process may run on\n"},
+      {"--cpu 0," + outside, "cpubench-timed: --cpu: CPU " + outside +
+                                 " is not one this process may run on\n"},
+      {"--cpu 3-1", "cpubench-timed: --cpu: reversed range: '3-1'\n"},
+      {"--cpu 0,,1",
+       "cpubench-timed: --cpu: not a CPU or a range of CPUs: "
+       "''\n"},
+      {"--cpu ''", "cpubench-timed: --cpu: empty CPU list\n"},
+      {"--cpu one",
+       "cpubench-timed: --cpu: not a CPU or a range of CPUs: "
+       "'one'\n"},
+      {"--copies 0",
+       "cpubench-timed: --copies: out of range (1 to 1024): "
+       "'0'\n"},
+      {"--copies most",
+       "cpubench-timed: --copies: not a whole number or "
+       "all: 'most'\n"},
       {"--seconds 2x",
        "cpubench-timed: --seconds: not a decimal number: '2x'\n"},
       {"''", "cpubench-timed: '': unexpected argument\n"},
@@ -310,7 +338,7 @@ TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {
       {"--bogus", "cpubench-timed: '--bogus': unknown option\n"},
   };
   for (const auto& c : cases) {
-    const Result r = run_timed(c.args);
+    const Result r = run_timed("--seconds 0.01 " + c.args);
     EXPECT_EQ(r.exit_status, 2) << c.args;
     EXPECT_EQ(r.out, "") << c.args;
     EXPECT_EQ(r.err, c.error + usage) << c.args;

@@ -30,11 +30,13 @@ TimedRun run_of(const char* benchmark, int index, double sustained,
   return r;
 }
 
+const TimedOptions kOptions{};
+
 std::string text_of(const std::vector<TimedRun>& runs, int signal = 0) {
   char* buf = nullptr;
   std::size_t size = 0;
   std::FILE* f = open_memstream(&buf, &size);
-  print_timed_summary(f, TimedOptions{}, runs, signal);
+  print_timed_summary(f, TimedReport{kOptions, runs, {}, 0, signal});
   std::fclose(f);
   std::string s(buf, size);
   std::free(buf);
@@ -45,7 +47,7 @@ std::string json_of(const std::vector<TimedRun>& runs, int signal = 0) {
   char* buf = nullptr;
   std::size_t size = 0;
   std::FILE* f = open_memstream(&buf, &size);
-  print_timed_json(f, TimedOptions{}, runs, signal);
+  print_timed_json(f, TimedReport{kOptions, runs, {}, 0, signal});
   std::fclose(f);
   std::string s(buf, size);
   std::free(buf);
@@ -257,6 +259,131 @@ TEST(TimedSummary, JsonSummaryAgreesWithItsRuns) {
     EXPECT_EQ(json_value(doc, "runs", pk), peak.size());
     EXPECT_DOUBLE_EQ(json_value(doc, "median", pk), spread_of(peak).median);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CpuList, ParsesSinglesRangesAndAll) {
+  const std::vector<int> allowed = {0, 1, 2, 3, 4, 5, 6, 7};
+  const struct {
+    const char* text;
+    std::vector<int> cpus;
+  } good[] = {{"0", {0}},
+              {"0,2", {0, 2}},
+              {"4-7", {4, 5, 6, 7}},
+              {"6,1-2,1", {1, 2, 6}},
+              {"3-3", {3}},
+              {"all", allowed}};
+  for (const auto& c : good) {
+    std::vector<int> cpus;
+    EXPECT_EQ(parse_cpu_list(c.text, allowed, cpus), "") << c.text;
+    EXPECT_EQ(cpus, c.cpus) << c.text;
+  }
+  const struct {
+    const char* text;
+    const char* problem;
+  } bad[] = {{"8", "CPU 8 is not one this process may run on"},
+             {"6-9", "CPU 8 is not one this process may run on"},
+             {"3-1", "reversed range: '3-1'"},
+             {"", "not a CPU or a range of CPUs: ''"},
+             {"1,", "not a CPU or a range of CPUs: ''"},
+             {"-1", "not a CPU or a range of CPUs: '-1'"},
+             {"1-", "not a CPU or a range of CPUs: '1-'"},
+             {"x", "not a CPU or a range of CPUs: 'x'"},
+             {"99999999", "not a CPU or a range of CPUs: '99999999'"}};
+  for (const auto& c : bad) {
+    std::vector<int> cpus;
+    EXPECT_EQ(parse_cpu_list(c.text, allowed, cpus), c.problem) << c.text;
+  }
+  std::vector<int> cpus;
+  EXPECT_NE(parse_cpu_list("all", {}, cpus), "");
+}
+
+// Four little cores at 1.8 GHz, two big ones at 2.8 GHz.
+long phone_khz(int cpu) { return cpu < 4 ? 1800000 : 2800000; }
+long unreadable_khz(int /*cpu*/) { return -1; }
+
+TimedRun on_cpu(int cpu, double score) {
+  TimedRun r = run_of("dhrystone", 1, score, RUN_CHECKED, score * 1.01);
+  r.cpu = r.cpu_start = r.cpu_end = cpu;
+  return r;
+}
+
+TEST(Clusters, GroupCpusOfOneMaximumFrequencyAndGiveTheirMedians) {
+  const std::vector<int> cpus = {0, 1, 4, 5};
+  const std::vector<Cluster> c = clusters_of(cpus, phone_khz);
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].max_khz, 1800000);
+  EXPECT_EQ(c[0].cpus, (std::vector<int>{0, 1}));
+  EXPECT_EQ(c[1].cpus, (std::vector<int>{4, 5}));
+  EXPECT_TRUE(clusters_of(cpus, unreadable_khz).empty());
+
+  std::vector<TimedRun> runs = {on_cpu(0, 100.0), on_cpu(1, 110.0),
+                                on_cpu(4, 300.0), on_cpu(5, 320.0)};
+  runs[3].cpu_end = 6;  // moved while it ran
+  const TimedOptions options;
+  char* buf = nullptr;
+  std::size_t size = 0;
+  std::FILE* f = open_memstream(&buf, &size);
+  print_timed_summary(f, TimedReport{options, runs, cpus, 0, 0, phone_khz});
+  std::fclose(f);
+  const std::string text(buf, size);
+  std::free(buf);
+  EXPECT_TRUE(has(text, "\nCPU 4:\n")) << text;
+  EXPECT_TRUE(has(text,
+                  "  1.80 GHz, CPUs 0-1: Dhrystone median sustained "
+                  "105.00 peak 106.05 VAX MIPS\n"))
+      << text;
+  EXPECT_TRUE(has(text,
+                  "  2.80 GHz, CPUs 4-5: Dhrystone median sustained "
+                  "310.00"))
+      << text;
+  EXPECT_TRUE(has(text, ", migrated: CPU 5 to 6\n")) << text;
+  EXPECT_TRUE(has(text, "warning: 1 run moved to another CPU")) << text;
+
+  f = open_memstream(&buf, &size);
+  print_timed_summary(f,
+                      TimedReport{options, runs, cpus, 0, 0, unreadable_khz});
+  std::fclose(f);
+  EXPECT_TRUE(has(std::string(buf, size), "not known: ")) << buf;
+  std::free(buf);
+}
+
+TimedRun copy_of(int round, int copies, int copy, double score,
+                 RunStatus status = RUN_CHECKED) {
+  TimedRun r = run_of("whetstone", round, score, status);
+  r.copies = copies;
+  r.copy = copy;
+  return r;
+}
+
+TEST(Copies, AggregateIsTheSumAndAFailedCopyMakesItUnavailable) {
+  const std::vector<TimedRun> runs = {
+      copy_of(1, 1, 1, 100.0),
+      copy_of(1, 3, 1, 90.0),
+      copy_of(1, 3, 2, 95.0),
+      copy_of(1, 3, 3, 85.0),
+      copy_of(2, 1, 1, 100.0),
+      copy_of(2, 3, 1, 90.0),
+      copy_of(2, 3, 2, 0.0, RUN_FAILED),
+      copy_of(2, 3, 3, 80.0),
+  };
+  const std::vector<CopyRound> rounds = copy_rounds(runs);
+  ASSERT_EQ(rounds.size(), 2u);
+  EXPECT_EQ(rounds[0].runs.size(), 3u);
+  EXPECT_DOUBLE_EQ(rounds[0].aggregate, 270.0);
+  EXPECT_DOUBLE_EQ(rounds[0].scaling, 2.7);
+  EXPECT_EQ(rounds[1].failed, 1);
+  EXPECT_TRUE(std::isnan(rounds[1].aggregate)) << "not smaller: unavailable";
+  EXPECT_TRUE(std::isnan(rounds[1].scaling));
+  const std::vector<CopiesSummary> s = summarise_copies(rounds);
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_EQ(s[0].aggregate.runs, 1);
+  EXPECT_EQ(s[0].aggregate.spread.median, 270.0);
+  // The single copies count as the benchmark's runs, the rest apart.
+  EXPECT_EQ(summarise(runs)[0].runs, 2);
 }
 
 }  // namespace

@@ -56,70 +56,169 @@ std::string json_figure(const FigureSummary& f) {
          ", \"unstable\": " + json_bool(f.unstable) + "}";
 }
 
-}  // namespace
-
-void print_timed_json(std::FILE* out, const TimedOptions& options,
-                      const std::vector<TimedRun>& runs, int signal) {
-  std::fprintf(out,
-               "{\n  \"program\": \"cpubench-timed\",\n  \"version\": %s,\n"
-               "  \"compiler\": %s,\n  \"flags\": %s,\n  \"arch\": %s,\n"
-               "  \"seconds\": %s,\n  \"repeat\": %d,\n"
-               "  \"interrupted_by\": %s,\n  \"runs\": [",
-               json_string(CPUBENCH_VERSION).c_str(),
-               json_string(build_compiler()).c_str(),
-               json_string(build_flags()).c_str(),
-               json_string(build_arch()).c_str(),
-               json_number(options.seconds).c_str(), options.repeat,
-               signal != 0 ? json_string(signal_name(signal)).c_str() : "null");
-  const char* sep = "\n";
-  for (const TimedRun& r : runs) {
-    const BenchmarkInfo& b = benchmark_info(r.benchmark);
-    const WindowFigures& w = r.windows;
-    const bool scored = r.status != RUN_NO_CLOCK;
-    std::fprintf(out,
-                 "%s    {\"benchmark\": %s, \"run\": %d, \"status\": %s, "
-                 "\"checked\": %s, \"too_short\": %s, \"passes\": %lu, "
-                 "\"seconds\": %s, \"unit\": %s, \"sustained\": %s, ",
-                 sep, json_string(r.benchmark).c_str(), r.index,
-                 json_string(run_status_name(r.status)).c_str(),
-                 json_bool(r.status == RUN_CHECKED),
-                 json_bool(r.status == RUN_TOO_SHORT), r.passes,
-                 scored ? json_number(r.seconds).c_str() : "null",
-                 json_string(b.unit).c_str(), json_number(r.score).c_str());
-    if (&b == &timed_benchmarks[1]) {
-      std::fprintf(out, "\"dhrystones_per_second\": %s, ",
-                   json_number(r.per_second).c_str());
-    }
-    std::fprintf(out,
-                 "\"peak\": %s, \"windows\": %d, \"peak_needs_seconds\": %s, "
-                 "\"window_low_high_ratio\": %s, \"disturbed\": %s, "
-                 "\"trend\": %s",
-                 json_number(r.peak).c_str(), w.windows,
-                 json_number(w.seconds_for_peak).c_str(),
-                 json_number(w.low_high_ratio).c_str(),
-                 std::isnan(w.low_high_ratio) ? "null" : json_bool(w.disturbed),
-                 json_number(w.trend).c_str());
-    if (r.status == RUN_INVALID) {
-      std::fprintf(out, ", \"problem\": %s", json_string(r.problem).c_str());
-    }
-    std::fprintf(out, "}");
-    sep = ",\n";
+std::string json_ints(const std::vector<int>& v) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    out += (i == 0 ? "" : ", ") + std::to_string(v[i]);
   }
-  std::fprintf(out, "\n  ],\n  \"summary\": [");
-  sep = "\n";
+  return out + "]";
+}
+
+// The summary of every benchmark that has runs, as a JSON array.
+std::string json_summaries(const std::vector<TimedRun>& runs,
+                           const char* indent) {
+  std::string out = "[";
+  const char* sep = "\n";
+  char buf[1024];
   for (const BenchmarkSummary& s : summarise(runs)) {
     const BenchmarkInfo& b = *s.benchmark;
-    std::fprintf(out,
-                 "%s    {\"benchmark\": %s, \"unit\": %s, \"runs\": %d, "
-                 "\"invalid_runs\": %d, \"passes\": %lu, \"seconds\": %s, "
-                 "\"sustained\": %s, \"peak\": %s, \"disturbed_runs\": %d, "
-                 "\"slowest_trend\": %s, \"slowdown\": %s}",
-                 sep, json_string(b.name).c_str(), json_string(b.unit).c_str(),
-                 s.runs, s.invalid, s.passes, json_number(s.seconds).c_str(),
-                 json_figure(s.sustained).c_str(), json_figure(s.peak).c_str(),
-                 s.disturbed, json_number(s.slowest_trend).c_str(),
-                 json_bool(s.slowdown));
+    std::snprintf(buf, sizeof buf,
+                  "%s%s  {\"benchmark\": %s, \"unit\": %s, \"runs\": %d, "
+                  "\"invalid_runs\": %d, \"passes\": %lu, \"seconds\": %s, ",
+                  sep, indent, json_string(b.name).c_str(),
+                  json_string(b.unit).c_str(), s.runs, s.invalid, s.passes,
+                  json_number(s.seconds).c_str());
+    out += buf;
+    std::snprintf(buf, sizeof buf,
+                  "\"sustained\": %s, \"peak\": %s, \"disturbed_runs\": %d, "
+                  "\"slowest_trend\": %s, \"slowdown\": %s}",
+                  json_figure(s.sustained).c_str(), json_figure(s.peak).c_str(),
+                  s.disturbed, json_number(s.slowest_trend).c_str(),
+                  json_bool(s.slowdown));
+    out += buf;
     sep = ",\n";
   }
-  std::fprintf(out, "\n  ]\n}\n");
+  return out + "\n" + indent + "]";
+}
+
+void print_run(std::FILE* out, const TimedRun& r) {
+  const BenchmarkInfo& b = benchmark_info(r.benchmark);
+  const WindowFigures& w = r.windows;
+  const bool scored = r.status != RUN_NO_CLOCK && r.status != RUN_FAILED;
+  std::fprintf(out,
+               "    {\"benchmark\": %s, \"run\": %d, \"status\": %s, "
+               "\"checked\": %s, \"too_short\": %s, \"passes\": %lu, "
+               "\"seconds\": %s, \"unit\": %s, \"sustained\": %s, ",
+               json_string(r.benchmark).c_str(), r.index,
+               json_string(run_status_name(r.status)).c_str(),
+               json_bool(r.status == RUN_CHECKED),
+               json_bool(r.status == RUN_TOO_SHORT), r.passes,
+               scored ? json_number(r.seconds).c_str() : "null",
+               json_string(b.unit).c_str(),
+               scored ? json_number(r.score).c_str() : "null");
+  if (&b == &timed_benchmarks[1]) {
+    std::fprintf(out, "\"dhrystones_per_second\": %s, ",
+                 scored ? json_number(r.per_second).c_str() : "null");
+  }
+  std::fprintf(out,
+               "\"peak\": %s, \"windows\": %d, \"peak_needs_seconds\": %s, "
+               "\"window_low_high_ratio\": %s, \"disturbed\": %s, "
+               "\"trend\": %s, ",
+               json_number(r.peak).c_str(), w.windows,
+               json_number(w.seconds_for_peak).c_str(),
+               json_number(w.low_high_ratio).c_str(),
+               std::isnan(w.low_high_ratio) ? "null" : json_bool(w.disturbed),
+               json_number(w.trend).c_str());
+  const auto cpu = [](int c) { return c >= 0 ? std::to_string(c) : "null"; };
+  std::fprintf(out,
+               "\"cpu\": %s, \"cpu_start\": %s, \"cpu_end\": %s, "
+               "\"migrated\": %s, \"copies\": %d, \"copy\": %d",
+               cpu(r.cpu).c_str(), cpu(r.cpu_start).c_str(),
+               cpu(r.cpu_end).c_str(), json_bool(migrated(r)), r.copies,
+               r.copy);
+  if (!r.problem.empty()) {
+    std::fprintf(out, ", \"problem\": %s", json_string(r.problem).c_str());
+  }
+  std::fprintf(out, "}");
+}
+
+void print_per_cpu(std::FILE* out, const TimedReport& report) {
+  std::fprintf(out, ",\n  \"per_cpu\": [");
+  const char* sep = "\n";
+  for (int cpu : report.cpus) {
+    std::fprintf(out, "%s    {\"cpu\": %d, \"summary\": %s}", sep, cpu,
+                 json_summaries(runs_on(report.runs, {cpu}), "    ").c_str());
+    sep = ",\n";
+  }
+  std::fprintf(out, "\n  ],\n  \"clusters\": ");
+  const std::vector<Cluster> clusters =
+      clusters_of(report.cpus, report.max_khz);
+  if (clusters.empty()) {
+    std::fprintf(out, "null");
+    return;
+  }
+  std::fprintf(out, "[");
+  sep = "\n";
+  for (const Cluster& c : clusters) {
+    std::fprintf(out, "%s    {\"max_khz\": %ld, \"cpus\": %s, \"summary\": %s}",
+                 sep, c.max_khz, json_ints(c.cpus).c_str(),
+                 json_summaries(runs_on(report.runs, c.cpus), "    ").c_str());
+    sep = ",\n";
+  }
+  std::fprintf(out, "\n  ]");
+}
+
+void print_copies(std::FILE* out, const TimedReport& report) {
+  const std::vector<CopyRound> rounds = copy_rounds(report.runs);
+  std::fprintf(out, ",\n  \"copy_rounds\": [");
+  const char* sep = "\n";
+  for (const CopyRound& r : rounds) {
+    std::fprintf(out,
+                 "%s    {\"benchmark\": %s, \"round\": %d, \"copies\": %d, "
+                 "\"single\": %s, \"aggregate\": %s, \"scaling\": %s, "
+                 "\"failed_copies\": %d}",
+                 sep, json_string(r.benchmark->name).c_str(), r.round, r.copies,
+                 r.single != nullptr && counts(*r.single)
+                     ? json_number(r.single->score).c_str()
+                     : "null",
+                 json_number(r.aggregate).c_str(),
+                 json_number(r.scaling).c_str(), r.failed);
+    sep = ",\n";
+  }
+  std::fprintf(out, "\n  ],\n  \"copies_summary\": [");
+  sep = "\n";
+  for (const CopiesSummary& s : summarise_copies(rounds)) {
+    std::fprintf(out,
+                 "%s    {\"benchmark\": %s, \"copies\": %d, \"aggregate\": "
+                 "%s, \"scaling\": %s}",
+                 sep, json_string(s.benchmark->name).c_str(), s.copies,
+                 json_figure(s.aggregate).c_str(),
+                 json_figure(s.scaling).c_str());
+    sep = ",\n";
+  }
+  std::fprintf(out, "\n  ]");
+}
+
+}  // namespace
+
+void print_timed_json(std::FILE* out, const TimedReport& report) {
+  const TimedOptions& options = report.options;
+  std::fprintf(
+      out,
+      "{\n  \"program\": \"cpubench-timed\",\n  \"version\": %s,\n"
+      "  \"compiler\": %s,\n  \"flags\": %s,\n  \"arch\": %s,\n"
+      "  \"seconds\": %s,\n  \"repeat\": %d,\n  \"cpus\": %s,\n"
+      "  \"copies\": %s,\n  \"interrupted_by\": %s,\n  \"runs\": [",
+      json_string(CPUBENCH_VERSION).c_str(),
+      json_string(build_compiler()).c_str(), json_string(build_flags()).c_str(),
+      json_string(build_arch()).c_str(), json_number(options.seconds).c_str(),
+      options.repeat,
+      report.cpus.empty() ? "null" : json_ints(report.cpus).c_str(),
+      report.copies > 0 ? std::to_string(report.copies).c_str() : "null",
+      report.signal != 0 ? json_string(signal_name(report.signal)).c_str()
+                         : "null");
+  const char* sep = "\n";
+  for (const TimedRun& r : report.runs) {
+    std::fprintf(out, "%s", sep);
+    print_run(out, r);
+    sep = ",\n";
+  }
+  std::fprintf(out, "\n  ],\n  \"summary\": %s",
+               json_summaries(report.runs, "  ").c_str());
+  if (report.copies > 0) {
+    print_copies(out, report);
+  } else if (!report.cpus.empty()) {
+    print_per_cpu(out, report);
+  }
+  std::fprintf(out, "\n}\n");
 }

@@ -1,97 +1,19 @@
 // cpubench-timed: each benchmark runs for a chosen CPU time, several times,
-// and the report says how well the scores repeat.
+// and the report says how well the scores repeat; optionally on each of a
+// list of CPUs in turn, or as several copies at once.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
-#include "benchmarks.h"
-#include "known_answers.h"
 #include "timed.h"
 
 namespace {
-
-volatile std::sig_atomic_t caught_signal = 0;
-
-// The first SIGINT or SIGTERM stops the current run after its pass; the
-// second ends the program at once, as if nothing had been caught.
-extern "C" void on_signal(int sig) {
-  if (caught_signal != 0) {
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
-    return;
-  }
-  caught_signal = sig;
-  timed_control_ask_stop();
-}
-
-void catch_signals() {
-  struct sigaction action {};
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM}) sigaction(sig, &action, nullptr);
-}
-
-enum class Outcome { ran, no_memory, no_clock };
-
-// Runs one benchmark once; the benchmark prints its own report lines, and
-// its results are checked after its clock has stopped.
-Outcome run_one(const char* name, int index, const TimedOptions& o,
-                std::vector<TimedRun>& runs) {
-  const BenchmarkInfo& info = benchmark_info(name);
-  TimedRun r;
-  r.benchmark = info.name;
-  r.index = index;
-  const bool whet = &info == &timed_benchmarks[0];
-  double a = 0.0, b = 0.0, seconds = 0.0;
-  const int status = whet ? whetstone(a, seconds, o.seconds)
-                          : dhrystone(a, b, seconds, o.seconds);
-  if (status == BENCH_NO_MEMORY) {
-    std::fprintf(stderr,
-                 "cpubench-timed: %s benchmark could not allocate "
-                 "its records\n",
-                 info.title);
-    return Outcome::no_memory;
-  }
-  r.passes = timed_control_passes();
-  if (status == BENCH_NO_CLOCK) {
-    std::fprintf(stderr,
-                 "cpubench-timed: %s benchmark could not read the CPU clock\n",
-                 info.title);
-    r.status = RUN_NO_CLOCK;
-    runs.push_back(r);
-    return Outcome::no_clock;
-  }
-  r.seconds = seconds;
-  r.score = whet ? a / 1e6 : a;  // flops to MIPS; VAX MIPS as they are
-  if (!whet) r.per_second = b / seconds;
-  r.windows = window_figures(timed_control_readings());
-  r.peak = r.windows.peak_rate * info.unit_per_pass;
-  CheckFailure failure{};
-  const bool right = whet ? check_whetstone(extern_array, failure)
-                          : check_dhrystone(dhrystone_final, failure);
-  if (!right) {
-    print_check_failure(stderr, "cpubench-timed", info.title, failure);
-    r.status = RUN_INVALID;
-    r.problem = std::string(failure.element) + " = " + failure.got +
-                ", expected " + failure.expected;
-  } else if (caught_signal != 0) {
-    r.status = RUN_INTERRUPTED;
-  } else if (r.seconds >= o.seconds) {
-    r.status = RUN_CHECKED;
-  } else {
-    std::printf("%s FP benchmark ran only %f sec; ignoring\n", info.title,
-                r.seconds);
-  }
-  runs.push_back(r);
-  return Outcome::ran;
-}
 
 bool write_failed(std::FILE* out) {
   return std::fflush(out) != 0 || std::ferror(out);
@@ -109,13 +31,73 @@ int out_of_memory() {
   return 1;
 }
 
+int bad_input(const std::string& error) {
+  std::fprintf(stderr, "%s\n%s\n", error.c_str(), timed_usage);
+  return 2;
+}
+
+bool chosen(const TimedOptions& o, const BenchmarkInfo& b) {
+  return &b == &timed_benchmarks[0] ? o.whetstone : o.dhrystone;
+}
+
+// The runs, as the options ask for them.  False when they had to stop: a
+// refused clock or no memory.
+bool run_all(const TimedOptions& o, const std::vector<int>& cpus, int copies,
+             std::vector<TimedRun>& runs, bool& no_memory) {
+  const bool progress = isatty(STDERR_FILENO) == 1;
+  const int benchmarks = (o.whetstone ? 1 : 0) + (o.dhrystone ? 1 : 0);
+  const std::vector<int> each_cpu =
+      cpus.empty() || copies > 0 ? std::vector<int>{-1} : cpus;
+  const int total = o.repeat * benchmarks * static_cast<int>(each_cpu.size());
+  int done = 0;
+  for (int cpu : each_cpu) {
+    if (cpu >= 0 && !pin_to_cpu(cpu)) {
+      std::fprintf(stderr, "cpubench-timed: cannot run on CPU %d\n", cpu);
+      return false;
+    }
+    for (const BenchmarkInfo& b : timed_benchmarks) {
+      if (!chosen(o, b)) continue;
+      for (int i = 1; i <= o.repeat; ++i) {
+        if (caught_signal() != 0) return true;
+        if (progress) {
+          std::fprintf(stderr, "[%d/%d] %s run %d of %d, %g CPU seconds",
+                       ++done, total, b.name, i, o.repeat, o.seconds);
+          if (cpu >= 0) std::fprintf(stderr, ", CPU %d", cpu);
+          if (copies > 0) std::fprintf(stderr, ", 1 and %d copies", copies);
+          std::fprintf(stderr, "\n");
+        }
+        if (copies > 0) {
+          // One copy alone, then all of them at once.
+          const std::vector<int> first(cpus.begin(),
+                                       cpus.begin() + (cpus.empty() ? 0 : 1));
+          if (!run_copies(b, i, 1, first, o, runs) ||
+              (copies > 1 && caught_signal() == 0 &&
+               !run_copies(b, i, copies, cpus, o, runs))) {
+            std::fprintf(stderr, "cpubench-timed: cannot start the copies\n");
+            return false;
+          }
+          continue;
+        }
+        TimedRun r;
+        r.cpu = cpu;
+        const Outcome outcome = run_benchmark(b, i, o, r);
+        if (outcome == Outcome::no_memory) {
+          no_memory = true;
+          return false;
+        }
+        runs.push_back(r);
+        std::fflush(stdout);  // what finished is kept, whatever comes next
+        if (outcome == Outcome::no_clock) return false;
+      }
+    }
+  }
+  return true;
+}
+
 int run(int argc, char** argv) {
   const ParsedOptions parsed =
       parse_timed_options(std::vector<std::string>(argv + 1, argv + argc));
-  if (!parsed.ok) {
-    std::fprintf(stderr, "%s\n%s\n", parsed.error.c_str(), timed_usage);
-    return 2;
-  }
+  if (!parsed.ok) return bad_input(parsed.error);
   const TimedOptions& o = parsed.options;
   if (o.help || o.version) {
     if (o.help) {
@@ -126,9 +108,28 @@ int run(int argc, char** argv) {
     return write_failed(stdout) ? report_write_error() : 0;
   }
 
-  const int total = o.repeat * ((o.whetstone ? 1 : 0) + (o.dhrystone ? 1 : 0));
+  // Every CPU asked for must be one this process may run on: nothing runs
+  // otherwise.
+  std::vector<int> cpus;
+  if (!o.cpu_list.empty()) {
+    const std::string problem =
+        parse_cpu_list(o.cpu_list, allowed_cpus(), cpus);
+    if (!problem.empty()) {
+      return bad_input("cpubench-timed: --cpu: " + problem);
+    }
+  }
+  int copies = o.copies;
+  if (copies < 0) {
+    copies =
+        static_cast<int>(cpus.empty() ? allowed_cpus().size() : cpus.size());
+    if (copies < 1) copies = 1;
+  }
+
+  const int benchmarks = (o.whetstone ? 1 : 0) + (o.dhrystone ? 1 : 0);
   std::vector<TimedRun> runs;
-  runs.reserve(static_cast<std::size_t>(total));
+  runs.reserve(static_cast<std::size_t>(o.repeat) * benchmarks *
+               (copies > 0 ? static_cast<std::size_t>(copies) + 1
+                           : (cpus.empty() ? 1 : cpus.size())));
   if (!timed_control_reserve(kReadingsCapacity)) return out_of_memory();
 
   // In JSON mode the benchmarks' own lines would break the document: send
@@ -147,34 +148,25 @@ int run(int argc, char** argv) {
 
   timed_control_set_seconds(o.seconds);
   catch_signals();
-  const bool progress = isatty(STDERR_FILENO) == 1;
-  int done = 0;
-  bool failed = false;
-  for (const BenchmarkInfo& b : timed_benchmarks) {
-    if (&b == &timed_benchmarks[0] ? !o.whetstone : !o.dhrystone) {
-      continue;
-    }
-    for (int i = 1; i <= o.repeat && caught_signal == 0 && !failed; ++i) {
-      if (progress) {
-        std::fprintf(stderr, "[%d/%d] %s run %d of %d, %g CPU seconds\n",
-                     ++done, total, b.name, i, o.repeat, o.seconds);
-      }
-      const Outcome outcome = run_one(b.name, i, o, runs);
-      if (outcome == Outcome::no_memory) return 1;
-      failed = outcome == Outcome::no_clock;
-      std::fflush(stdout);  // what finished is kept, whatever comes next
-    }
-  }
+  bool no_memory = false;
+  const bool finished = run_all(o, cpus, copies, runs, no_memory);
+  if (no_memory) return 1;
+  const int signal = caught_signal();
 
+  const TimedReport report{o, runs, cpus, copies, signal};
   if (o.json) {
-    print_timed_json(out, o, runs, caught_signal);
+    print_timed_json(out, report);
   } else {
-    print_timed_summary(out, o, runs, caught_signal);
+    print_timed_summary(out, report);
   }
   if (write_failed(out)) return report_write_error();
-  if (caught_signal != 0) return 128 + caught_signal;
+  if (signal != 0) return 128 + signal;
+  if (!finished) return 1;
   for (const TimedRun& r : runs) {
-    if (r.status == RUN_INVALID || r.status == RUN_NO_CLOCK) return 1;
+    if (r.status == RUN_INVALID || r.status == RUN_NO_CLOCK ||
+        r.status == RUN_FAILED) {
+      return 1;
+    }
   }
   return 0;
 }

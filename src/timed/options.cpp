@@ -8,7 +8,8 @@
 
 const char* const timed_usage =
     "usage: cpubench-timed [--seconds S] [--repeat N] "
-    "[--only whetstone|dhrystone] [--format text|json] [--help] [--version]";
+    "[--only whetstone|dhrystone] [--cpu LIST] [--copies N|all] "
+    "[--format text|json] [--help] [--version]";
 
 void print_timed_help(std::FILE* out) {
   std::fprintf(out,
@@ -20,13 +21,17 @@ void print_timed_help(std::FILE* out) {
                "(default 10)\n"
                "  --repeat N    runs of each benchmark, 1 to 1000 (default 3)\n"
                "  --only B      run only B: whetstone or dhrystone\n"
+               "  --cpu LIST    run pinned to each listed CPU in turn: 0, 0,2, "
+               "4-7 or all\n"
+               "  --copies N    also run N copies at once, as separate "
+               "processes (all: one\n"
+               "                per CPU), against one copy; with --cpu, "
+               "one copy per listed CPU\n"
                "  --format F    text (default) or json\n"
                "  --help        show this and exit\n"
                "  --version     show the version and exit\n",
                timed_usage);
 }
-
-namespace {
 
 // A value from the command line, as an error line shows it: quoted, every
 // byte that is not printable ASCII escaped, and cut after 40 bytes.
@@ -52,6 +57,8 @@ std::string quoted(const std::string& text) {
   }
   return out;
 }
+
+namespace {
 
 enum class Number { ok, malformed, out_of_range };
 
@@ -112,7 +119,7 @@ ParsedOptions parse_timed_options(const std::vector<std::string>& args) {
       continue;
     }
     if (name != "--seconds" && name != "--repeat" && name != "--only" &&
-        name != "--format") {
+        name != "--format" && name != "--cpu" && name != "--copies") {
       return fail(quoted(name), name.rfind("-", 0) == 0
                                     ? "unknown option"
                                     : "unexpected argument");
@@ -142,6 +149,21 @@ ParsedOptions parse_timed_options(const std::vector<std::string>& args) {
         return fail(name, "out of range (1 to 1000): " + quoted(value));
       }
       o.repeat = static_cast<int>(n);
+    } else if (name == "--cpu") {
+      if (value.empty()) return fail(name, "empty CPU list");
+      o.cpu_list = value;
+    } else if (name == "--copies") {
+      long n = 0;
+      const Number parsed = value == "all" ? Number::ok : parse_count(value, n);
+      if (parsed == Number::malformed) {
+        return fail(name, "not a whole number or all: " + quoted(value));
+      }
+      if (value != "all" &&
+          (parsed == Number::out_of_range || n < 1 || n > kMaxCopies)) {
+        return fail(name, "out of range (1 to " + std::to_string(kMaxCopies) +
+                              "): " + quoted(value));
+      }
+      o.copies = value == "all" ? -1 : static_cast<int>(n);
     } else if (name == "--only") {
       if (value != "whetstone" && value != "dhrystone") {
         return fail(name, "expected whetstone or dhrystone: " + quoted(value));

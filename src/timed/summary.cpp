@@ -34,6 +34,8 @@ const char* run_status_name(RunStatus status) {
       return "no clock";
     case RUN_INTERRUPTED:
       return "interrupted";
+    case RUN_FAILED:
+      return "failed";
   }
   return "unknown";
 }
@@ -59,7 +61,7 @@ std::vector<BenchmarkSummary> summarise(const std::vector<TimedRun>& runs) {
     bool any = false;
     std::vector<double> sustained, peak;
     for (const TimedRun& r : runs) {
-      if (std::strcmp(r.benchmark, b.name) != 0) continue;
+      if (std::strcmp(r.benchmark, b.name) != 0 || r.copies > 1) continue;
       any = true;
       if (r.status == RUN_INVALID) ++s.invalid;
       if (!counts(r)) continue;
@@ -78,6 +80,91 @@ std::vector<BenchmarkSummary> summarise(const std::vector<TimedRun>& runs) {
     s.sustained = figure(sustained);
     s.peak = figure(peak);
     s.slowdown = s.slowest_trend < kSlowdownRatio;
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::vector<TimedRun> runs_on(const std::vector<TimedRun>& runs,
+                              const std::vector<int>& cpus) {
+  std::vector<TimedRun> out;
+  for (const TimedRun& r : runs) {
+    for (int cpu : cpus) {
+      if (r.cpu == cpu) out.push_back(r);
+    }
+  }
+  return out;
+}
+
+std::vector<Cluster> clusters_of(const std::vector<int>& cpus, MaxKhz max_khz) {
+  std::vector<Cluster> out;
+  for (int cpu : cpus) {
+    const long khz = max_khz(cpu);
+    if (khz < 0) return {};
+    bool placed = false;
+    for (Cluster& c : out) {
+      if (c.max_khz == khz) {
+        c.cpus.push_back(cpu);
+        placed = true;
+      }
+    }
+    if (!placed) out.push_back(Cluster{khz, {cpu}});
+  }
+  return out;
+}
+
+std::vector<CopyRound> copy_rounds(const std::vector<TimedRun>& runs) {
+  std::vector<CopyRound> out;
+  for (const BenchmarkInfo& b : timed_benchmarks) {
+    const TimedRun* single = nullptr;
+    for (const TimedRun& r : runs) {
+      if (r.copies == 0 || std::strcmp(r.benchmark, b.name) != 0) continue;
+      if (r.copies == 1) {
+        single = &r;
+        continue;
+      }
+      if (r.copy == 1) {
+        CopyRound round;
+        round.benchmark = &b;
+        round.round = r.index;
+        round.copies = r.copies;
+        round.single =
+            single != nullptr && single->index == r.index ? single : nullptr;
+        out.push_back(round);
+      }
+      CopyRound& round = out.back();
+      round.runs.push_back(&r);
+      if (!counts(r)) ++round.failed;
+    }
+  }
+  for (CopyRound& round : out) {
+    if (round.failed > 0) continue;
+    double sum = 0.0;
+    for (const TimedRun* r : round.runs) sum += r->score;
+    round.aggregate = sum;
+    if (round.single != nullptr && counts(*round.single)) {
+      round.scaling = sum / round.single->score;
+    }
+  }
+  return out;
+}
+
+std::vector<CopiesSummary> summarise_copies(
+    const std::vector<CopyRound>& rounds) {
+  std::vector<CopiesSummary> out;
+  for (const BenchmarkInfo& b : timed_benchmarks) {
+    CopiesSummary s;
+    s.benchmark = &b;
+    std::vector<double> aggregate, scaling;
+    for (const CopyRound& r : rounds) {
+      if (r.benchmark != &b) continue;
+      s.copies = r.copies;
+      if (!std::isnan(r.aggregate)) aggregate.push_back(r.aggregate);
+      if (!std::isnan(r.scaling)) scaling.push_back(r.scaling);
+    }
+    if (s.copies == 0) continue;
+    s.aggregate = figure(aggregate);
+    s.scaling = figure(scaling);
     out.push_back(s);
   }
   return out;
@@ -126,6 +213,18 @@ std::string signal_name(int signal) {
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
+    case SIGKILL:
+      return "SIGKILL";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGILL:
+      return "SIGILL";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGABRT:
+      return "SIGABRT";
   }
   return "signal " + std::to_string(signal);
 }

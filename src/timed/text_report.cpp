@@ -1,6 +1,7 @@
 // cpubench-timed: the text summary that follows the benchmarks' own lines.
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "timed.h"
 
@@ -22,6 +23,9 @@ void print_run(std::FILE* out, const BenchmarkInfo& b, const TimedRun& r) {
     case RUN_INVALID:
       std::fprintf(out, "invalid (%s); left out\n", r.problem.c_str());
       return;
+    case RUN_FAILED:
+      std::fprintf(out, "failed (%s); left out\n", r.problem.c_str());
+      return;
     case RUN_CHECKED:
       break;
   }
@@ -35,7 +39,11 @@ void print_run(std::FILE* out, const BenchmarkInfo& b, const TimedRun& r) {
   if (!std::isnan(r.windows.trend)) {
     std::fprintf(out, ", trend %+.1f %%", (r.windows.trend - 1.0) * 100.0);
   }
-  std::fprintf(out, ", checked%s\n", r.windows.disturbed ? ", disturbed" : "");
+  std::fprintf(out, ", checked%s", r.windows.disturbed ? ", disturbed" : "");
+  if (migrated(r)) {
+    std::fprintf(out, ", migrated: CPU %d to %d", r.cpu_start, r.cpu_end);
+  }
+  std::fprintf(out, "\n");
 }
 
 void print_figure(std::FILE* out, const char* figure, const BenchmarkInfo& b,
@@ -54,10 +62,22 @@ void print_figure(std::FILE* out, const char* figure, const BenchmarkInfo& b,
   }
 }
 
-}  // namespace
+// "0-3,6": a list of CPUs, ranges joined.
+std::string cpu_names(const std::vector<int>& cpus) {
+  std::string out;
+  for (std::size_t i = 0; i < cpus.size();) {
+    std::size_t j = i;
+    while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1) ++j;
+    if (!out.empty()) out += ",";
+    out += std::to_string(cpus[i]);
+    if (j > i) out += "-" + std::to_string(cpus[j]);
+    i = j + 1;
+  }
+  return out;
+}
 
-void print_timed_summary(std::FILE* out, const TimedOptions& options,
-                         const std::vector<TimedRun>& runs, int signal) {
+void print_benchmarks(std::FILE* out, const TimedOptions& options,
+                      const std::vector<TimedRun>& runs) {
   for (const BenchmarkSummary& s : summarise(runs)) {
     const BenchmarkInfo& b = *s.benchmark;
     std::fprintf(out, "\n%s summary: ", b.title);
@@ -69,8 +89,17 @@ void print_timed_summary(std::FILE* out, const TimedOptions& options,
                    s.runs == 1 ? "" : "s", s.passes, s.passes == 1 ? "" : "es",
                    s.seconds);
     }
+    int moved = 0;
     for (const TimedRun& r : runs) {
-      if (std::strcmp(r.benchmark, b.name) == 0) print_run(out, b, r);
+      if (std::strcmp(r.benchmark, b.name) != 0 || r.copies > 1) continue;
+      print_run(out, b, r);
+      if (r.status == RUN_CHECKED && migrated(r)) ++moved;
+    }
+    if (moved > 0) {
+      std::fprintf(out,
+                   "  warning: %d run%s moved to another CPU while it ran; "
+                   "its figures mix two CPUs.\n",
+                   moved, moved == 1 ? "" : "s");
     }
     if (s.runs == 0) continue;
     print_figure(out, "sustained", b, s.sustained);
@@ -79,7 +108,7 @@ void print_timed_summary(std::FILE* out, const TimedOptions& options,
       std::fprintf(out,
                    "  warning: the %s scores spread by more than %.0f %%; the "
                    "figures are unstable.\n"
-                   "  Run on an idle machine, pin to one core with taskset, "
+                   "  Run on an idle machine, pin to one core with --cpu, "
                    "and use the performance governor.\n",
                    b.title, kUnstablePercent);
     }
@@ -97,10 +126,123 @@ void print_timed_summary(std::FILE* out, const TimedOptions& options,
                    (1.0 - s.slowest_trend) * 100.0);
     }
   }
-  if (signal != 0) {
+}
+
+void print_median(std::FILE* out, const char* figure, const FigureSummary& f) {
+  if (f.runs == 0) {
+    std::fprintf(out, " %s n/a", figure);
+  } else {
+    std::fprintf(out, " %s %.2f", figure, f.spread.median);
+  }
+}
+
+// Each cluster's medians, or why there are no clusters.
+void print_clusters(std::FILE* out, const TimedReport& report) {
+  const std::vector<Cluster> clusters =
+      clusters_of(report.cpus, report.max_khz);
+  std::fprintf(out, "\nClusters, by maximum frequency:\n");
+  if (clusters.empty()) {
+    std::fprintf(out,
+                 "  not known: /sys/devices/system/cpu/cpuN/cpufreq/"
+                 "cpuinfo_max_freq cannot be read here, so CPUs are not "
+                 "grouped.\n");
+    return;
+  }
+  for (const Cluster& c : clusters) {
+    std::fprintf(out, "  %.2f GHz, CPU%s %s:", c.max_khz / 1e6,
+                 c.cpus.size() == 1 ? "" : "s", cpu_names(c.cpus).c_str());
+    const char* sep = "";
+    for (const BenchmarkSummary& s : summarise(runs_on(report.runs, c.cpus))) {
+      std::fprintf(out, "%s %s median", sep, s.benchmark->title);
+      print_median(out, "sustained", s.sustained);
+      print_median(out, "peak", s.peak);
+      std::fprintf(out, " %s", s.benchmark->unit);
+      sep = ";";
+    }
+    std::fprintf(out, "\n");
+  }
+}
+
+void print_copies(std::FILE* out, const TimedReport& report) {
+  const std::vector<CopyRound> rounds = copy_rounds(report.runs);
+  for (const CopiesSummary& s : summarise_copies(rounds)) {
+    const BenchmarkInfo& b = *s.benchmark;
+    std::fprintf(out, "\n%s, %d copies at once against one:\n", b.title,
+                 s.copies);
+    for (const CopyRound& r : rounds) {
+      if (r.benchmark != &b) continue;
+      std::fprintf(out, "  round %d: one copy ", r.round);
+      if (r.single != nullptr && counts(*r.single)) {
+        std::fprintf(out, "%.2f", r.single->score);
+      } else {
+        std::fprintf(out, "n/a");
+      }
+      std::fprintf(out, ", %d copies", r.copies);
+      const char* sep = " ";
+      for (const TimedRun* c : r.runs) {
+        if (counts(*c)) {
+          std::fprintf(out, "%s%.2f", sep, c->score);
+        } else {
+          std::fprintf(out, "%s(copy %d %s)", sep, c->copy,
+                       run_status_name(c->status));
+        }
+        sep = " + ";
+      }
+      if (std::isnan(r.aggregate)) {
+        std::fprintf(out,
+                     " = n/a: %d cop%s did not finish with the known "
+                     "results\n",
+                     r.failed, r.failed == 1 ? "y" : "ies");
+      } else {
+        std::fprintf(out, " = %.2f %s", r.aggregate, b.unit);
+        if (!std::isnan(r.scaling)) {
+          std::fprintf(out, ", %.2f x one copy", r.scaling);
+        }
+        std::fprintf(out, "\n");
+      }
+      for (const TimedRun* c : r.runs) {
+        if (!counts(*c) && !c->problem.empty()) {
+          std::fprintf(out, "    copy %d: %s\n", c->copy, c->problem.c_str());
+        }
+        if (counts(*c) && migrated(*c)) {
+          std::fprintf(out, "    copy %d: warning: moved from CPU %d to %d\n",
+                       c->copy, c->cpu_start, c->cpu_end);
+        }
+      }
+    }
+    print_figure(out, "aggregate", b, s.aggregate);
+    if (s.scaling.runs > 0) {
+      std::fprintf(out,
+                   "  scaling over one copy: median %.2f, min %.2f, max "
+                   "%.2f\n",
+                   s.scaling.spread.median, s.scaling.spread.min,
+                   s.scaling.spread.max);
+    }
+  }
+}
+
+}  // namespace
+
+void print_timed_summary(std::FILE* out, const TimedReport& report) {
+  if (report.copies > 0) {
+    std::fprintf(out, "\nOne copy alone (runs below), then %d at once%s%s.\n",
+                 report.copies, report.cpus.empty() ? "" : ", on CPUs ",
+                 cpu_names(report.cpus).c_str());
+    print_benchmarks(out, report.options, report.runs);
+    print_copies(out, report);
+  } else if (!report.cpus.empty()) {
+    for (int cpu : report.cpus) {
+      std::fprintf(out, "\nCPU %d:\n", cpu);
+      print_benchmarks(out, report.options, runs_on(report.runs, {cpu}));
+    }
+    print_clusters(out, report);
+  } else {
+    print_benchmarks(out, report.options, report.runs);
+  }
+  if (report.signal != 0) {
     std::fprintf(out,
                  "\nInterrupted by %s: the runs that finished are above.\n",
-                 signal_name(signal).c_str());
+                 signal_name(report.signal).c_str());
   }
   std::fprintf(out, "\nBuilt with %s, flags %s, for %s\n",
                build_compiler().c_str(), build_flags().c_str(),

@@ -1,0 +1,204 @@
+// cpubench-timed: copies of a benchmark run at once, each in a process of
+// its own, so that they share nothing of the benchmarks' state.  Each copy
+// sends its run to this process through a pipe, as one line.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "timed.h"
+
+namespace {
+
+// status passes seconds score per_second peak windows disturbed trend
+// low_high seconds_for_peak cpu_start cpu_end problem, the doubles in hex
+// so that they arrive unchanged.
+std::string encode(const TimedRun& r) {
+  char buf[512];
+  const WindowFigures& w = r.windows;
+  std::snprintf(buf, sizeof buf, "%d %lu %a %a %a %a %d %d %a %a %a %d %d ",
+                static_cast<int>(r.status), r.passes, r.seconds, r.score,
+                r.per_second, r.peak, w.windows, w.disturbed ? 1 : 0, w.trend,
+                w.low_high_ratio, w.seconds_for_peak, r.cpu_start, r.cpu_end);
+  return buf + r.problem + "\n";
+}
+
+bool decode(const std::string& line, TimedRun& r) {
+  int status = 0, disturbed = 0, used = 0;
+  WindowFigures& w = r.windows;
+  char s[7][64];
+  if (std::sscanf(line.c_str(),
+                  "%d %lu %63s %63s %63s %63s %d %d %63s %63s %63s %d %d %n",
+                  &status, &r.passes, s[0], s[1], s[2], s[3], &w.windows,
+                  &disturbed, s[4], s[5], s[6], &r.cpu_start, &r.cpu_end,
+                  &used) < 13 ||
+      status < RUN_CHECKED || status > RUN_FAILED) {
+    return false;
+  }
+  r.status = static_cast<RunStatus>(status);
+  r.seconds = std::strtod(s[0], nullptr);
+  r.score = std::strtod(s[1], nullptr);
+  r.per_second = std::strtod(s[2], nullptr);
+  r.peak = std::strtod(s[3], nullptr);
+  w.disturbed = disturbed != 0;
+  w.trend = std::strtod(s[4], nullptr);
+  w.low_high_ratio = std::strtod(s[5], nullptr);
+  w.seconds_for_peak = std::strtod(s[6], nullptr);
+  r.problem = line.substr(static_cast<std::size_t>(used));
+  while (!r.problem.empty() && r.problem.back() == '\n') r.problem.pop_back();
+  return true;
+}
+
+// The copy's side: it waits for the start, runs, reports and ends without
+// flushing anything of its parent's.
+[[noreturn]] void be_a_copy(const BenchmarkInfo& info, int round, int cpu,
+                            int start_fd, int result_fd,
+                            const TimedOptions& o) {
+  forget_copies();
+  setpgid(0, 0);  // a terminal's Ctrl-C reaches the parent, which passes it on
+  const int null_fd = open("/dev/null", O_WRONLY);
+  if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);  // the report lines
+  TimedRun r;
+  r.cpu = cpu;
+  bool ok = cpu < 0 || pin_to_cpu(cpu);
+  char go = 0;
+  ok = ok && read(start_fd, &go, 1) == 1;
+  std::string line;
+  if (!ok) {
+    r.status = RUN_FAILED;
+    r.problem = "could not be pinned to its CPU, or started";
+    line = encode(r);
+  } else {
+    const Outcome outcome = run_benchmark(info, round, o, r);
+    if (outcome == Outcome::no_memory) {
+      r.status = RUN_FAILED;
+      r.problem = "could not allocate its records";
+    }
+    line = encode(r);
+  }
+  std::fflush(stdout);
+  const ssize_t n = write(result_fd, line.data(), line.size());
+  _exit(n == static_cast<ssize_t>(line.size()) ? 0 : 1);
+}
+
+std::string read_all(int fd) {
+  std::string text;
+  char buf[512];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return text;
+    }
+  }
+}
+
+std::string why_it_ended(int wait_status) {
+  if (WIFSIGNALED(wait_status)) {
+    const int sig = WTERMSIG(wait_status);
+    return "killed by signal " + std::to_string(sig) + " (" + signal_name(sig) +
+           ")";
+  }
+  if (WIFEXITED(wait_status)) {
+    return "exited with status " + std::to_string(WEXITSTATUS(wait_status)) +
+           " without a result";
+  }
+  return "ended without a result";
+}
+
+}  // namespace
+
+bool run_copies(const BenchmarkInfo& info, int round, int copies,
+                const std::vector<int>& cpus, const TimedOptions& o,
+                std::vector<TimedRun>& runs) {
+  int start[2];
+  if (pipe(start) != 0) return false;
+  std::vector<int> results(static_cast<std::size_t>(copies), -1);
+  std::vector<pid_t> pids(static_cast<std::size_t>(copies), -1);
+  std::fflush(nullptr);  // nothing buffered here is written twice
+  for (int i = 0; i < copies; ++i) {
+    const int cpu =
+        cpus.empty() ? -1 : cpus[static_cast<std::size_t>(i) % cpus.size()];
+    int result[2];
+    if (pipe(result) != 0) break;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(start[1]);
+      close(result[0]);
+      for (int j = 0; j < i; ++j) close(results[static_cast<std::size_t>(j)]);
+      be_a_copy(info, round, cpu, start[0], result[1], o);
+    }
+    close(result[1]);
+    if (pid < 0) {
+      close(result[0]);
+      break;
+    }
+    watch_copy(pid);
+    pids[static_cast<std::size_t>(i)] = pid;
+    results[static_cast<std::size_t>(i)] = result[0];
+  }
+  close(start[0]);
+  // All at once: every copy that was started gets its byte.
+  for (int i = 0; i < copies; ++i) {
+    if (pids[static_cast<std::size_t>(i)] > 0) {
+      const ssize_t n = write(start[1], "g", 1);
+      static_cast<void>(n);
+    }
+  }
+  close(start[1]);
+
+  bool any = false;
+  for (int i = 0; i < copies; ++i) {
+    TimedRun r;
+    r.benchmark = info.name;
+    r.index = round;
+    r.copies = copies;
+    r.copy = i + 1;
+    r.cpu = cpus.empty() ? -1 : cpus[static_cast<std::size_t>(i) % cpus.size()];
+    const pid_t pid = pids[static_cast<std::size_t>(i)];
+    if (pid < 0) {
+      r.status = RUN_FAILED;
+      r.problem = "could not be started";
+      runs.push_back(r);
+      continue;
+    }
+    any = true;
+    const int fd = results[static_cast<std::size_t>(i)];
+    const std::string line = read_all(fd);
+    close(fd);
+    int wait_status = 0;
+    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    const int cpu = r.cpu;
+    if (!decode(line, r) || !WIFEXITED(wait_status) ||
+        WEXITSTATUS(wait_status) != 0) {
+      r = TimedRun{};
+      r.benchmark = info.name;
+      r.index = round;
+      r.status = RUN_FAILED;
+      r.problem = why_it_ended(wait_status);
+    }
+    r.benchmark = info.name;
+    r.index = round;
+    r.copies = copies;
+    r.copy = i + 1;
+    r.cpu = cpu;
+    // A copy says itself what was wrong with its results or its clock;
+    // one that failed cannot.
+    if (r.status == RUN_FAILED) {
+      std::fprintf(stderr, "cpubench-timed: %s copy %d of %d, round %d: %s%s\n",
+                   info.title, r.copy, copies, round, run_status_name(r.status),
+                   r.problem.empty() ? "" : (": " + r.problem).c_str());
+    }
+    runs.push_back(r);
+  }
+  forget_copies();
+  return any;
+}

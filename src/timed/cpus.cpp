@@ -1,0 +1,99 @@
+// cpubench-timed: the CPUs it may run on, pinning to one, and what the
+// system says of each.
+#include <sched.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "timed.h"
+
+std::vector<int> allowed_cpus() {
+  std::vector<int> cpus;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+namespace {
+
+// A CPU number: digits only, below CPU_SETSIZE.
+bool parse_cpu(const std::string& text, int& cpu) {
+  if (text.empty() || text.size() > 5 ||
+      text.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  cpu = std::atoi(text.c_str());
+  return cpu < CPU_SETSIZE;
+}
+
+bool contains(const std::vector<int>& v, int x) {
+  for (int y : v) {
+    if (y == x) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string parse_cpu_list(const std::string& text,
+                           const std::vector<int>& allowed,
+                           std::vector<int>& cpus) {
+  cpus.clear();
+  if (text == "all") {
+    cpus = allowed;
+    return cpus.empty() ? "no CPU is allowed to this process" : "";
+  }
+  bool chosen[CPU_SETSIZE] = {};
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::string item = text.substr(start, comma - start);
+    const std::size_t dash = item.find('-');
+    int lo = 0, hi = 0;
+    if (dash == std::string::npos ? !parse_cpu(item, lo)
+                                  : !parse_cpu(item.substr(0, dash), lo) ||
+                                        !parse_cpu(item.substr(dash + 1), hi)) {
+      return "not a CPU or a range of CPUs: " + quoted(item);
+    }
+    if (dash == std::string::npos) hi = lo;
+    if (hi < lo) return "reversed range: " + quoted(item);
+    for (int cpu = lo; cpu <= hi; ++cpu) {
+      if (!contains(allowed, cpu)) {
+        return "CPU " + std::to_string(cpu) +
+               " is not one this process may run on";
+      }
+      chosen[cpu] = true;
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (chosen[cpu]) cpus.push_back(cpu);
+  }
+  return "";
+}
+
+bool pin_to_cpu(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  return sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
+int current_cpu() { return sched_getcpu(); }
+
+long cpu_max_khz(int cpu) {
+  const std::string path = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) +
+                           "/cpufreq/cpuinfo_max_freq";
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) return -1;
+  long khz = -1;
+  if (std::fscanf(f, "%ld", &khz) != 1 || khz <= 0) khz = -1;
+  std::fclose(f);
+  return khz;
+}

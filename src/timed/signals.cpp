@@ -1,0 +1,47 @@
+// cpubench-timed: SIGINT and SIGTERM stop the runs and keep what finished.
+#include <signal.h>
+#include <sys/types.h>
+
+#include <csignal>
+
+#include "timed.h"
+
+namespace {
+
+volatile std::sig_atomic_t caught = 0;
+pid_t copies[kMaxCopies];
+volatile std::sig_atomic_t copy_count = 0;
+
+// The first signal stops the current run after its pass, here and in the
+// copies; the second ends the copies and then this process at once, as if
+// nothing had been caught.
+extern "C" void on_signal(int sig) {
+  if (caught != 0) {
+    for (int i = 0; i < copy_count; ++i) kill(copies[i], SIGKILL);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+    return;
+  }
+  caught = sig;
+  timed_control_ask_stop();
+  for (int i = 0; i < copy_count; ++i) kill(copies[i], sig);
+}
+
+}  // namespace
+
+void catch_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM}) sigaction(sig, &action, nullptr);
+}
+
+int caught_signal() { return caught; }
+
+void watch_copy(int pid) {
+  if (copy_count >= kMaxCopies) return;
+  copies[copy_count] = pid;
+  copy_count = copy_count + 1;  // only then may the handler see it
+}
+
+void forget_copies() { copy_count = 0; }

@@ -1,0 +1,74 @@
+"""cpubench-timed --cpu and --copies on the real executable: each listed CPU
+in turn, with the CPU each run ran on; copies at once, their sum and their
+scaling; and every failure of a copy reported, never lost.  Only what holds
+whatever the speed and the load of the machine is asserted.
+Usage: check_timed_cpus.py "<emulator>" <cpubench-timed> <broken copies>
+                           <refused clock>"""
+import json
+import math
+import os
+import shlex
+import subprocess
+import sys
+
+EMULATOR = shlex.split(sys.argv[1])
+TIMED, BROKEN, NO_CLOCK = sys.argv[2:5]
+ALLOWED = sorted(os.sched_getaffinity(0))
+
+
+def run(exe, *args):
+    proc = subprocess.run(EMULATOR + [exe, "--seconds", "0.02", "--repeat", "1",
+                                      "--format", "json"] + list(args),
+                          capture_output=True, text=True, check=False)
+    return proc, json.loads(proc.stdout) if proc.stdout.startswith("{") else None
+
+
+# Each listed CPU in turn, pinned: every run starts and ends on its CPU.
+cpus = ALLOWED[:2]
+proc, doc = run(TIMED, "--only", "dhrystone", "--cpu", ",".join(map(str, cpus)))
+assert proc.returncode == 0, proc.stderr
+assert doc["cpus"] == cpus, doc["cpus"]
+assert [r["cpu"] for r in doc["runs"]] == cpus, doc["runs"]
+for r in doc["runs"]:
+    if not EMULATOR:  # an emulator may not tell the guest its CPU
+        assert r["cpu_start"] == r["cpu"] == r["cpu_end"], r
+        assert r["migrated"] is False, r
+assert [c["cpu"] for c in doc["per_cpu"]] == cpus, doc["per_cpu"]
+for c in doc["per_cpu"]:
+    assert c["summary"][0]["runs"] == 1, c
+readable = all(os.path.exists(f"/sys/devices/system/cpu/cpu{c}/cpufreq/cpuinfo_max_freq")
+               for c in cpus)
+if doc["clusters"] is None:
+    assert not readable, "frequencies readable, but no clusters"
+else:
+    assert sorted(sum((c["cpus"] for c in doc["clusters"]), [])) == cpus, doc["clusters"]
+
+# Copies at once: the sum of the copies, and the scaling over one copy.
+proc, doc = run(TIMED, "--only", "dhrystone", "--copies", "2")
+assert proc.returncode == 0, proc.stderr
+copies = [r for r in doc["runs"] if r["copies"] == 2]
+single = [r for r in doc["runs"] if r["copies"] == 1]
+assert len(copies) == 2 and len(single) == 1, doc["runs"]
+assert all(r["status"] == "checked" for r in copies + single), doc["runs"]
+(rnd,) = doc["copy_rounds"]
+assert math.isclose(rnd["aggregate"], sum(r["sustained"] for r in copies)), rnd
+assert math.isclose(rnd["scaling"], rnd["aggregate"] / single[0]["sustained"]), rnd
+assert doc["copies_summary"][0]["aggregate"]["median"] == rnd["aggregate"]
+
+# Copies that crash, give wrong results or cannot read the clock: each is
+# reported, the aggregate is unavailable, and the exit status is 1.
+for exe, bench, status, problem in (
+        (BROKEN, "dhrystone", "failed", "killed by signal 11 (SIGSEGV)"),
+        (BROKEN, "whetstone", "invalid", "extern_array[7] = "),
+        (NO_CLOCK, "dhrystone", "no clock", None)):
+    proc, doc = run(exe, "--only", bench, "--copies", "3")
+    assert proc.returncode == 1, (exe, bench, proc.returncode, proc.stderr)
+    copies = [r for r in doc["runs"] if r["copies"] == 3]
+    assert len(copies) == 3, doc["runs"]
+    for r in copies:
+        assert r["status"] == status, r
+        assert problem is None or r["problem"].startswith(problem), r
+    assert doc["copy_rounds"][0]["aggregate"] is None, doc["copy_rounds"]
+    assert doc["copy_rounds"][0]["failed_copies"] == 3, doc["copy_rounds"]
+    assert proc.stderr.count("\n") >= 3, proc.stderr
+print("ok: cpus and copies")
