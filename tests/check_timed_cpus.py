@@ -58,7 +58,7 @@ assert doc["copies_summary"][0]["aggregate"]["median"] == rnd["aggregate"]
 # Copies that crash, give wrong results or cannot read the clock: each is
 # reported, the aggregate is unavailable, and the exit status is 1.
 for exe, bench, status, problem in (
-        (BROKEN, "dhrystone", "failed", "killed by signal 11 (SIGSEGV)"),
+        (BROKEN, "dhrystone", "failed", "killed by signal 9 (SIGKILL)"),
         (BROKEN, "whetstone", "invalid", "extern_array[7] = "),
         (NO_CLOCK, "dhrystone", "no clock", None)):
     proc, doc = run(exe, "--only", bench, "--copies", "3")

@@ -104,8 +104,9 @@ void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
 
 #if defined(CPUBENCH_BROKEN_COPIES)
 // Only in a copy (a process other than the first): Whetstone's results are
-// spoilt as it prints its line, and Dhrystone crashes as it frees its
-// records.
+// spoilt as it prints its line, and Dhrystone is killed as it frees its
+// records, as by a crash or the out-of-memory killer (SIGKILL: no
+// sanitizer's handler turns it into an exit status).
 #include <unistd.h>
 
 #include <csignal>
@@ -126,7 +127,7 @@ extern "C" int __wrap_printf(const char* format, ...) {
 extern "C" void __real_free(void* p);
 extern "C" void __wrap_free(void* p) {
   if (getpid() != first_process && dhrystone_final.passes != 0) {
-    std::raise(SIGSEGV);
+    std::raise(SIGKILL);
   }
   __real_free(p);
 }
