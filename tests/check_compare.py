@@ -1,5 +1,6 @@
 """bench/compare on constructed result files, and once on real runs: a
 build at -O0 against the optimised one is slower.
+And bench/repeat --compare X X, the A/A noise test, keeps its sides apart.
 Usage: check_compare.py <bench/compare> [<cpubench-timed> <cpubench-timed at -O0>]"""
 import json
 import os
@@ -73,4 +74,11 @@ with tempfile.TemporaryDirectory() as tmp:
         r = subprocess.run([sys.executable, COMPARE] + files, capture_output=True,
                            text=True, check=True)
         assert row(r.stdout, "sustained").endswith("slower"), r.stdout
+        repeat = os.path.join(os.path.dirname(COMPARE), "repeat")
+        r = subprocess.run([sys.executable, repeat, "-n", "2", "--args",
+                            "--seconds 0.02 --repeat 1", "--compare",
+                            sys.argv[2], sys.argv[2]],
+                           capture_output=True, text=True, check=True)
+        assert r.stdout.count("  (2 runs)") == 2, r.stdout
+        assert r.stdout.startswith("A: ") and "\nB: " in r.stdout, r.stdout
 print("ok: compare")

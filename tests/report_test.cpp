@@ -335,6 +335,9 @@ TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {
        "cpubench-timed: --seconds: not a decimal number: '2x'\n"},
       {"''", "cpubench-timed: '': unexpected argument\n"},
       {"--repeat", "cpubench-timed: --repeat: missing value\n"},
+      {"--repeat 999999999999",
+       "cpubench-timed: --repeat: out of range (1 to 1000): "
+       "'999999999999'\n"},
       {"--bogus", "cpubench-timed: '--bogus': unknown option\n"},
   };
   for (const auto& c : cases) {
