@@ -66,7 +66,10 @@ bool decode(const std::string& line, TimedRun& r) {
   if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);  // the report lines
   TimedRun r;
   r.cpu = cpu;
-  bool ok = cpu < 0 || pin_to_cpu(cpu);
+  // Readings of its own: the parent's pages, shared until written, would
+  // fault on the first write of each inside the timed region.
+  bool ok = timed_control_reserve(kReadingsCapacity);
+  ok = ok && (cpu < 0 || pin_to_cpu(cpu));
   char go = 0;
   ok = ok && read(start_fd, &go, 1) == 1;
   std::string line;
