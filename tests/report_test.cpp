@@ -304,10 +304,13 @@ TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {
   cpu_set_t set;
   CPU_ZERO(&set);
   ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-  int last = 0;
+  int first = -1, last = 0;
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    if (CPU_ISSET(cpu, &set)) last = cpu;
+    if (!CPU_ISSET(cpu, &set)) continue;
+    if (first < 0) first = cpu;
+    last = cpu;
   }
+  const std::string inside = std::to_string(first);
   const std::string outside = std::to_string(last + 1);
   const struct {
     std::string args;
@@ -315,8 +318,9 @@ TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {
   } cases[] = {
       {"--cpu " + outside, "cpubench-timed: --cpu: CPU " + outside +
                                " is not one this process may run on\n"},
-      {"--cpu 0," + outside, "cpubench-timed: --cpu: CPU " + outside +
-                                 " is not one this process may run on\n"},
+      {"--cpu " + inside + "," + outside,
+       "cpubench-timed: --cpu: CPU " + outside +
+           " is not one this process may run on\n"},
       {"--cpu 3-1", "cpubench-timed: --cpu: reversed range: '3-1'\n"},
       {"--cpu 0,,1",
        "cpubench-timed: --cpu: not a CPU or a range of CPUs: "
