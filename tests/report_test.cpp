@@ -322,7 +322,7 @@ TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {
        "cpubench-timed: --cpu: CPU " + outside +
            " is not one this process may run on\n"},
       {"--cpu 3-1", "cpubench-timed: --cpu: reversed range: '3-1'\n"},
-      {"--cpu 0,,1",
+      {"--cpu " + inside + ",," + inside,
        "cpubench-timed: --cpu: not a CPU or a range of CPUs: "
        "''\n"},
       {"--cpu ''", "cpubench-timed: --cpu: empty CPU list\n"},
