@@ -2,11 +2,8 @@
 # of Android's armeabi-v7a (ARMv7-A, Thumb-2, doubles in VFP instructions but
 # passed in core registers), position-independent executables, Debian's
 # armel cross libraries as the sysroot, and qemu-arm to run the tests.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR arm)
-
 set(CPUBENCH_ARM_TRIPLE arm-linux-gnueabi)
-set(CPUBENCH_ARM_SYSROOT /usr/${CPUBENCH_ARM_TRIPLE})
+include(${CMAKE_CURRENT_LIST_DIR}/arm-linux-common.cmake)
 
 # CPUBENCH_ARM_FPU is set by the including file: neon or vfpv3-d16.
 set(CPUBENCH_ARM_ABI softfp)
@@ -15,11 +12,3 @@ set(CMAKE_C_FLAGS_INIT
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-pie")
-
-set(CMAKE_FIND_ROOT_PATH ${CPUBENCH_ARM_SYSROOT})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L ${CPUBENCH_ARM_SYSROOT})

@@ -55,17 +55,9 @@ extern "C" void __wrap_free(void* p) {
 // Whetstone's as it prints its line, Dhrystone's as it frees its records,
 // after it kept its final state.  (C functions: wrapping them holds with
 // link-time optimisation too.)
-extern "C" int __wrap_printf(const char* format, ...) {
+bool spoil_this_whetstone_run() {
   static int whetstone_runs = 0;
-  if (std::strncmp(format, "C Converted", 11) == 0 &&
-      ++whetstone_runs % 2 == 0) {
-    extern_array[7] *= 1.000001;
-  }
-  va_list args;
-  va_start(args, format);
-  const int n = std::vprintf(format, args);
-  va_end(args);
-  return n;
+  return ++whetstone_runs % 2 == 0;
 }
 extern "C" void __real_free(void* p);
 extern "C" void __wrap_free(void* p) {
@@ -113,9 +105,22 @@ void operator delete(void* p, std::size_t /*size*/) noexcept { std::free(p); }
 
 static const pid_t first_process = getpid();
 
+bool spoil_this_whetstone_run() { return getpid() != first_process; }
+extern "C" void __real_free(void* p);
+extern "C" void __wrap_free(void* p) {
+  if (getpid() != first_process && dhrystone_final.passes != 0) {
+    std::raise(SIGKILL);
+  }
+  __real_free(p);
+}
+#endif
+
+#if defined(CPUBENCH_WRONG_SECOND_RUNS) || defined(CPUBENCH_BROKEN_COPIES)
+// Whetstone prints its line after its clock stopped: a run to spoil gets
+// one element off by a relative 1e-6 there.
 extern "C" int __wrap_printf(const char* format, ...) {
-  if (getpid() != first_process &&
-      std::strncmp(format, "C Converted", 11) == 0) {
+  if (std::strncmp(format, "C Converted", 11) == 0 &&
+      spoil_this_whetstone_run()) {
     extern_array[7] *= 1.000001;
   }
   va_list args;
@@ -123,12 +128,5 @@ extern "C" int __wrap_printf(const char* format, ...) {
   const int n = std::vprintf(format, args);
   va_end(args);
   return n;
-}
-extern "C" void __real_free(void* p);
-extern "C" void __wrap_free(void* p) {
-  if (getpid() != first_process && dhrystone_final.passes != 0) {
-    std::raise(SIGKILL);
-  }
-  __real_free(p);
 }
 #endif

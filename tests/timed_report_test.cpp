@@ -32,26 +32,29 @@ TimedRun run_of(const char* benchmark, int index, double sustained,
 
 const TimedOptions kOptions{};
 
-std::string text_of(const std::vector<TimedRun>& runs, int signal = 0) {
+// What `print` writes, as a string.
+template <typename Print>
+std::string captured(Print print) {
   char* buf = nullptr;
   std::size_t size = 0;
   std::FILE* f = open_memstream(&buf, &size);
-  print_timed_summary(f, TimedReport{kOptions, runs, {}, 0, signal});
+  print(f);
   std::fclose(f);
   std::string s(buf, size);
   std::free(buf);
   return s;
 }
 
+std::string text_of(const std::vector<TimedRun>& runs, int signal = 0) {
+  return captured([&](std::FILE* f) {
+    print_timed_summary(f, TimedReport{kOptions, runs, {}, 0, signal});
+  });
+}
+
 std::string json_of(const std::vector<TimedRun>& runs, int signal = 0) {
-  char* buf = nullptr;
-  std::size_t size = 0;
-  std::FILE* f = open_memstream(&buf, &size);
-  print_timed_json(f, TimedReport{kOptions, runs, {}, 0, signal});
-  std::fclose(f);
-  std::string s(buf, size);
-  std::free(buf);
-  return s;
+  return captured([&](std::FILE* f) {
+    print_timed_json(f, TimedReport{kOptions, runs, {}, 0, signal});
+  });
 }
 
 bool has(const std::string& text, const std::string& part) {
@@ -324,13 +327,9 @@ TEST(Clusters, GroupCpusOfOneMaximumFrequencyAndGiveTheirMedians) {
                                 on_cpu(4, 300.0), on_cpu(5, 320.0)};
   runs[3].cpu_end = 6;  // moved while it ran
   const TimedOptions options;
-  char* buf = nullptr;
-  std::size_t size = 0;
-  std::FILE* f = open_memstream(&buf, &size);
-  print_timed_summary(f, TimedReport{options, runs, cpus, 0, 0, phone_khz});
-  std::fclose(f);
-  const std::string text(buf, size);
-  std::free(buf);
+  const std::string text = captured([&](std::FILE* f) {
+    print_timed_summary(f, TimedReport{options, runs, cpus, 0, 0, phone_khz});
+  });
   EXPECT_TRUE(has(text, "\nCPU 4:\n")) << text;
   EXPECT_TRUE(has(text,
                   "  1.80 GHz, CPUs 0-1: Dhrystone median sustained "
@@ -343,12 +342,11 @@ TEST(Clusters, GroupCpusOfOneMaximumFrequencyAndGiveTheirMedians) {
   EXPECT_TRUE(has(text, ", migrated: CPU 5 to 6\n")) << text;
   EXPECT_TRUE(has(text, "warning: 1 run moved to another CPU")) << text;
 
-  f = open_memstream(&buf, &size);
-  print_timed_summary(f,
-                      TimedReport{options, runs, cpus, 0, 0, unreadable_khz});
-  std::fclose(f);
-  EXPECT_TRUE(has(std::string(buf, size), "not known: ")) << buf;
-  std::free(buf);
+  const std::string unknown = captured([&](std::FILE* f) {
+    print_timed_summary(f,
+                        TimedReport{options, runs, cpus, 0, 0, unreadable_khz});
+  });
+  EXPECT_TRUE(has(unknown, "not known: ")) << unknown;
 }
 
 TimedRun copy_of(int round, int copies, int copy, double score,
