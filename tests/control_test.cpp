@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/times.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -64,26 +65,30 @@ TEST(CpuClock, CountsUserTimeAndNoMore) {
   EXPECT_LE(used, elapsed + kResolution) << "one thread, " << elapsed << " s";
 }
 
+// Reads from /dev/zero until the kernel, asked through times(), has
+// counted 0.1 s of system time, however slowly (an emulator spends most of
+// its time in user code): the target is system time itself.
 TEST(CpuClock, CountsSystemTime) {
   const int fd = open("/dev/zero", O_RDONLY);
   ASSERT_GE(fd, 0);
   static char buf[1 << 16];
-  rusage before_usage{};
-  getrusage(RUSAGE_SELF, &before_usage);
+  const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+  tms start{}, now{};
+  times(&start);
   const double before = cpu_now();
-  until_cpu_seconds(CLOCK_PROCESS_CPUTIME_ID, 0.2,
-                    [&] { ASSERT_GT(read(fd, buf, sizeof buf), 0); });
-  close(fd);
+  const double give_up = wall_now() + 120.0;
+  do {
+    ASSERT_GT(read(fd, buf, sizeof buf), 0);
+    times(&now);
+  } while ((now.tms_stime - start.tms_stime) < tick / 10 &&
+           wall_now() < give_up);
   const double used = cpu_now() - before;
-  rusage after_usage{};
-  getrusage(RUSAGE_SELF, &after_usage);
-  const double system = static_cast<double>(after_usage.ru_stime.tv_sec -
-                                            before_usage.ru_stime.tv_sec) +
-                        static_cast<double>(after_usage.ru_stime.tv_usec -
-                                            before_usage.ru_stime.tv_usec) /
-                            1e6;
-  ASSERT_GT(system, 0.05) << "the reads ran in the kernel";
-  EXPECT_GT(used, 0.2 - kResolution);
+  close(fd);
+  const double system = (now.tms_stime - start.tms_stime) / tick;
+  const double user = (now.tms_utime - start.tms_utime) / tick;
+  ASSERT_GE(system, 0.1);
+  // Both counts are whole ticks, each a tick short at most.
+  EXPECT_GT(used, user + system - 2.0 / tick - kResolution);
 }
 
 // The whole process, not the calling thread: another thread's CPU time
