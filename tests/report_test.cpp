@@ -200,8 +200,12 @@ TEST(TimedReport, WrongRunsAreMarkedAndLeftOut) {
     const std::size_t at = r.out.find(head);
     ASSERT_NE(at, std::string::npos) << r.out;
     const std::string rest = r.out.substr(at);
-    EXPECT_NE(rest.find("\n  run 1: "), std::string::npos) << rest;
-    EXPECT_NE(rest.find(", checked\n"), std::string::npos) << rest;
+    // Run 1 counts (an unpinned run may add that it moved to another CPU).
+    const std::size_t run_1 = rest.find("\n  run 1: sustained ");
+    ASSERT_NE(run_1, std::string::npos) << rest;
+    const std::string line =
+        rest.substr(run_1, rest.find('\n', run_1 + 1) - run_1);
+    EXPECT_NE(line.find(", checked"), std::string::npos) << line;
     EXPECT_NE(rest.find("\n  run 2: invalid ("), std::string::npos) << rest;
   }
   EXPECT_NE(r.err.find("Whetstone benchmark gave a wrong result: "
