@@ -10,6 +10,10 @@ set -eu
 bionic=$1
 cxx=${2:-clang++}
 here=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "$bionic" ]; then
+  echo "SKIP android: CPUBENCH_ANDROID_HEADERS names no bionic headers"
+  exit 0
+fi
 if [ ! -d "$bionic/include" ]; then
   echo "SKIP android: no bionic headers at $bionic"
   exit 0
