@@ -102,6 +102,33 @@ run_leg() {
         cat "$out/android-headers.log"
         failed+=(android-headers)
       fi ;;
+    sanitize)
+      leg sanitize "${gcc[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCPUBENCH_SANITIZE=address,undefined ;;
+    memcheck)
+      # One run of the optimised cpubench: no errors and no leaks.
+      local dir=$out/gcc-O3
+      [ -x "$dir/cpubench" ] || run_leg gcc-O3
+      if valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
+           --errors-for-leak-kinds=all --show-leak-kinds=all \
+           "$dir/cpubench" >"$out/memcheck.log" 2>&1; then
+        echo "ok   memcheck ($(grep -Eo 'ERROR SUMMARY: [0-9]+ errors' "$out/memcheck.log"))"
+        passed=$((passed + 1))
+      else
+        echo "FAIL memcheck, log follows"
+        cat "$out/memcheck.log"
+        failed+=(memcheck)
+      fi ;;
+    format)
+      if git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror \
+           >"$out/format.log" 2>&1; then
+        echo "ok   format"
+        passed=$((passed + 1))
+      else
+        echo "FAIL format, log follows"
+        head -n 40 "$out/format.log"
+        failed+=(format)
+      fi ;;
     known-answers)
       # The Whetstone table against a model of the modules written apart
       # from the program, in double and in 50-digit decimal arithmetic.
