@@ -50,13 +50,28 @@ leg() {
   if { cmake -S "$root" -B "$dir" -DCPUBENCH_WERROR=ON "$@" &&
        cmake --build "$dir" -j "$jobs" &&
        ctest --test-dir "$dir" --output-on-failure -j "$jobs"; } >"$log" 2>&1; then
-    echo "ok   $name ($((SECONDS - start)) s)"
-    passed=$((passed + 1))
+    ok "$name" "$((SECONDS - start)) s"
   else
     echo "FAIL $name ($((SECONDS - start)) s), log follows"
     tail -n 60 "$log"
     failed+=("$name")
   fi
+}
+
+# check <name> <command...>: a step that is not a CMake build, its output
+# in <name>.log, shown when it fails.
+check() {
+  local name=$1
+  shift
+  "$@" >"$out/$name.log" 2>&1 && return 0
+  echo "FAIL $name, log follows"
+  head -n 60 "$out/$name.log"
+  failed+=("$name")
+  return 1
+}
+ok() {
+  echo "ok   $1${2:+ ($2)}"
+  passed=$((passed + 1))
 }
 
 gcc=(-DCMAKE_CXX_COMPILER=g++)
@@ -89,18 +104,13 @@ run_leg() {
     android-headers)
       # Every source compiled against Android's own headers, where
       # CPUBENCH_ANDROID_HEADERS names them; a clone of its own has none.
-      if sh tests/android_compile.sh "${CPUBENCH_ANDROID_HEADERS:-}" \
-           >"$out/android-headers.log" 2>&1; then
+      if check android-headers sh tests/android_compile.sh \
+           "${CPUBENCH_ANDROID_HEADERS:-}"; then
         if grep -q '^SKIP' "$out/android-headers.log"; then
           echo "skip android-headers: $(sed -n 's/^SKIP android: //p' "$out/android-headers.log")"
         else
-          echo "ok   android-headers ($(grep -c '^ok' "$out/android-headers.log") sources)"
-          passed=$((passed + 1))
+          ok android-headers "$(grep -c '^ok' "$out/android-headers.log") sources"
         fi
-      else
-        echo "FAIL android-headers, log follows"
-        cat "$out/android-headers.log"
-        failed+=(android-headers)
       fi ;;
     sanitize)
       leg sanitize "${gcc[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -109,38 +119,22 @@ run_leg() {
       # One run of the optimised cpubench: no errors and no leaks.
       local dir=$out/gcc-O3
       [ -x "$dir/cpubench" ] || run_leg gcc-O3
-      if valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
-           --errors-for-leak-kinds=all --show-leak-kinds=all \
-           "$dir/cpubench" >"$out/memcheck.log" 2>&1; then
-        echo "ok   memcheck ($(grep -Eo 'ERROR SUMMARY: [0-9]+ errors' "$out/memcheck.log"))"
-        passed=$((passed + 1))
-      else
-        echo "FAIL memcheck, log follows"
-        cat "$out/memcheck.log"
-        failed+=(memcheck)
+      if check memcheck valgrind --tool=memcheck --error-exitcode=1 \
+           --leak-check=full --errors-for-leak-kinds=all \
+           --show-leak-kinds=all "$dir/cpubench"; then
+        ok memcheck "$(grep -Eo 'ERROR SUMMARY: [0-9]+ errors' "$out/memcheck.log")"
       fi ;;
     format)
-      if git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror \
-           >"$out/format.log" 2>&1; then
-        echo "ok   format"
-        passed=$((passed + 1))
-      else
-        echo "FAIL format, log follows"
-        head -n 40 "$out/format.log"
-        failed+=(format)
+      if check format sh -c \
+           "git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror"; then
+        ok format
       fi ;;
     known-answers)
       # The Whetstone table against a model of the modules written apart
       # from the program, in double and in 50-digit decimal arithmetic.
-      if python3 tests/whetstone_model.py --check src/known_answers.h \
-           src/known_answers.cpp \
-           >"$out/known-answers.log" 2>&1; then
-        echo "ok   known-answers"
-        passed=$((passed + 1))
-      else
-        echo "FAIL known-answers, log follows"
-        cat "$out/known-answers.log"
-        failed+=(known-answers)
+      if check known-answers python3 tests/whetstone_model.py --check \
+           src/known_answers.h src/known_answers.cpp; then
+        ok known-answers
       fi ;;
     *) echo "unknown leg: $1" >&2; exit 2 ;;
   esac
