@@ -21,6 +21,10 @@
 // Benchmark kinds passed to the control hooks.
 enum { BENCH_WHETSTONE = 0, BENCH_DHRYSTONE = 1 };
 
+// Units of work in one Whetstone pass.  The score, units per CPU second, is
+// a rating in KIPS; from 1000 up it is printed in MIPS.
+constexpr double WHETSTONE_UNITS_PER_PASS = 100000.0;
+
 // Benchmark status: 0 means the result stands; a positive value means the
 // run was too short and its result is to be ignored; a negative value means
 // the benchmark could not run at all, and it printed no score.

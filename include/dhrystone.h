@@ -58,6 +58,9 @@ extern DhrystoneFinal dhrystone_final;
 // Dhrystone runs in one pass.
 constexpr unsigned DHRYSTONE_RUNS_PER_PASS = 16000;
 
+// Dhrystones per second of the VAX 11/780, the machine of one VAX MIPS.
+constexpr double DHRYSTONES_PER_VAX_MIPS = 1757.0;
+
 // The runs value reported for n passes, computed so that it cannot wrap.
 double dhrystone_runs(unsigned passes);
 

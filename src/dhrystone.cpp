@@ -164,7 +164,7 @@ int dhrystone(double& vax_mips, double& runs, double& cpu_seconds,
     cpu_seconds = seconds;
     std::printf("%12.0f runs %6.2f seconds \n", runs_value, seconds);
     const double per_second = runs_value / seconds;
-    vax_mips = per_second / 1757.0;
+    vax_mips = per_second / DHRYSTONES_PER_VAX_MIPS;
     runs = runs_value;
     std::printf("Dhrystones per Second:                      ");
     std::printf("%10.0lf \n", per_second);

@@ -190,7 +190,8 @@ int whetstone(double& flops, double& cpu_seconds, double /*min_seconds*/) {
   if (started != 0 || stopped != 0) return BENCH_NO_CLOCK;
 
   cpu_seconds = end - start;
-  const double score = static_cast<double>(n) * 100000.0 / (end - start);
+  const double score =
+      static_cast<double>(n) * WHETSTONE_UNITS_PER_PASS / (end - start);
   if (score >= 1000.0) {
     std::printf("C Converted Double Precision Whetstones: %.1f MIPS\n",
                 score / 1000.0);

@@ -2,12 +2,14 @@
 // for the chosen CPU seconds, or until a stop is asked for; the CPU-clock
 // reading that decides it is also kept, one store per pass, for the window
 // figures computed after the run.
+#include "control.h"
+
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
 #include "benchmarks.h"
 #include "process_clock.h"
-#include "timed.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // cpubench-timed: copies of a benchmark run at once, each in a process of
 // its own, so that they share nothing of the benchmarks' state.  Each copy
 // sends its run to this process through a pipe, as one line.
+#include "copies.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "timed.h"
+#include "control.h"
+#include "cpus.h"
+#include "signals.h"
 
 namespace {
 
@@ -78,11 +82,7 @@ bool decode(const std::string& line, TimedRun& r) {
     r.problem = "could not be pinned to its CPU, or started";
     line = encode(r);
   } else {
-    const Outcome outcome = run_benchmark(info, round, o, r);
-    if (outcome == Outcome::no_memory) {
-      r.status = RUN_FAILED;
-      r.problem = "could not allocate its records";
-    }
+    run_benchmark(info, round, o, r);  // a failure is in the run's status
     line = encode(r);
   }
   std::fflush(stdout);
@@ -116,27 +116,36 @@ std::string why_it_ended(int wait_status) {
   return "ended without a result";
 }
 
-}  // namespace
+// A copy as its parent sees it.
+struct Copy {
+  int cpu = -1;
+  pid_t pid = -1;  // -1: could not be started
+  int result_fd = -1;
+};
 
-bool run_copies(const BenchmarkInfo& info, int round, int copies,
-                const std::vector<int>& cpus, const TimedOptions& o,
-                std::vector<TimedRun>& runs) {
-  int start[2];
-  if (pipe(start) != 0) return false;
-  std::vector<int> results(static_cast<std::size_t>(copies), -1);
-  std::vector<pid_t> pids(static_cast<std::size_t>(copies), -1);
+int cpu_of_copy(const std::vector<int>& cpus, int i) {
+  return cpus.empty() ? -1 : cpus[static_cast<std::size_t>(i) % cpus.size()];
+}
+
+// Forks the copies; each waits for its byte on `start_fd` before it runs.
+// Stops at the first that cannot be started: the rest are left unstarted.
+std::vector<Copy> start_copies(const BenchmarkInfo& info, int round, int copies,
+                               const std::vector<int>& cpus,
+                               const TimedOptions& o, const int start[2]) {
+  std::vector<Copy> out(static_cast<std::size_t>(copies));
   std::fflush(nullptr);  // nothing buffered here is written twice
   for (int i = 0; i < copies; ++i) {
-    const int cpu =
-        cpus.empty() ? -1 : cpus[static_cast<std::size_t>(i) % cpus.size()];
+    Copy& c = out[static_cast<std::size_t>(i)];
+    c.cpu = cpu_of_copy(cpus, i);
     int result[2];
     if (pipe(result) != 0) break;
     const pid_t pid = fork();
     if (pid == 0) {
       close(start[1]);
       close(result[0]);
-      for (int j = 0; j < i; ++j) close(results[static_cast<std::size_t>(j)]);
-      be_a_copy(info, round, cpu, start[0], result[1], o);
+      for (int j = 0; j < i; ++j)
+        close(out[static_cast<std::size_t>(j)].result_fd);
+      be_a_copy(info, round, c.cpu, start[0], result[1], o);
     }
     close(result[1]);
     if (pid < 0) {
@@ -144,58 +153,71 @@ bool run_copies(const BenchmarkInfo& info, int round, int copies,
       break;
     }
     watch_copy(pid);
-    pids[static_cast<std::size_t>(i)] = pid;
-    results[static_cast<std::size_t>(i)] = result[0];
+    c.pid = pid;
+    c.result_fd = result[0];
   }
-  close(start[0]);
-  // All at once: every copy that was started gets its byte.
-  for (int i = 0; i < copies; ++i) {
-    if (pids[static_cast<std::size_t>(i)] > 0) {
-      const ssize_t n = write(start[1], "g", 1);
+  return out;
+}
+
+// All at once: every copy that was started gets its byte.
+void release_copies(int start_fd, const std::vector<Copy>& copies) {
+  for (const Copy& c : copies) {
+    if (c.pid > 0) {
+      const ssize_t n = write(start_fd, "g", 1);
       static_cast<void>(n);
     }
   }
+}
+
+// The run a started copy sent, or a failed run that says how it ended.
+TimedRun collect_copy(const Copy& c) {
+  TimedRun r;
+  const std::string line = read_all(c.result_fd);
+  close(c.result_fd);
+  int wait_status = 0;
+  while (waitpid(c.pid, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  if (!decode(line, r) || !WIFEXITED(wait_status) ||
+      WEXITSTATUS(wait_status) != 0) {
+    r = TimedRun{};
+    r.status = RUN_FAILED;
+    r.problem = why_it_ended(wait_status);
+  }
+  return r;
+}
+
+}  // namespace
+
+bool run_copies(const BenchmarkInfo& info, int round, int copies,
+                const std::vector<int>& cpus, const TimedOptions& o,
+                std::vector<TimedRun>& runs) {
+  int start[2];
+  if (pipe(start) != 0) return false;
+  const std::vector<Copy> started =
+      start_copies(info, round, copies, cpus, o, start);
+  close(start[0]);
+  release_copies(start[1], started);
   close(start[1]);
 
   bool any = false;
   for (int i = 0; i < copies; ++i) {
+    const Copy& c = started[static_cast<std::size_t>(i)];
     TimedRun r;
-    r.benchmark = info.name;
-    r.index = round;
-    r.copies = copies;
-    r.copy = i + 1;
-    r.cpu = cpus.empty() ? -1 : cpus[static_cast<std::size_t>(i) % cpus.size()];
-    const pid_t pid = pids[static_cast<std::size_t>(i)];
-    if (pid < 0) {
+    if (c.pid < 0) {
       r.status = RUN_FAILED;
       r.problem = "could not be started";
-      runs.push_back(r);
-      continue;
+    } else {
+      any = true;
+      r = collect_copy(c);
     }
-    any = true;
-    const int fd = results[static_cast<std::size_t>(i)];
-    const std::string line = read_all(fd);
-    close(fd);
-    int wait_status = 0;
-    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-    const int cpu = r.cpu;
-    if (!decode(line, r) || !WIFEXITED(wait_status) ||
-        WEXITSTATUS(wait_status) != 0) {
-      r = TimedRun{};
-      r.benchmark = info.name;
-      r.index = round;
-      r.status = RUN_FAILED;
-      r.problem = why_it_ended(wait_status);
-    }
-    r.benchmark = info.name;
+    r.benchmark = &info;
     r.index = round;
     r.copies = copies;
     r.copy = i + 1;
-    r.cpu = cpu;
+    r.cpu = c.cpu;
     // A copy says itself what was wrong with its results or its clock;
     // one that failed cannot.
-    if (r.status == RUN_FAILED) {
+    if (r.status == RUN_FAILED && c.pid > 0) {
       std::fprintf(stderr, "cpubench-timed: %s copy %d of %d, round %d: %s%s\n",
                    info.title, r.copy, copies, round, run_status_name(r.status),
                    r.problem.empty() ? "" : (": " + r.problem).c_str());

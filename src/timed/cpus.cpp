@@ -1,12 +1,13 @@
 // cpubench-timed: the CPUs it may run on, pinning to one, and what the
 // system says of each.
+#include "cpus.h"
+
 #include <sched.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
-#include "timed.h"
+#include "diagnostics.h"
 
 std::vector<int> allowed_cpus() {
   std::vector<int> cpus;
@@ -21,7 +22,8 @@ std::vector<int> allowed_cpus() {
 
 namespace {
 
-// A CPU number: digits only, below CPU_SETSIZE.
+// A CPU number: digits only, below CPU_SETSIZE.  CPU_SETSIZE has four
+// digits; five leave room for a leading zero and keep atoi from overflowing.
 bool parse_cpu(const std::string& text, int& cpu) {
   if (text.empty() || text.size() > 5 ||
       text.find_first_not_of("0123456789") != std::string::npos) {
@@ -78,6 +80,19 @@ std::string parse_cpu_list(const std::string& text,
   return "";
 }
 
+std::string cpu_names(const std::vector<int>& cpus) {
+  std::string out;
+  for (std::size_t i = 0; i < cpus.size();) {
+    std::size_t j = i;
+    while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1) ++j;
+    if (!out.empty()) out += ",";
+    out += std::to_string(cpus[i]);
+    if (j > i) out += "-" + std::to_string(cpus[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
 bool pin_to_cpu(int cpu) {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -96,4 +111,21 @@ long cpu_max_khz(int cpu) {
   if (std::fscanf(f, "%ld", &khz) != 1 || khz <= 0) khz = -1;
   std::fclose(f);
   return khz;
+}
+
+std::vector<Cluster> clusters_of(const std::vector<int>& cpus, MaxKhz max_khz) {
+  std::vector<Cluster> out;
+  for (int cpu : cpus) {
+    const long khz = max_khz(cpu);
+    if (khz < 0) return {};
+    bool placed = false;
+    for (Cluster& c : out) {
+      if (c.max_khz == khz) {
+        c.cpus.push_back(cpu);
+        placed = true;
+      }
+    }
+    if (!placed) out.push_back(Cluster{khz, {cpu}});
+  }
+  return out;
 }

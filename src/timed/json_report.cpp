@@ -1,13 +1,14 @@
 // cpubench-timed: the JSON report, one object with the runs and the summary.
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
-#include "timed.h"
-
-#ifndef CPUBENCH_VERSION
-#define CPUBENCH_VERSION "unknown"
-#endif
+#include "benchmarks.h"
+#include "build_info.h"
+#include "cpus.h"
+#include "report.h"
+#include "signals.h"
+#include "summary.h"
 
 namespace {
 
@@ -92,21 +93,21 @@ std::string json_summaries(const std::vector<TimedRun>& runs,
 }
 
 void print_run(std::FILE* out, const TimedRun& r) {
-  const BenchmarkInfo& b = benchmark_info(r.benchmark);
+  const BenchmarkInfo& b = *r.benchmark;
   const WindowFigures& w = r.windows;
   const bool scored = r.status != RUN_NO_CLOCK && r.status != RUN_FAILED;
   std::fprintf(out,
                "    {\"benchmark\": %s, \"run\": %d, \"status\": %s, "
                "\"checked\": %s, \"too_short\": %s, \"passes\": %lu, "
                "\"seconds\": %s, \"unit\": %s, \"sustained\": %s, ",
-               json_string(r.benchmark).c_str(), r.index,
+               json_string(b.name).c_str(), r.index,
                json_string(run_status_name(r.status)).c_str(),
                json_bool(r.status == RUN_CHECKED),
                json_bool(r.status == RUN_TOO_SHORT), r.passes,
                scored ? json_number(r.seconds).c_str() : "null",
                json_string(b.unit).c_str(),
                scored ? json_number(r.score).c_str() : "null");
-  if (&b == &timed_benchmarks[1]) {
+  if (b.kind == BENCH_DHRYSTONE) {
     std::fprintf(out, "\"dhrystones_per_second\": %s, ",
                  scored ? json_number(r.per_second).c_str() : "null");
   }
@@ -199,7 +200,7 @@ void print_timed_json(std::FILE* out, const TimedReport& report) {
       "  \"compiler\": %s,\n  \"flags\": %s,\n  \"arch\": %s,\n"
       "  \"seconds\": %s,\n  \"repeat\": %d,\n  \"cpus\": %s,\n"
       "  \"copies\": %s,\n  \"interrupted_by\": %s,\n  \"runs\": [",
-      json_string(CPUBENCH_VERSION).c_str(),
+      json_string(build_version()).c_str(),
       json_string(build_compiler()).c_str(), json_string(build_flags()).c_str(),
       json_string(build_arch()).c_str(), json_number(options.seconds).c_str(),
       options.repeat,

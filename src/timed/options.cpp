@@ -1,62 +1,13 @@
-// cpubench-timed: its command-line options.
+// cpubench-timed: its command-line options, parsed from one table that
+// also gives the usage line and the help text.
+#include "options.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
-#include "timed.h"
-
-const char* const timed_usage =
-    "usage: cpubench-timed [--seconds S] [--repeat N] "
-    "[--only whetstone|dhrystone] [--cpu LIST] [--copies N|all] "
-    "[--format text|json] [--help] [--version]";
-
-void print_timed_help(std::FILE* out) {
-  std::fprintf(out,
-               "%s\n\n"
-               "Runs the Whetstone and the Dhrystone benchmark for S CPU "
-               "seconds each, N times,\n"
-               "and summarises how well the scores repeat.\n\n"
-               "  --seconds S   CPU seconds per run, above 0 and at most 3600 "
-               "(default 10)\n"
-               "  --repeat N    runs of each benchmark, 1 to 1000 (default 3)\n"
-               "  --only B      run only B: whetstone or dhrystone\n"
-               "  --cpu LIST    run pinned to each listed CPU in turn: 0, 0,2, "
-               "4-7 or all\n"
-               "  --copies N    also run N copies at once, as separate "
-               "processes (all: one\n"
-               "                per CPU), against one copy; with --cpu, "
-               "one copy per listed CPU\n"
-               "  --format F    text (default) or json\n"
-               "  --help        show this and exit\n"
-               "  --version     show the version and exit\n",
-               timed_usage);
-}
-
-// A value from the command line, as an error line shows it: quoted, every
-// byte that is not printable ASCII escaped, and cut after 40 bytes.
-std::string quoted(const std::string& text) {
-  constexpr std::size_t kShown = 40;
-  std::string out = "'";
-  for (std::size_t i = 0; i < text.size() && i < kShown; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '\'' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c >= 0x20 && c < 0x7f) {
-      out += static_cast<char>(c);
-    } else {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    }
-  }
-  out += "'";
-  if (text.size() > kShown) {
-    out += "... (" + std::to_string(text.size()) + " bytes)";
-  }
-  return out;
-}
+#include "benchmark_info.h"
+#include "diagnostics.h"
 
 namespace {
 
@@ -81,7 +32,8 @@ Number parse_decimal(const std::string& text, double& value) {
   return Number::ok;
 }
 
-// Digits only; more digits than any value in range is out of range.
+// Digits only.  More than nine digits is above every limit here, and
+// could overflow a 32-bit long, so it is out of range without parsing.
 Number parse_count(const std::string& text, long& value) {
   if (text.empty() ||
       text.find_first_not_of("0123456789") != std::string::npos) {
@@ -92,6 +44,125 @@ Number parse_count(const std::string& text, long& value) {
   return Number::ok;
 }
 
+std::string shortest(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+// Each setter stores its option's value, or returns the problem with it.
+using Setter = std::string (*)(const std::string& value, TimedOptions& o);
+
+std::string set_seconds(const std::string& value, TimedOptions& o) {
+  double s = 0.0;
+  const Number n = parse_decimal(value, s);
+  if (n == Number::malformed) return "not a decimal number: " + quoted(value);
+  if (n == Number::out_of_range || !(s > 0.0 && s <= kMaxSeconds)) {
+    return "out of range (above 0, at most " + shortest(kMaxSeconds) +
+           "): " + quoted(value);
+  }
+  o.seconds = s;
+  return "";
+}
+
+std::string set_repeat(const std::string& value, TimedOptions& o) {
+  long n = 0;
+  const Number parsed = parse_count(value, n);
+  if (parsed == Number::malformed)
+    return "not a whole number: " + quoted(value);
+  if (parsed == Number::out_of_range || n < 1 || n > kMaxRepeat) {
+    return "out of range (1 to " + std::to_string(kMaxRepeat) +
+           "): " + quoted(value);
+  }
+  o.repeat = static_cast<int>(n);
+  return "";
+}
+
+std::string set_only(const std::string& value, TimedOptions& o) {
+  const BenchmarkInfo* b = find_benchmark(value);
+  if (b == nullptr) return "expected whetstone or dhrystone: " + quoted(value);
+  o.whetstone = b == &timed_benchmarks[0];
+  o.dhrystone = b == &timed_benchmarks[1];
+  return "";
+}
+
+std::string set_cpu(const std::string& value, TimedOptions& o) {
+  if (value.empty()) return "empty CPU list";
+  o.cpu_list = value;  // checked against the allowed CPUs when runs start
+  return "";
+}
+
+std::string set_copies(const std::string& value, TimedOptions& o) {
+  if (value == "all") {
+    o.copies = -1;
+    return "";
+  }
+  long n = 0;
+  const Number parsed = parse_count(value, n);
+  if (parsed == Number::malformed) {
+    return "not a whole number or all: " + quoted(value);
+  }
+  if (parsed == Number::out_of_range || n < 1 || n > kMaxCopies) {
+    return "out of range (1 to " + std::to_string(kMaxCopies) +
+           "): " + quoted(value);
+  }
+  o.copies = static_cast<int>(n);
+  return "";
+}
+
+std::string set_format(const std::string& value, TimedOptions& o) {
+  if (value != "text" && value != "json") {
+    return "expected text or json: " + quoted(value);
+  }
+  o.json = value == "json";
+  return "";
+}
+
+struct Option {
+  const char* name;
+  const char* usage_value;  // in the usage line; null for a flag
+  const char* help_value;   // in the help text
+  std::string help;         // continuation lines start after a '\n'
+  Setter set;               // null for a flag
+  bool TimedOptions::*flag;
+};
+
+const std::vector<Option>& option_table() {
+  static const std::vector<Option> table = {
+      {"--seconds", "S", "S",
+       "CPU seconds per run, above 0 and at most " + shortest(kMaxSeconds) +
+           " (default " + shortest(kDefaultSeconds) + ")",
+       set_seconds, nullptr},
+      {"--repeat", "N", "N",
+       "runs of each benchmark, 1 to " + std::to_string(kMaxRepeat) +
+           " (default " + std::to_string(kDefaultRepeat) + ")",
+       set_repeat, nullptr},
+      {"--only", "whetstone|dhrystone", "B",
+       "run only B: whetstone or dhrystone", set_only, nullptr},
+      {"--cpu", "LIST", "LIST",
+       "run pinned to each listed CPU in turn: 0, 0,2, 4-7 or all", set_cpu,
+       nullptr},
+      {"--copies", "N|all", "N",
+       "also run N copies at once, as separate processes (all: one\n"
+       "per CPU), against one copy; with --cpu, one copy per listed CPU",
+       set_copies, nullptr},
+      {"--format", "text|json", "F", "text (default) or json", set_format,
+       nullptr},
+      {"--help", nullptr, nullptr, "show this and exit", nullptr,
+       &TimedOptions::help},
+      {"--version", nullptr, nullptr, "show the version and exit", nullptr,
+       &TimedOptions::version},
+  };
+  return table;
+}
+
+const Option* find_option(const std::string& name) {
+  for (const Option& option : option_table()) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
+
 ParsedOptions fail(const std::string& option, const std::string& problem) {
   ParsedOptions r;
   r.error = "cpubench-timed: " + option + ": " + problem;
@@ -99,6 +170,38 @@ ParsedOptions fail(const std::string& option, const std::string& problem) {
 }
 
 }  // namespace
+
+std::string timed_usage() {
+  std::string usage = "usage: cpubench-timed";
+  for (const Option& option : option_table()) {
+    usage += std::string(" [") + option.name;
+    if (option.usage_value != nullptr) {
+      usage += std::string(" ") + option.usage_value;
+    }
+    usage += "]";
+  }
+  return usage;
+}
+
+void print_timed_help(std::FILE* out) {
+  std::fprintf(out,
+               "%s\n\n"
+               "Runs the Whetstone and the Dhrystone benchmark for S CPU "
+               "seconds each, N times,\n"
+               "and summarises how well the scores repeat.\n\n",
+               timed_usage().c_str());
+  for (const Option& option : option_table()) {
+    std::string left = option.name;
+    if (option.help_value != nullptr)
+      left += std::string(" ") + option.help_value;
+    std::string help = option.help;
+    for (std::size_t at = 0; (at = help.find('\n', at)) != std::string::npos;
+         at += 17) {
+      help.insert(at + 1, 16, ' ');
+    }
+    std::fprintf(out, "  %-14s%s\n", left.c_str(), help.c_str());
+  }
+}
 
 ParsedOptions parse_timed_options(const std::vector<std::string>& args) {
   ParsedOptions r;
@@ -113,69 +216,23 @@ ParsedOptions parse_timed_options(const std::vector<std::string>& args) {
       name = name.substr(0, eq);
       has_value = true;
     }
-    if (name == "--help" || name == "--version") {
-      if (has_value) return fail(name, "takes no value");
-      (name == "--help" ? o.help : o.version) = true;
-      continue;
-    }
-    if (name != "--seconds" && name != "--repeat" && name != "--only" &&
-        name != "--format" && name != "--cpu" && name != "--copies") {
+    const Option* option = find_option(name);
+    if (option == nullptr) {
       return fail(quoted(name), name.rfind("-", 0) == 0
                                     ? "unknown option"
                                     : "unexpected argument");
+    }
+    if (option->set == nullptr) {
+      if (has_value) return fail(name, "takes no value");
+      o.*(option->flag) = true;
+      continue;
     }
     if (!has_value) {
       if (i + 1 >= args.size()) return fail(name, "missing value");
       value = args[++i];
     }
-    if (name == "--seconds") {
-      double s = 0.0;
-      const Number n = parse_decimal(value, s);
-      if (n == Number::malformed) {
-        return fail(name, "not a decimal number: " + quoted(value));
-      }
-      if (n == Number::out_of_range || !(s > 0.0 && s <= 3600.0)) {
-        return fail(name,
-                    "out of range (above 0, at most 3600): " + quoted(value));
-      }
-      o.seconds = s;
-    } else if (name == "--repeat") {
-      long n = 0;
-      const Number parsed = parse_count(value, n);
-      if (parsed == Number::malformed) {
-        return fail(name, "not a whole number: " + quoted(value));
-      }
-      if (parsed == Number::out_of_range || n < 1 || n > 1000) {
-        return fail(name, "out of range (1 to 1000): " + quoted(value));
-      }
-      o.repeat = static_cast<int>(n);
-    } else if (name == "--cpu") {
-      if (value.empty()) return fail(name, "empty CPU list");
-      o.cpu_list = value;
-    } else if (name == "--copies") {
-      long n = 0;
-      const Number parsed = value == "all" ? Number::ok : parse_count(value, n);
-      if (parsed == Number::malformed) {
-        return fail(name, "not a whole number or all: " + quoted(value));
-      }
-      if (value != "all" &&
-          (parsed == Number::out_of_range || n < 1 || n > kMaxCopies)) {
-        return fail(name, "out of range (1 to " + std::to_string(kMaxCopies) +
-                              "): " + quoted(value));
-      }
-      o.copies = value == "all" ? -1 : static_cast<int>(n);
-    } else if (name == "--only") {
-      if (value != "whetstone" && value != "dhrystone") {
-        return fail(name, "expected whetstone or dhrystone: " + quoted(value));
-      }
-      o.whetstone = value == "whetstone";
-      o.dhrystone = value == "dhrystone";
-    } else {
-      if (value != "text" && value != "json") {
-        return fail(name, "expected text or json: " + quoted(value));
-      }
-      o.json = value == "json";
-    }
+    const std::string problem = option->set(value, o);
+    if (!problem.empty()) return fail(name, problem);
   }
   r.ok = true;
   return r;

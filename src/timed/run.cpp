@@ -1,46 +1,29 @@
 // cpubench-timed: one run of one benchmark, checked after its clock stopped.
+#include "run.h"
+
 #include <cstdio>
 #include <string>
 
 #include "benchmarks.h"
+#include "control.h"
+#include "cpus.h"
+#include "diagnostics.h"
 #include "known_answers.h"
-#include "timed.h"
+#include "signals.h"
 
-Outcome run_benchmark(const BenchmarkInfo& info, int index,
-                      const TimedOptions& o, TimedRun& r) {
-  r.benchmark = info.name;
-  r.index = index;
-  const bool whet = &info == &timed_benchmarks[0];
-  double a = 0.0, b = 0.0, seconds = 0.0;
-  r.cpu_start = current_cpu();
-  const int status = whet ? whetstone(a, seconds, o.seconds)
-                          : dhrystone(a, b, seconds, o.seconds);
-  r.cpu_end = current_cpu();
-  if (status == BENCH_NO_MEMORY) {
-    std::fprintf(stderr,
-                 "cpubench-timed: %s benchmark could not allocate "
-                 "its records\n",
-                 info.title);
-    return Outcome::no_memory;
-  }
-  r.passes = timed_control_passes();
-  if (status == BENCH_NO_CLOCK) {
-    std::fprintf(stderr,
-                 "cpubench-timed: %s benchmark could not read the CPU clock\n",
-                 info.title);
-    r.status = RUN_NO_CLOCK;
-    return Outcome::no_clock;
-  }
-  r.seconds = seconds;
-  r.score = whet ? a / 1e6 : a;  // flops to MIPS; VAX MIPS as they are
-  if (!whet) r.per_second = b / seconds;
-  r.windows = window_figures(timed_control_readings());
-  r.peak = r.windows.peak_rate * info.unit_per_pass;
+namespace {
+
+constexpr const char* kProgram = "cpubench-timed";
+
+// Checks the results against the known answers, after the run's last clock
+// reading, and marks the run.
+void mark(const BenchmarkInfo& info, const TimedOptions& o, TimedRun& r) {
   CheckFailure failure{};
-  const bool right = whet ? check_whetstone(extern_array, failure)
-                          : check_dhrystone(dhrystone_final, failure);
+  const bool right = info.kind == BENCH_WHETSTONE
+                         ? check_whetstone(extern_array, failure)
+                         : check_dhrystone(dhrystone_final, failure);
   if (!right) {
-    print_check_failure(stderr, "cpubench-timed", info.title, failure);
+    print_check_failure(stderr, kProgram, info.title, failure);
     r.status = RUN_INVALID;
     r.problem = std::string(failure.element) + " = " + failure.got +
                 ", expected " + failure.expected;
@@ -53,5 +36,55 @@ Outcome run_benchmark(const BenchmarkInfo& info, int index,
     std::printf("%s FP benchmark ran only %f sec; ignoring\n", info.title,
                 r.seconds);
   }
+}
+
+}  // namespace
+
+const char* run_status_name(RunStatus status) {
+  switch (status) {
+    case RUN_CHECKED:
+      return "checked";
+    case RUN_TOO_SHORT:
+      return "too short";
+    case RUN_INVALID:
+      return "invalid";
+    case RUN_NO_CLOCK:
+      return "no clock";
+    case RUN_INTERRUPTED:
+      return "interrupted";
+    case RUN_FAILED:
+      return "failed";
+  }
+  return "unknown";
+}
+
+Outcome run_benchmark(const BenchmarkInfo& info, int index,
+                      const TimedOptions& o, TimedRun& r) {
+  r.benchmark = &info;
+  r.index = index;
+  const bool whet = info.kind == BENCH_WHETSTONE;
+  double a = 0.0, b = 0.0, seconds = 0.0;
+  r.cpu_start = current_cpu();
+  const int status = whet ? whetstone(a, seconds, o.seconds)
+                          : dhrystone(a, b, seconds, o.seconds);
+  r.cpu_end = current_cpu();
+  if (status < 0) {
+    report_benchmark_failure(kProgram, info.title, status);
+    if (status == BENCH_NO_MEMORY) {
+      r.status = RUN_FAILED;
+      r.problem = benchmark_failure_text(status);
+      return Outcome::no_memory;
+    }
+    r.passes = timed_control_passes();
+    r.status = RUN_NO_CLOCK;
+    return Outcome::no_clock;
+  }
+  r.passes = timed_control_passes();
+  r.seconds = seconds;
+  r.score = whet ? a / 1e6 : a;  // flops to MIPS; VAX MIPS as they are
+  if (!whet) r.per_second = b / seconds;
+  r.windows = window_figures(timed_control_readings());
+  r.peak = r.windows.peak_rate * info.unit_per_pass;
+  mark(info, o, r);
   return Outcome::ran;
 }

@@ -1,10 +1,13 @@
 // cpubench-timed: SIGINT and SIGTERM stop the runs and keep what finished.
+#include "signals.h"
+
 #include <signal.h>
 #include <sys/types.h>
 
 #include <csignal>
 
-#include "timed.h"
+#include "control.h"
+#include "options.h"
 
 namespace {
 
@@ -45,3 +48,25 @@ void watch_copy(int pid) {
 }
 
 void forget_copies() { copy_count = 0; }
+
+std::string signal_name(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGKILL:
+      return "SIGKILL";
+    case SIGSEGV:
+      return "SIGSEGV";
+    case SIGILL:
+      return "SIGILL";
+    case SIGBUS:
+      return "SIGBUS";
+    case SIGFPE:
+      return "SIGFPE";
+    case SIGABRT:
+      return "SIGABRT";
+  }
+  return "signal " + std::to_string(signal);
+}

@@ -1,9 +1,12 @@
 // cpubench-timed: the text summary that follows the benchmarks' own lines.
 #include <cmath>
-#include <cstring>
 #include <string>
 
-#include "timed.h"
+#include "build_info.h"
+#include "cpus.h"
+#include "report.h"
+#include "signals.h"
+#include "summary.h"
 
 namespace {
 
@@ -62,20 +65,6 @@ void print_figure(std::FILE* out, const char* figure, const BenchmarkInfo& b,
   }
 }
 
-// "0-3,6": a list of CPUs, ranges joined.
-std::string cpu_names(const std::vector<int>& cpus) {
-  std::string out;
-  for (std::size_t i = 0; i < cpus.size();) {
-    std::size_t j = i;
-    while (j + 1 < cpus.size() && cpus[j + 1] == cpus[j] + 1) ++j;
-    if (!out.empty()) out += ",";
-    out += std::to_string(cpus[i]);
-    if (j > i) out += "-" + std::to_string(cpus[j]);
-    i = j + 1;
-  }
-  return out;
-}
-
 void print_benchmarks(std::FILE* out, const TimedOptions& options,
                       const std::vector<TimedRun>& runs) {
   for (const BenchmarkSummary& s : summarise(runs)) {
@@ -91,7 +80,7 @@ void print_benchmarks(std::FILE* out, const TimedOptions& options,
     }
     int moved = 0;
     for (const TimedRun& r : runs) {
-      if (std::strcmp(r.benchmark, b.name) != 0 || r.copies > 1) continue;
+      if (r.benchmark != &b || r.copies > 1) continue;
       print_run(out, b, r);
       if (r.status == RUN_CHECKED && migrated(r)) ++moved;
     }

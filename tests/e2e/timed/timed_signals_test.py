@@ -2,7 +2,7 @@
 redirected to a file: the runs that finished are reported, the run that was
 interrupted is marked and left out, and the exit status is 128 + the
 signal.  A second signal ends the program at once.
-Usage: check_timed_signals.py [emulator ...] <cpubench-timed>"""
+Usage: timed_signals_test.py --emulator=COMMAND <cpubench-timed>"""
 import json
 import os
 import signal
@@ -11,7 +11,10 @@ import sys
 import tempfile
 import time
 
-CMD = sys.argv[1:]
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
+import programs  # noqa: E402
+
+EMULATOR, TIMED = programs.arguments(["cpubench-timed"])
 SECONDS = "0.3"  # Dhrystone passes are short, even under an emulator
 
 
@@ -30,8 +33,9 @@ def wait_for(what, proc, timeout=300):
 
 
 def start(args, out):
-    return subprocess.Popen(CMD + ["--only", "dhrystone", "--seconds", SECONDS] + args,
-                            stdout=out, stderr=subprocess.PIPE, text=True)
+    return programs.start(EMULATOR, TIMED, "--only", "dhrystone", "--seconds",
+                          SECONDS, *args, stdout=out, stderr=subprocess.PIPE,
+                          text=True)
 
 
 with tempfile.TemporaryDirectory() as tmp:

@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "timed.h"
+#include "build_info.h"
+#include "cpus.h"
+#include "report.h"
+#include "stats.h"
+#include "summary.h"
 
 namespace {
 
@@ -15,7 +19,8 @@ TimedRun run_of(const char* benchmark, int index, double sustained,
                 RunStatus status = RUN_CHECKED, double peak = NAN,
                 double trend = 1.0) {
   TimedRun r;
-  r.benchmark = benchmark;
+  r.benchmark = find_benchmark(benchmark);
+  EXPECT_NE(r.benchmark, nullptr) << benchmark;
   r.index = index;
   r.passes = 10 * static_cast<unsigned long>(index);
   r.seconds = 1.0 + 0.25 * index;
@@ -264,46 +269,6 @@ TEST(TimedSummary, JsonSummaryAgreesWithItsRuns) {
   }
 }
 
-}  // namespace
-
-namespace {
-
-TEST(CpuList, ParsesSinglesRangesAndAll) {
-  const std::vector<int> allowed = {0, 1, 2, 3, 4, 5, 6, 7};
-  const struct {
-    const char* text;
-    std::vector<int> cpus;
-  } good[] = {{"0", {0}},
-              {"0,2", {0, 2}},
-              {"4-7", {4, 5, 6, 7}},
-              {"6,1-2,1", {1, 2, 6}},
-              {"3-3", {3}},
-              {"all", allowed}};
-  for (const auto& c : good) {
-    std::vector<int> cpus;
-    EXPECT_EQ(parse_cpu_list(c.text, allowed, cpus), "") << c.text;
-    EXPECT_EQ(cpus, c.cpus) << c.text;
-  }
-  const struct {
-    const char* text;
-    const char* problem;
-  } bad[] = {{"8", "CPU 8 is not one this process may run on"},
-             {"6-9", "CPU 8 is not one this process may run on"},
-             {"3-1", "reversed range: '3-1'"},
-             {"", "not a CPU or a range of CPUs: ''"},
-             {"1,", "not a CPU or a range of CPUs: ''"},
-             {"-1", "not a CPU or a range of CPUs: '-1'"},
-             {"1-", "not a CPU or a range of CPUs: '1-'"},
-             {"x", "not a CPU or a range of CPUs: 'x'"},
-             {"99999999", "not a CPU or a range of CPUs: '99999999'"}};
-  for (const auto& c : bad) {
-    std::vector<int> cpus;
-    EXPECT_EQ(parse_cpu_list(c.text, allowed, cpus), c.problem) << c.text;
-  }
-  std::vector<int> cpus;
-  EXPECT_NE(parse_cpu_list("all", {}, cpus), "");
-}
-
 // Four little cores at 1.8 GHz, two big ones at 2.8 GHz.
 long phone_khz(int cpu) { return cpu < 4 ? 1800000 : 2800000; }
 long unreadable_khz(int /*cpu*/) { return -1; }
@@ -382,6 +347,13 @@ TEST(Copies, AggregateIsTheSumAndAFailedCopyMakesItUnavailable) {
   EXPECT_EQ(s[0].aggregate.spread.median, 270.0);
   // The single copies count as the benchmark's runs, the rest apart.
   EXPECT_EQ(summarise(runs)[0].runs, 2);
+}
+
+TEST(BuildInfo, NamesCompilerAndArchitecture) {
+  EXPECT_FALSE(build_compiler().empty());
+  EXPECT_NE(build_compiler().find_first_of("0123456789"), std::string::npos);
+  EXPECT_NE(build_arch(), "unknown architecture");
+  EXPECT_NE(build_flags(), "unknown");
 }
 
 }  // namespace

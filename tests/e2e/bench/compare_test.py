@@ -1,14 +1,19 @@
 """bench/compare on constructed result files, and once on real runs: a
 build at -O0 against the optimised one is slower.
 And bench/repeat --compare X X, the A/A noise test, keeps its sides apart.
-Usage: check_compare.py <bench/compare> [<cpubench-timed> <cpubench-timed at -O0>]"""
+Usage: compare_test.py --emulator=COMMAND <bench/compare> <cpubench-timed>
+                       <cpubench-timed at -O0>"""
 import json
 import os
 import subprocess
 import sys
 import tempfile
 
-COMPARE = sys.argv[1]
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
+import programs  # noqa: E402
+
+EMULATOR, COMPARE, TIMED, TIMED_O0 = programs.arguments(
+    ["bench/compare", "cpubench-timed", "cpubench-timed at -O0"])
 
 
 def doc(sustained, peak=None, version="1.1.0", benchmark="dhrystone"):
@@ -62,23 +67,23 @@ with tempfile.TemporaryDirectory() as tmp:
     r = compare(tmp, {"program": "other"}, doc(base))
     assert r.returncode == 2 and "not a cpubench-timed JSON file" in r.stderr, r
 
-    if len(sys.argv) == 4:
-        files = []
-        for exe in sys.argv[2:]:
-            path = os.path.join(tmp, os.path.basename(exe) + ".json")
-            with open(path, "w") as f:
-                subprocess.run([exe, "--only", "dhrystone", "--seconds", "0.05",
-                                "--repeat", "8", "--format", "json"],
-                               stdout=f, check=True)
-            files.append(path)
-        r = subprocess.run([sys.executable, COMPARE] + files, capture_output=True,
-                           text=True, check=True)
-        assert row(r.stdout, "sustained").endswith("slower"), r.stdout
-        repeat = os.path.join(os.path.dirname(COMPARE), "repeat")
-        r = subprocess.run([sys.executable, repeat, "-n", "2", "--args",
-                            "--seconds 0.02 --repeat 1", "--compare",
-                            sys.argv[2], sys.argv[2]],
-                           capture_output=True, text=True, check=True)
-        assert r.stdout.count("  (2 runs)") == 2, r.stdout
-        assert r.stdout.startswith("A: ") and "\nB: " in r.stdout, r.stdout
+    files = []
+    for exe in (TIMED, TIMED_O0):
+        path = os.path.join(tmp, os.path.basename(exe) + ".json")
+        with open(path, "w") as f:
+            r = programs.run(EMULATOR, exe, "--only", "dhrystone", "--seconds",
+                             "0.05", "--repeat", "8", "--format", "json",
+                             stdout=f, capture_output=False)
+            assert r.returncode == 0, r
+        files.append(path)
+    r = subprocess.run([sys.executable, COMPARE] + files, capture_output=True,
+                       text=True, check=True)
+    assert row(r.stdout, "sustained").endswith("slower"), r.stdout
+    repeat = os.path.join(os.path.dirname(COMPARE), "repeat")
+    r = subprocess.run([sys.executable, repeat, "-n", "2", "--args",
+                        "--seconds 0.02 --repeat 1", "--compare",
+                        TIMED, TIMED],
+                       capture_output=True, text=True, check=True)
+    assert r.stdout.count("  (2 runs)") == 2, r.stdout
+    assert r.stdout.startswith("A: ") and "\nB: " in r.stdout, r.stdout
 print("ok: compare")

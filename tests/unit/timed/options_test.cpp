@@ -1,11 +1,13 @@
-// cpubench-timed's options and summary statistics.
-#include "timed.h"
+// cpubench-timed's command-line options.
+#include "options.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
+
+#include "benchmark_info.h"
 
 namespace {
 
@@ -125,27 +127,13 @@ TEST(TimedOptions, RejectsBadInputNamingOptionAndProblem) {
   }
 }
 
-TEST(Spread, MedianOfOddAndEvenCounts) {
-  EXPECT_EQ(spread_of({7.0}).median, 7.0);
-  EXPECT_EQ(spread_of({3.0, 1.0, 2.0}).median, 2.0);
-  EXPECT_EQ(spread_of({4.0, 1.0, 3.0, 2.0}).median, 2.5);
-}
-
-TEST(Spread, MinMaxAndCoefficientOfVariation) {
-  const Spread s = spread_of({2.0, 4.0, 4.0, 4.0, 5.0, 5.0, 7.0, 9.0});
-  EXPECT_EQ(s.min, 2.0);
-  EXPECT_EQ(s.max, 9.0);
-  // Mean 5, sample standard deviation sqrt(32 / 7).
-  EXPECT_NEAR(s.cv_percent, std::sqrt(32.0 / 7.0) / 5.0 * 100.0, 1e-12);
-  EXPECT_EQ(spread_of({5.0}).cv_percent, 0.0);
-  EXPECT_EQ(spread_of({5.0, 5.0, 5.0}).cv_percent, 0.0);
-}
-
-TEST(BuildInfo, NamesCompilerAndArchitecture) {
-  EXPECT_FALSE(build_compiler().empty());
-  EXPECT_NE(build_compiler().find_first_of("0123456789"), std::string::npos);
-  EXPECT_NE(build_arch(), "unknown architecture");
-  EXPECT_NE(build_flags(), "unknown");
+// --only names a benchmark; no other name turns into one.
+TEST(Benchmarks, FoundByTheirNameAlone) {
+  EXPECT_EQ(find_benchmark("whetstone"), &timed_benchmarks[0]);
+  EXPECT_EQ(find_benchmark("dhrystone"), &timed_benchmarks[1]);
+  for (const char* name : {"", "Dhrystone", "dhry", "whetstones", "x"}) {
+    EXPECT_EQ(find_benchmark(name), nullptr) << name;
+  }
 }
 
 }  // namespace

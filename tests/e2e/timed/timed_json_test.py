@@ -3,12 +3,15 @@ JSON parser (refusing NaN and Infinity, which JSON does not have), and
 checks every number it gives against the others.  Only what holds whatever
 the speed of the machine is asserted: a slow emulator may fit a single
 Whetstone pass in the run.
-Usage: check_timed_json.py <seconds> [emulator ...] <cpubench-timed>"""
+Usage: timed_json_test.py --emulator=COMMAND <seconds> <cpubench-timed>"""
 import json
 import math
+import os
 import statistics
-import subprocess
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
+import programs  # noqa: E402
 
 UNIT_PER_PASS = {"whetstone": 100.0, "dhrystone": 16000.0 / 1757.0}
 
@@ -37,9 +40,10 @@ def check_figure(fig, values):
         assert fig["unstable"] == (cv > 5.0), fig
 
 
-seconds = float(sys.argv[1])
-cmd = sys.argv[2:] + ["--seconds", sys.argv[1], "--repeat", "2", "--format", "json"]
-proc = subprocess.run(cmd, capture_output=True, text=True, check=False)
+EMULATOR, SECONDS, TIMED = programs.arguments(["seconds", "cpubench-timed"])
+seconds = float(SECONDS)
+proc = programs.run(EMULATOR, TIMED, "--seconds", SECONDS, "--repeat", "2",
+                    "--format", "json")
 assert proc.returncode == 0, proc.stderr
 assert proc.stderr == "", proc.stderr
 doc = json.loads(proc.stdout, parse_constant=no_constants)

@@ -2,24 +2,24 @@
 in turn, with the CPU each run ran on; copies at once, their sum and their
 scaling; and every failure of a copy reported, never lost.  Only what holds
 whatever the speed and the load of the machine is asserted.
-Usage: check_timed_cpus.py "<emulator>" <cpubench-timed> <broken copies>
-                           <refused clock>"""
+Usage: timed_cpus_test.py --emulator=COMMAND <cpubench-timed> <broken copies>
+                          <refused clock>"""
 import json
 import math
 import os
-import shlex
-import subprocess
 import sys
 
-EMULATOR = shlex.split(sys.argv[1])
-TIMED, BROKEN, NO_CLOCK = sys.argv[2:5]
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
+import programs  # noqa: E402
+
+EMULATOR, TIMED, BROKEN, NO_CLOCK = programs.arguments(
+    ["cpubench-timed", "broken copies", "refused clock"])
 ALLOWED = sorted(os.sched_getaffinity(0))
 
 
 def run(exe, *args):
-    proc = subprocess.run(EMULATOR + [exe, "--seconds", "0.02", "--repeat", "1",
-                                      "--format", "json"] + list(args),
-                          capture_output=True, text=True, check=False)
+    proc = programs.run(EMULATOR, exe, "--seconds", "0.02", "--repeat", "1",
+                        "--format", "json", *args)
     return proc, json.loads(proc.stdout) if proc.stdout.startswith("{") else None
 
 

@@ -1,193 +1,20 @@
-// Runs the real cpubench executable and checks its report to the byte.
+// Runs the real cpubench-timed executable, and its failure fixtures, and
+// checks what they report.
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "run_program.h"
+
 namespace {
-
-struct Result {
-  int exit_status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A file of its own for every capture, so that copies of the suite that
-// run at the same time never share one.
-struct TempFile {
-  std::string path;
-  TempFile() {
-    std::string pattern = testing::TempDir() + "cpubench_XXXXXX";
-    const int fd = mkstemp(&pattern[0]);
-    EXPECT_GE(fd, 0) << pattern;
-    if (fd >= 0) close(fd);
-    path = pattern;
-  }
-  ~TempFile() { std::remove(path.c_str()); }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-};
-
-// Runs `exe` with `args`; `redirect` replaces the capture of standard
-// output (for example "> /dev/full").
-Result run_exe(const char* exe, const std::string& args,
-               const std::string& redirect = "") {
-  const TempFile out;
-  const TempFile err;
-  const std::string cmd =
-      std::string(CPUBENCH_EMULATOR) + " '" + exe + "' " + args + " " +
-      (redirect.empty() ? "> '" + out.path + "'" : redirect) + " 2> '" +
-      err.path + "'";
-  Result r;
-  const int raw = std::system(cmd.c_str());
-  if (raw != -1 && WIFEXITED(raw)) r.exit_status = WEXITSTATUS(raw);
-  r.out = slurp(out.path);
-  r.err = slurp(err.path);
-  return r;
-}
-
-Result run(const std::string& args, const std::string& redirect = "") {
-  return run_exe(CPUBENCH_EXE, args, redirect);
-}
 
 Result run_timed(const std::string& args, const std::string& redirect = "") {
   return run_exe(CPUBENCH_TIMED_EXE, args, redirect);
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t nl; (nl = text.find('\n', start)) != std::string::npos;
-       start = nl + 1) {
-    lines.push_back(text.substr(start, nl + 1 - start));
-  }
-  if (start < text.size()) lines.push_back(text.substr(start));
-  return lines;
-}
-
-std::string format(const char* fmt, double v) {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, fmt, v);
-  return buf;
-}
-
-// Parses the number that follows `prefix` in `line` and checks that the
-// line is exactly that prefix with the number printed through `fmt`.
-double field(const std::string& line, const std::string& prefix,
-             const char* fmt) {
-  EXPECT_EQ(line.compare(0, prefix.size(), prefix), 0) << line;
-  const double v = std::strtod(line.c_str() + prefix.size(), nullptr);
-  EXPECT_EQ(line, prefix + format(fmt, v)) << "width or precision";
-  return v;
-}
-
-void expect_report(const Result& r) {
-  EXPECT_EQ(r.exit_status, 0);
-  EXPECT_EQ(r.err, "");
-  const std::vector<std::string> lines = lines_of(r.out);
-  ASSERT_EQ(lines.size(), 4u) << r.out;
-
-  const std::string whet = "C Converted Double Precision Whetstones: ";
-  const bool mips = lines[0].find(" MIPS\n") != std::string::npos;
-  const double score =
-      field(lines[0], whet, mips ? "%.1f MIPS\n" : "%.1f KIPS\n");
-  EXPECT_GT(score, 0.0);
-  if (!mips) {
-    EXPECT_LT(score, 1000.0);
-  }
-
-  // "%12.0f runs %6.2f seconds \n": split at the fixed text.
-  ASSERT_GE(lines[1].size(), 12u);
-  EXPECT_EQ(lines[1].substr(0, 18), "       16000 runs ");
-  field(lines[1], "       16000 runs ", "%6.2f seconds \n");
-
-  const double per_second = field(
-      lines[2], "Dhrystones per Second:                      ", "%10.0f \n");
-  const double vax_mips = field(
-      lines[3], "VAX  MIPS rating =                          ", "%12.2f \n");
-  EXPECT_GT(per_second, 0.0);
-  if (std::isfinite(per_second)) {
-    // Both printed values are rounded: 0.5 and 0.005.
-    EXPECT_NEAR(vax_mips, per_second / 1757.0, 0.005 + 0.5 / 1757.0 + 1e-9);
-  }
-}
-
-TEST(Report, FourLinesInTheFixedFormat) { expect_report(run("")); }
-
-TEST(Report, ArgumentsChangeNothing) {
-  for (const char* args : {"--help", "-x 10 whetstone", "''"}) {
-    SCOPED_TRACE(args);
-    expect_report(run(args));
-  }
-}
-
-TEST(Report, FailedWriteIsAnErrorNotSuccess) {
-  for (const char* redirect : {"> /dev/full", ">&-"}) {
-    SCOPED_TRACE(redirect);
-    const Result r = run("", redirect);
-    EXPECT_NE(r.exit_status, 0);
-    EXPECT_EQ(r.err.rfind("cpubench: cannot write the report: ", 0), 0u)
-        << r.err;
-    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
-  }
-}
-
-TEST(Report, RefusedClockIsAnErrorWithoutScore) {
-  const Result r = run_exe(CPUBENCH_NO_CLOCK_EXE, "");
-  EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err,
-            "cpubench: Whetstone benchmark could not read the CPU clock\n");
-}
-
-TEST(Report, NoMemoryForDhrystoneIsAnError) {
-  const Result r = run_exe(CPUBENCH_NO_MEMORY_EXE, "");
-  EXPECT_EQ(r.exit_status, 1);
-  EXPECT_EQ(r.out.rfind("C Converted Double Precision Whetstones: ", 0), 0u);
-  EXPECT_EQ(lines_of(r.out).size(), 1u) << "no Dhrystone score: " << r.out;
-  EXPECT_EQ(r.err,
-            "cpubench: Dhrystone benchmark could not allocate its records\n");
-}
-
-// A run whose results are not the known ones still prints its report, but
-// the program says what differs and fails.
-TEST(Report, WrongResultsAreAnError) {
-  const struct {
-    const char* exe;
-    const char* error;  // the start of the line
-  } cases[] = {
-      {CPUBENCH_WRONG_WHETSTONE_EXE,
-       "cpubench: Whetstone benchmark gave a wrong result: extern_array[7] = "},
-      {CPUBENCH_WRONG_DHRYSTONE_EXE,
-       "cpubench: Dhrystone benchmark gave a wrong result: "
-       "Ptr_Glob->Int_Comp = 41, expected 17\n"},
-      {CPUBENCH_FAST_MATH_EXE,
-       "cpubench: Whetstone benchmark gave a wrong result: extern_array["},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.exe);
-    const Result r = run_exe(c.exe, "");
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err.rfind(c.error, 0), 0u) << r.err;
-    EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
-    EXPECT_EQ(lines_of(r.out).size(), 4u) << "the whole report: " << r.out;
-  }
 }
 
 TEST(TimedReport, WrongRunsAreMarkedAndLeftOut) {
@@ -249,6 +76,27 @@ TEST(TimedReport, NoMemoryIsAnErrorNotAnAbort) {
     EXPECT_EQ(r.err, "cpubench-timed: out of memory\n");
     EXPECT_EQ(r.out, "");
   }
+}
+
+// Dhrystone's records find no memory: the Whetstone runs that finished are
+// reported, the failed run is marked, and the program fails.
+TEST(TimedReport, NoMemoryForRecordsReportsWhatFinished) {
+  const Result r =
+      run_exe(CPUBENCH_TIMED_NO_RECORDS_EXE, "--seconds 0.01 --repeat 2");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err,
+            "cpubench-timed: Dhrystone benchmark could not allocate its "
+            "records\n");
+  EXPECT_NE(r.out.find("\nWhetstone summary: 2 runs, "), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\nDhrystone summary: no run lasted 0.01 CPU seconds"
+                       " with the known results\n"
+                       "  run 1: failed (could not allocate its records); "
+                       "left out\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("  run 2: failed"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nBuilt with "), std::string::npos) << r.out;
 }
 
 TEST(TimedReport, ShortRunsRepeatPassesAndSummarise) {
@@ -362,8 +210,7 @@ TEST(TimedReport, HelpAndVersion) {
   EXPECT_EQ(help.out.rfind("usage: cpubench-timed ", 0), 0u) << help.out;
   const Result version = run_timed("--version");
   EXPECT_EQ(version.exit_status, 0);
-  EXPECT_EQ(version.out.rfind("cpubench-timed ", 0), 0u) << version.out;
-  EXPECT_EQ(lines_of(version.out).size(), 1u);
+  EXPECT_EQ(version.out, "cpubench-timed " CPUBENCH_VERSION "\n");
 }
 
 TEST(TimedReport, FailedWriteIsAnError) {

@@ -1,0 +1,40 @@
+// cpubench-timed's control unit: after benchmark_wait_to_start,
+// benchmark_time_to_stop answers "another pass" until the chosen CPU
+// seconds have passed since the benchmark's own first clock reading, or
+// until a stop is asked for.  The reading after every pass is kept for the
+// window figures computed after the run.
+#pragma once
+
+#include <cstddef>
+
+void timed_control_set_seconds(double seconds);
+unsigned long timed_control_passes();  // passes of the latest run
+
+// Safe in a signal handler: the current run stops after its pass.
+void timed_control_ask_stop(bool stop = true);  // false withdraws it
+
+// The clock the control unit reads (the process's CPU time unless a test
+// scripts it); returns 0 when the reading is stored.
+using CpuClock = int (*)(double& cpu_seconds);
+void timed_control_set_clock(CpuClock clock);
+
+// The CPU-clock reading after a pass (pass 0: the start of the run).
+struct PassReading {
+  unsigned long pass;
+  double cpu_seconds;
+};
+
+// The readings of the latest run, in pass order: the start, then one
+// after every stride-th pass.
+struct PassReadings {
+  const PassReading* readings;
+  std::size_t count;
+  unsigned long stride;
+};
+PassReadings timed_control_readings();
+
+// Reserves, before any run, room for this many readings; a run that makes
+// more keeps every second one, as often as needed.  False when there is no
+// memory for them.
+constexpr std::size_t kReadingsCapacity = 1 << 16;
+bool timed_control_reserve(std::size_t capacity);

@@ -1,0 +1,37 @@
+// cpubench-timed's command line.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Limits and defaults of the options; the parser and the help text both
+// read them from here.
+constexpr double kDefaultSeconds = 10.0;
+constexpr double kMaxSeconds = 3600.0;
+constexpr int kDefaultRepeat = 3;
+constexpr int kMaxRepeat = 1000;
+constexpr int kMaxCopies = 1024;
+
+struct TimedOptions {
+  double seconds = kDefaultSeconds;  // CPU seconds per benchmark run
+  int repeat = kDefaultRepeat;       // runs of each benchmark
+  bool whetstone = true;
+  bool dhrystone = true;
+  bool json = false;
+  bool help = false;
+  bool version = false;
+  std::string cpu_list;  // --cpu: empty for none; checked when the run starts
+  int copies = 0;        // --copies: 0 for none, -1 for all
+};
+
+struct ParsedOptions {
+  bool ok = false;
+  TimedOptions options;
+  std::string error;  // one line naming the option and the problem
+};
+
+ParsedOptions parse_timed_options(const std::vector<std::string>& args);
+
+std::string timed_usage();  // the usage line, without its line end
+void print_timed_help(std::FILE* out);

@@ -1,0 +1,21 @@
+// cpubench-timed's reports of a set of runs: text, or one JSON document.
+#pragma once
+
+#include <cstdio>
+#include <vector>
+
+#include "cpus.h"
+#include "options.h"
+#include "run.h"
+
+struct TimedReport {
+  const TimedOptions& options;
+  const std::vector<TimedRun>& runs;
+  std::vector<int> cpus;  // --cpu, or empty
+  int copies = 0;         // copies at once, or 0
+  int signal = 0;         // the signal that interrupted the runs, or 0
+  MaxKhz max_khz = cpu_max_khz;
+};
+
+void print_timed_summary(std::FILE* out, const TimedReport& report);
+void print_timed_json(std::FILE* out, const TimedReport& report);

@@ -1,0 +1,55 @@
+// cpubench-timed: one run of one benchmark, and what it leaves.
+#pragma once
+
+#include <cmath>
+#include <string>
+
+#include "benchmark_info.h"
+#include "options.h"
+#include "windows.h"
+
+enum RunStatus {
+  RUN_CHECKED,      // ran as long as asked, and its results are the known ones
+  RUN_TOO_SHORT,    // measured fewer CPU seconds than asked
+  RUN_INVALID,      // its results differ from the known ones
+  RUN_NO_CLOCK,     // a CPU-clock reading was refused: no score
+  RUN_INTERRUPTED,  // stopped early by a signal
+  RUN_FAILED,       // could not run (no memory), or a copy that crashed
+};
+
+struct TimedRun {
+  const BenchmarkInfo* benchmark = nullptr;
+  int index = 0;  // 1-based run number of that benchmark
+  unsigned long passes = 0;
+  double seconds = 0.0;     // CPU seconds the benchmark measured
+  double score = NAN;       // sustained: the whole run's MIPS or VAX MIPS
+  double per_second = NAN;  // Dhrystones per second (Dhrystone only)
+  RunStatus status = RUN_TOO_SHORT;
+  std::string problem;  // for an invalid or failed run: what went wrong
+  WindowFigures windows;
+  double peak = NAN;   // the fastest tenth of windows, in the score's unit
+  int cpu = -1;        // the CPU it was pinned to, or -1
+  int cpu_start = -1;  // the CPU it ran on at its start and at its end
+  int cpu_end = -1;
+  int copies = 0;  // 0: run in this process; else one of that many copies
+  int copy = 0;    // 1-based, among the copies of its round
+};
+
+// It ran on another CPU at its end than at its start, or than asked.
+inline bool migrated(const TimedRun& r) {
+  return r.cpu_start != r.cpu_end || (r.cpu >= 0 && r.cpu_start != r.cpu);
+}
+
+// Only checked runs count in a summary.
+inline bool counts(const TimedRun& r) { return r.status == RUN_CHECKED; }
+const char* run_status_name(RunStatus status);
+
+// How a run ended, for the caller that decides whether to go on.
+enum class Outcome { ran, no_memory, no_clock };
+
+// Runs one benchmark once in this process; the benchmark prints its own
+// report lines, and its results are checked after its clock stopped.  A
+// run without memory for its records is marked failed, one without a clock
+// reading no clock; both leave a line on standard error.
+Outcome run_benchmark(const BenchmarkInfo& benchmark, int index,
+                      const TimedOptions& options, TimedRun& run);

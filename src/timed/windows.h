@@ -1,0 +1,23 @@
+// cpubench-timed: figures from the readings after every pass, in windows
+// of at least kWindowSeconds of CPU time, whole passes each.
+#pragma once
+
+#include <cmath>
+
+#include "control.h"
+
+constexpr double kWindowSeconds = 0.010;
+constexpr int kMinWindows = 50;          // fewer, and there is no peak
+constexpr double kDisturbedRatio = 0.9;  // 10th over 90th percentile rate
+constexpr double kSlowdownRatio = 0.95;  // a trend below it is a slowdown
+
+struct WindowFigures {
+  int windows = 0;
+  double peak_rate = NAN;         // passes per second, fastest tenth of windows
+  double low_high_ratio = NAN;    // 10th over 90th percentile window rate
+  bool disturbed = false;         // low_high_ratio below kDisturbedRatio
+  double trend = NAN;             // rate of the last third over the first third
+  double seconds_for_peak = NAN;  // a run length that gives kMinWindows
+};
+
+WindowFigures window_figures(const PassReadings& readings);

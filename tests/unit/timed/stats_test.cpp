@@ -1,0 +1,91 @@
+// cpubench-timed's statistics: the spread of runs, and the window figures
+// of one run from constructed readings.
+#include "stats.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "windows.h"
+
+namespace {
+
+TEST(Spread, MedianOfOddAndEvenCounts) {
+  EXPECT_EQ(spread_of({7.0}).median, 7.0);
+  EXPECT_EQ(spread_of({3.0, 1.0, 2.0}).median, 2.0);
+  EXPECT_EQ(spread_of({4.0, 1.0, 3.0, 2.0}).median, 2.5);
+}
+
+TEST(Spread, MinMaxAndCoefficientOfVariation) {
+  const Spread s = spread_of({2.0, 4.0, 4.0, 4.0, 5.0, 5.0, 7.0, 9.0});
+  EXPECT_EQ(s.min, 2.0);
+  EXPECT_EQ(s.max, 9.0);
+  // Mean 5, sample standard deviation sqrt(32 / 7).
+  EXPECT_NEAR(s.cv_percent, std::sqrt(32.0 / 7.0) / 5.0 * 100.0, 1e-12);
+  EXPECT_EQ(spread_of({5.0}).cv_percent, 0.0);
+  EXPECT_EQ(spread_of({5.0, 5.0, 5.0}).cv_percent, 0.0);
+}
+
+// Readings of `passes` passes, each taking `seconds(i)`.
+template <typename Seconds>
+std::vector<PassReading> readings_of(int passes, Seconds seconds) {
+  std::vector<PassReading> r{{0, 100.0}};
+  for (int i = 1; i <= passes; ++i) {
+    r.push_back(
+        {static_cast<unsigned long>(i), r.back().cpu_seconds + seconds(i)});
+  }
+  return r;
+}
+
+WindowFigures figures(const std::vector<PassReading>& r) {
+  return window_figures(PassReadings{r.data(), r.size(), 1});
+}
+
+TEST(Windows, SteadyRunPeaksAtItsRate) {
+  // 1 ms passes: windows of 10 passes, 100 of them.
+  const WindowFigures f = figures(readings_of(1000, [](int) { return 0.001; }));
+  EXPECT_EQ(f.windows, 100);
+  EXPECT_NEAR(f.peak_rate, 1000.0, 1e-6);
+  EXPECT_NEAR(f.low_high_ratio, 1.0, 1e-9);
+  EXPECT_FALSE(f.disturbed);
+  EXPECT_NEAR(f.trend, 1.0, 1e-9);
+}
+
+TEST(Windows, PeakIsTheFastestTenthAndSlowStretchesDisturb) {
+  // A third of the time runs at half speed; the fastest tenth of windows
+  // still holds the full rate, and the 10th percentile a slow one.
+  const WindowFigures f = figures(readings_of(
+      1500, [](int i) { return ((i - 1) / 100) % 3 == 0 ? 0.002 : 0.001; }));
+  EXPECT_GE(f.windows, 50);
+  EXPECT_NEAR(f.peak_rate, 1000.0, 1.0);
+  EXPECT_NEAR(f.low_high_ratio, 0.5, 0.01);
+  EXPECT_TRUE(f.disturbed);
+}
+
+TEST(Windows, TrendComparesTheLastThirdWithTheFirst) {
+  // The rate falls steadily to 80 % of where it began: about 0.97 of it
+  // on average in the first third, 0.83 in the last.
+  const WindowFigures f = figures(readings_of(
+      3000, [](int i) { return 0.001 / (1.0 - 0.2 * i / 3000.0); }));
+  EXPECT_NEAR(f.trend, 0.86, 0.01);
+  EXPECT_LT(f.trend, kSlowdownRatio);
+}
+
+TEST(Windows, TooFewWindowsGiveNoPeakButSayHowLongARunMustBe) {
+  // 30 ms passes (a Whetstone pass): one window each, 40 of them.
+  const WindowFigures f = figures(readings_of(40, [](int) { return 0.03; }));
+  EXPECT_EQ(f.windows, 40);
+  EXPECT_TRUE(std::isnan(f.peak_rate));
+  EXPECT_TRUE(std::isnan(f.low_high_ratio));
+  EXPECT_FALSE(f.disturbed);
+  EXPECT_NEAR(f.seconds_for_peak, 50 * 0.03, 1e-9);
+  EXPECT_FALSE(std::isnan(f.trend));
+
+  const WindowFigures none = figures(readings_of(3, [](int) { return 0.001; }));
+  EXPECT_EQ(none.windows, 0);
+  EXPECT_TRUE(std::isnan(none.trend));
+  EXPECT_NEAR(none.seconds_for_peak, 50 * kWindowSeconds, 1e-9);
+}
+
+}  // namespace
