@@ -65,17 +65,24 @@ std::string set_seconds(const std::string& value, TimedOptions& o) {
   return "";
 }
 
-std::string set_repeat(const std::string& value, TimedOptions& o) {
+// A whole number from 1 to `max` into `out`, or the problem with it;
+// `accepts` says what the option takes, for the error line.
+std::string parse_bounded(const std::string& value, int max,
+                          const char* accepts, int& out) {
   long n = 0;
   const Number parsed = parse_count(value, n);
-  if (parsed == Number::malformed)
-    return "not a whole number: " + quoted(value);
-  if (parsed == Number::out_of_range || n < 1 || n > kMaxRepeat) {
-    return "out of range (1 to " + std::to_string(kMaxRepeat) +
-           "): " + quoted(value);
+  if (parsed == Number::malformed) {
+    return std::string("not ") + accepts + ": " + quoted(value);
   }
-  o.repeat = static_cast<int>(n);
+  if (parsed == Number::out_of_range || n < 1 || n > max) {
+    return "out of range (1 to " + std::to_string(max) + "): " + quoted(value);
+  }
+  out = static_cast<int>(n);
   return "";
+}
+
+std::string set_repeat(const std::string& value, TimedOptions& o) {
+  return parse_bounded(value, kMaxRepeat, "a whole number", o.repeat);
 }
 
 std::string set_only(const std::string& value, TimedOptions& o) {
@@ -97,17 +104,7 @@ std::string set_copies(const std::string& value, TimedOptions& o) {
     o.copies = -1;
     return "";
   }
-  long n = 0;
-  const Number parsed = parse_count(value, n);
-  if (parsed == Number::malformed) {
-    return "not a whole number or all: " + quoted(value);
-  }
-  if (parsed == Number::out_of_range || n < 1 || n > kMaxCopies) {
-    return "out of range (1 to " + std::to_string(kMaxCopies) +
-           "): " + quoted(value);
-  }
-  o.copies = static_cast<int>(n);
-  return "";
+  return parse_bounded(value, kMaxCopies, "a whole number or all", o.copies);
 }
 
 std::string set_format(const std::string& value, TimedOptions& o) {
