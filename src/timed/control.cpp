@@ -4,9 +4,10 @@
 // figures computed after the run.
 #include "control.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 
 #include "benchmarks.h"
 #include "process_clock.h"
@@ -17,6 +18,7 @@ double run_seconds = 10.0;
 double start = 0.0;
 bool awaiting_start = false;  // the next clock reading is the start
 bool started = false;
+bool clock_refused = false;  // a reading of this run was refused
 unsigned long passes = 0;
 CpuClock read_clock = read_process_cpu_seconds;
 volatile std::sig_atomic_t stop_asked = 0;
@@ -50,9 +52,15 @@ bool timed_control_reserve(std::size_t readings_capacity) {
   capacity = readings != nullptr ? readings_capacity : 0;
   count = 0;
   if (readings == nullptr) return false;
-  // Touch every page now, so that the first pass over them faults nothing.
-  std::memset(static_cast<void*>(readings), 0,
-              readings_capacity * sizeof(PassReading));
+  // Write to every page now, so that the first pass over them faults
+  // nothing.  (A plain memset of zeros after calloc may be dropped by the
+  // compiler; these writes through a volatile pointer may not.)
+  const long page = sysconf(_SC_PAGESIZE);
+  const std::size_t step = page > 0 ? static_cast<std::size_t>(page) : 4096;
+  volatile unsigned char* bytes = reinterpret_cast<unsigned char*>(readings);
+  const std::size_t size = readings_capacity * sizeof(PassReading);
+  for (std::size_t i = 0; i < size; i += step) bytes[i] = 0;
+  if (size > 0) bytes[size - 1] = 0;
   return true;
 }
 
@@ -64,6 +72,8 @@ void timed_control_ask_stop(bool stop) { stop_asked = stop ? 1 : 0; }
 
 unsigned long timed_control_passes() { return passes; }
 
+bool timed_control_clock_refused() { return clock_refused; }
+
 PassReadings timed_control_readings() {
   return PassReadings{readings, count, stride};
 }
@@ -71,6 +81,7 @@ PassReadings timed_control_readings() {
 void benchmark_wait_to_start(int /*kind*/) {
   awaiting_start = true;
   started = false;
+  clock_refused = false;
   passes = 0;
   count = 0;
   stride = 1;
@@ -80,6 +91,7 @@ void benchmark_wait_to_start(int /*kind*/) {
 // the seconds it measures are never fewer than those asked for.
 int vormi_calling_thread_cpu_time(double& cpu_seconds) {
   const int status = read_clock(cpu_seconds);
+  if (status != 0) clock_refused = true;
   if (awaiting_start) {
     awaiting_start = false;
     started = status == 0;
@@ -93,7 +105,11 @@ int benchmark_time_to_stop(int /*kind*/) {
   ++passes;
   double now = 0.0;
   // Without a start, or a reading, the run cannot be timed: stop.
-  if (!started || read_clock(now) != 0) return 1;
+  if (!started) return 1;
+  if (read_clock(now) != 0) {
+    clock_refused = true;
+    return 1;
+  }
   const int stop = stop_asked || now - start >= run_seconds ? 1 : 0;
   record(passes, now, stop == 1);
   return stop;

@@ -10,6 +10,10 @@
 void timed_control_set_seconds(double seconds);
 unsigned long timed_control_passes();  // passes of the latest run
 
+// A CPU-clock reading of the latest run was refused, at its start, after a
+// pass or at its end: the run has no score.
+bool timed_control_clock_refused();
+
 // Safe in a signal handler: the current run stops after its pass.
 void timed_control_ask_stop(bool stop = true);  // false withdraws it
 

@@ -160,16 +160,19 @@ std::FILE* open_report(bool json) {
   return out;
 }
 
+// A run set succeeds when every run did, and at least one counts.
 int exit_status(bool finished, int signal, const std::vector<TimedRun>& runs) {
   if (signal != 0) return 128 + signal;
   if (!finished) return EXIT_FAILED;
+  bool any_counts = false;
   for (const TimedRun& r : runs) {
     if (r.status == RUN_INVALID || r.status == RUN_NO_CLOCK ||
         r.status == RUN_FAILED) {
       return EXIT_FAILED;
     }
+    any_counts = any_counts || counts(r);
   }
-  return EXIT_OK;
+  return any_counts ? EXIT_OK : EXIT_FAILED;
 }
 
 int print_help_or_version(const TimedOptions& o) {

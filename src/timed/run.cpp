@@ -65,9 +65,14 @@ Outcome run_benchmark(const BenchmarkInfo& info, int index,
   const bool whet = info.kind == BENCH_WHETSTONE;
   double a = 0.0, b = 0.0, seconds = 0.0;
   r.cpu_start = current_cpu();
-  const int status = whet ? whetstone(a, seconds, o.seconds)
-                          : dhrystone(a, b, seconds, o.seconds);
+  int status = whet ? whetstone(a, seconds, o.seconds)
+                    : dhrystone(a, b, seconds, o.seconds);
   r.cpu_end = current_cpu();
+  // A reading refused after a pass stops the run as if its time were up;
+  // its seconds are then no measurement.
+  if (status == BENCH_OK && timed_control_clock_refused()) {
+    status = BENCH_NO_CLOCK;
+  }
   if (status < 0) {
     report_benchmark_failure(kProgram, info.title, status);
     if (status == BENCH_NO_MEMORY) {

@@ -45,26 +45,61 @@ TEST(TimedReport, WrongRunsAreMarkedAndLeftOut) {
       << r.err;
 }
 
+// A refused reading, at a run's start or after one of its passes, gives no
+// score and stops the runs; the report says so, and the program fails.
 TEST(TimedReport, RefusedClockIsAnErrorWithoutScore) {
-  for (const char* format : {"text", "json"}) {
-    SCOPED_TRACE(format);
-    const Result r = run_exe(CPUBENCH_TIMED_NO_CLOCK_EXE,
-                             std::string("--seconds 0.01 --format ") + format);
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_EQ(r.err,
-              "cpubench-timed: Whetstone benchmark could not read the CPU "
-              "clock\n");
-    EXPECT_EQ(r.out.find("ran only"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("MIPS rating"), std::string::npos) << r.out;
-    if (std::string(format) == "json") {
-      EXPECT_NE(r.out.find("\"status\": \"no clock\""), std::string::npos);
-      EXPECT_NE(r.out.find("\"sustained\": null"), std::string::npos) << r.out;
-    } else {
-      EXPECT_NE(r.out.find("  run 1: no CPU-clock reading, no score"),
-                std::string::npos)
-          << r.out;
+  const struct {
+    const char* exe;
+    const char* args;
+    const char* error;
+  } cases[] = {
+      {CPUBENCH_TIMED_NO_CLOCK_EXE, "--seconds 0.01",
+       "cpubench-timed: Whetstone benchmark could not read the CPU clock\n"},
+      {CPUBENCH_TIMED_LATE_NO_CLOCK_EXE, "--seconds 5 --only dhrystone",
+       "cpubench-timed: Dhrystone benchmark could not read the CPU clock\n"},
+  };
+  for (const auto& c : cases) {
+    for (const char* format : {"text", "json"}) {
+      SCOPED_TRACE(std::string(c.exe) + " " + format);
+      const Result r =
+          run_exe(c.exe, std::string(c.args) + " --format " + format);
+      EXPECT_EQ(r.exit_status, 1);
+      EXPECT_EQ(r.err, c.error);
+      EXPECT_EQ(r.out.find("ran only"), std::string::npos) << r.out;
+      if (std::string(format) == "json") {
+        EXPECT_NE(r.out.find("\"status\": \"no clock\""), std::string::npos)
+            << r.out;
+        EXPECT_NE(r.out.find("\"sustained\": null"), std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("\"status\": \"checked\""), std::string::npos)
+            << r.out;
+      } else {
+        EXPECT_NE(r.out.find("  run 1: no CPU-clock reading, no score"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("  run 2:"), std::string::npos) << r.out;
+      }
     }
   }
+}
+
+// In every copy of a round the third reading is refused: every copy, and
+// the one copy before them, is without a score.
+TEST(TimedReport, RefusedClockInCopiesIsAnError) {
+  const Result r = run_exe(CPUBENCH_TIMED_LATE_NO_CLOCK_EXE,
+                           "--seconds 5 --only dhrystone --repeat 1 "
+                           "--copies 2 --format json");
+  EXPECT_EQ(r.exit_status, 1);
+  std::size_t runs = 0;
+  for (std::size_t at = 0;
+       (at = r.out.find("\"status\": ", at)) != std::string::npos; ++at) {
+    EXPECT_EQ(r.out.compare(at, 20, "\"status\": \"no clock\""), 0)
+        << r.out.substr(at, 40);
+    ++runs;
+  }
+  EXPECT_EQ(runs, 3u) << r.out;
+  EXPECT_NE(r.err.find("could not read the CPU clock"), std::string::npos)
+      << r.err;
 }
 
 TEST(TimedReport, NoMemoryIsAnErrorNotAnAbort) {
