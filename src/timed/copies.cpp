@@ -4,6 +4,7 @@
 #include "copies.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "control.h"
 #include "cpus.h"
+#include "diagnostics.h"
 #include "signals.h"
 
 namespace {
@@ -42,7 +44,7 @@ bool decode(const std::string& line, TimedRun& r) {
                   &status, &r.passes, s[0], s[1], s[2], s[3], &w.windows,
                   &disturbed, s[4], s[5], s[6], &r.cpu_start, &r.cpu_end,
                   &used) < 13 ||
-      status < RUN_CHECKED || status > RUN_FAILED) {
+      status < RUN_CHECKED || status > RUN_MOVED) {
     return false;
   }
   r.status = static_cast<RunStatus>(status);
@@ -59,11 +61,27 @@ bool decode(const std::string& line, TimedRun& r) {
   return true;
 }
 
+// Waits for the parent's start byte.  1: start; 0: the parent will not
+// start this round (it was interrupted); -1: the read failed.
+int wait_for_start(int start_fd) {
+  char go = 0;
+  for (;;) {
+    const ssize_t n = read(start_fd, &go, 1);
+    if (n == 1) return 1;
+    if (n == 0) return 0;
+    if (errno != EINTR) return -1;
+  }
+}
+
 // The copy's side: it waits for the start, runs, reports and ends without
 // flushing anything of its parent's.
 [[noreturn]] void be_a_copy(const BenchmarkInfo& info, int round, int cpu,
-                            int start_fd, int result_fd,
+                            pid_t parent, int start_fd, int result_fd,
                             const TimedOptions& o) {
+  // A copy ends with its parent, however the parent ends; one whose parent
+  // ended before this line is already an orphan.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(1);
   forget_copies();
   setpgid(0, 0);  // a terminal's Ctrl-C reaches the parent, which passes it on
   const int null_fd = open("/dev/null", O_WRONLY);
@@ -72,19 +90,25 @@ bool decode(const std::string& line, TimedRun& r) {
   r.cpu = cpu;
   // Readings of its own: the parent's pages, shared until written, would
   // fault on the first write of each inside the timed region.
-  bool ok = timed_control_reserve(kReadingsCapacity);
-  ok = ok && (cpu < 0 || pin_to_cpu(cpu));
-  char go = 0;
-  ok = ok && read(start_fd, &go, 1) == 1;
-  std::string line;
-  if (!ok) {
+  if (!timed_control_reserve(kReadingsCapacity)) {
     r.status = RUN_FAILED;
-    r.problem = "could not be pinned to its CPU, or started";
-    line = encode(r);
+    r.problem = "no memory for its readings";
+  } else if (cpu >= 0 && !pin_to_cpu(cpu)) {
+    r.status = RUN_FAILED;
+    r.problem = "could not be pinned to CPU " + std::to_string(cpu) + ": " +
+                std::strerror(errno);
   } else {
-    run_benchmark(info, round, o, r);  // a failure is in the run's status
-    line = encode(r);
+    const int start = wait_for_start(start_fd);
+    if (start == 1 && caught_signal() == 0) {
+      run_benchmark(info, round, o, r);  // a failure is in the run's status
+    } else if (start >= 0) {
+      r.status = RUN_INTERRUPTED;  // before it started
+    } else {
+      r.status = RUN_FAILED;
+      r.problem = std::string("no start: ") + std::strerror(errno);
+    }
   }
+  const std::string line = encode(r);
   std::fflush(stdout);
   const ssize_t n = write(result_fd, line.data(), line.size());
   _exit(n == static_cast<ssize_t>(line.size()) ? 0 : 1);
@@ -128,27 +152,37 @@ int cpu_of_copy(const std::vector<int>& cpus, int i) {
 }
 
 // Forks the copies; each waits for its byte on `start_fd` before it runs.
-// Stops at the first that cannot be started: the rest are left unstarted.
+// Stops at the first that cannot be started, or at a signal: the rest are
+// left unstarted, and `why` says why (empty after a signal).
 std::vector<Copy> start_copies(const BenchmarkInfo& info, int round, int copies,
                                const std::vector<int>& cpus,
-                               const TimedOptions& o, const int start[2]) {
+                               const TimedOptions& o, const int start[2],
+                               std::string& why) {
   std::vector<Copy> out(static_cast<std::size_t>(copies));
   std::fflush(nullptr);  // nothing buffered here is written twice
+  const pid_t parent = getpid();
   for (int i = 0; i < copies; ++i) {
     Copy& c = out[static_cast<std::size_t>(i)];
     c.cpu = cpu_of_copy(cpus, i);
+    if (caught_signal() != 0) break;
     int result[2];
-    if (pipe(result) != 0) break;
+    if (pipe(result) != 0) {
+      why = std::strerror(errno);
+      break;
+    }
     const pid_t pid = fork();
     if (pid == 0) {
       close(start[1]);
       close(result[0]);
-      for (int j = 0; j < i; ++j)
+      for (int j = 0; j < i; ++j) {
         close(out[static_cast<std::size_t>(j)].result_fd);
-      be_a_copy(info, round, c.cpu, start[0], result[1], o);
+      }
+      be_a_copy(info, round, c.cpu, parent, start[0], result[1], o);
     }
+    const int err = errno;
     close(result[1]);
     if (pid < 0) {
+      why = std::strerror(err);
       close(result[0]);
       break;
     }
@@ -159,8 +193,10 @@ std::vector<Copy> start_copies(const BenchmarkInfo& info, int round, int copies,
   return out;
 }
 
-// All at once: every copy that was started gets its byte.
+// All at once: every copy that was started gets its byte; after a signal
+// none does, and they see the pipe close.
 void release_copies(int start_fd, const std::vector<Copy>& copies) {
+  if (caught_signal() != 0) return;
   for (const Copy& c : copies) {
     if (c.pid > 0) {
       const ssize_t n = write(start_fd, "g", 1);
@@ -186,29 +222,53 @@ TimedRun collect_copy(const Copy& c) {
   return r;
 }
 
+// One line for the copies that could not be started, with the reason.
+void report_unstarted(const BenchmarkInfo& info, int round,
+                      const std::vector<Copy>& copies, const std::string& why) {
+  int first = 0;
+  while (first < static_cast<int>(copies.size()) &&
+         copies[static_cast<std::size_t>(first)].pid > 0) {
+    ++first;
+  }
+  if (first == static_cast<int>(copies.size()) || why.empty()) return;
+  const int n = static_cast<int>(copies.size());
+  std::fprintf(stderr,
+               "cpubench-timed: %s round %d: copies %d to %d of %d could not "
+               "be started: %s\n",
+               info.title, round, first + 1, n, n, why.c_str());
+}
+
 }  // namespace
 
 bool run_copies(const BenchmarkInfo& info, int round, int copies,
                 const std::vector<int>& cpus, const TimedOptions& o,
                 std::vector<TimedRun>& runs) {
   int start[2];
-  if (pipe(start) != 0) return false;
+  if (pipe(start) != 0) {
+    print_failure("cpubench-timed", "%s round %d: cannot start the copies: %s",
+                  info.title, round, std::strerror(errno));
+    return false;
+  }
+  std::string why;
   const std::vector<Copy> started =
-      start_copies(info, round, copies, cpus, o, start);
+      start_copies(info, round, copies, cpus, o, start, why);
   close(start[0]);
   release_copies(start[1], started);
   close(start[1]);
+  report_unstarted(info, round, started, why);
 
   bool any = false;
   for (int i = 0; i < copies; ++i) {
     const Copy& c = started[static_cast<std::size_t>(i)];
     TimedRun r;
-    if (c.pid < 0) {
-      r.status = RUN_FAILED;
-      r.problem = "could not be started";
-    } else {
+    if (c.pid > 0) {
       any = true;
       r = collect_copy(c);
+    } else if (why.empty()) {
+      r.status = RUN_INTERRUPTED;  // not started after a signal
+    } else {
+      r.status = RUN_FAILED;
+      r.problem = "could not be started: " + why;
     }
     r.benchmark = &info;
     r.index = round;
@@ -225,5 +285,5 @@ bool run_copies(const BenchmarkInfo& info, int round, int copies,
     runs.push_back(r);
   }
   forget_copies();
-  return any;
+  return any || caught_signal() != 0;
 }

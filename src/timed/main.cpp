@@ -5,8 +5,10 @@
 // The flow: options, then the runs (in this process, or as copies), then
 // the summary of what finished, then the report in text or JSON.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -20,6 +22,7 @@
 #include "cpus.h"
 #include "diagnostics.h"
 #include "options.h"
+#include "process_clock.h"
 #include "report.h"
 #include "run.h"
 #include "signals.h"
@@ -111,36 +114,43 @@ bool run_copy_round(const Plan& p, const BenchmarkInfo& b, int i,
   return true;
 }
 
-// Run i of benchmark b, pinned to `cpu` unless it is -1.  False when the
-// runs must stop: no clock, no memory, or copies that could not start.
-bool run_one(const Plan& p, const BenchmarkInfo& b, int i, int cpu,
+// Why the runs stopped before their end, if they did.
+enum class Stop { none, failed, cannot_write };
+
+// Run i of benchmark b, pinned to `cpu` unless it is -1: pinned again
+// before every run, since anyone may move the process between runs.
+Stop run_one(const Plan& p, const BenchmarkInfo& b, int i, int cpu,
              std::vector<TimedRun>& runs) {
-  if (p.copies > 0) return run_copy_round(p, b, i, runs);
+  if (p.copies > 0)
+    return run_copy_round(p, b, i, runs) ? Stop::none : Stop::failed;
+  if (cpu >= 0 && !pin_to_cpu(cpu)) {
+    print_failure(kProgram, "cannot run on CPU %d", cpu);
+    return Stop::failed;
+  }
   TimedRun r;
   r.cpu = cpu;
   const Outcome outcome = run_benchmark(b, i, p.options, r);
   runs.push_back(r);
-  std::fflush(stdout);  // what finished is kept, whatever comes next
-  return outcome == Outcome::ran;
+  // What finished is kept, whatever comes next; a report that cannot be
+  // written ends the runs at once.
+  if (output_failed(stdout)) return Stop::cannot_write;
+  return outcome == Outcome::ran ? Stop::none : Stop::failed;
 }
 
-// The runs, as the plan asks for them.  False when they had to stop.
-bool run_all(const Plan& p, std::vector<TimedRun>& runs) {
+// The runs, as the plan asks for them, until one must stop them.
+Stop run_all(const Plan& p, std::vector<TimedRun>& runs) {
   Progress progress;
   for (int cpu : p.each_cpu) {
-    if (cpu >= 0 && !pin_to_cpu(cpu)) {
-      print_failure(kProgram, "cannot run on CPU %d", cpu);
-      return false;
-    }
     for (const BenchmarkInfo* b : p.benchmarks) {
       for (int i = 1; i <= p.options.repeat; ++i) {
-        if (caught_signal() != 0) return true;
+        if (caught_signal() != 0) return Stop::none;
         show_progress(progress, p, *b, i, cpu);
-        if (!run_one(p, *b, i, cpu, runs)) return false;
+        const Stop stop = run_one(p, *b, i, cpu, runs);
+        if (stop != Stop::none) return stop;
       }
     }
   }
-  return true;
+  return Stop::none;
 }
 
 // In JSON mode the benchmarks' own lines would break the document: they go
@@ -184,7 +194,61 @@ int print_help_or_version(const TimedOptions& o) {
   return output_failed(stdout) ? report_write_failure(kProgram) : EXIT_OK;
 }
 
+// Standard input and error, if closed, are opened on /dev/null, so that
+// no pipe of the copies takes their numbers.  False when standard output
+// is closed: there is nowhere for a report to go.
+bool standard_streams_open() {
+  bool out_open = true;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    if (fd == STDOUT_FILENO) out_open = false;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened != fd && opened >= 0) close(opened);
+  }
+  return out_open;
+}
+
+// The limits of this process must leave room for the runs: a CPU-time
+// limit below the work (SIGXCPU would end the runs) or a file-descriptor
+// limit below the copies' pipes is refused before anything runs.
+bool within_limits(const Plan& p) {
+  const double seconds = p.options.seconds;
+  rlimit cpu{};
+  if (getrlimit(RLIMIT_CPU, &cpu) == 0 && cpu.rlim_cur != RLIM_INFINITY) {
+    // Copies are processes of their own, each with the whole limit.
+    const double work =
+        p.copies > 0 ? seconds : seconds * static_cast<double>(runs_planned(p));
+    double used = 0.0;
+    read_process_cpu_seconds(used);
+    if (work + (p.copies > 0 ? 0.0 : used) >
+        static_cast<double>(cpu.rlim_cur)) {
+      print_failure(kProgram,
+                    "the runs need %g CPU seconds, more than the CPU-time "
+                    "limit of %llu seconds (ulimit -t)",
+                    work, static_cast<unsigned long long>(cpu.rlim_cur));
+      return false;
+    }
+  }
+  rlimit files{};
+  const long needed = p.copies + 8L;  // a pipe each, and a few of our own
+  if (p.copies > 0 && getrlimit(RLIMIT_NOFILE, &files) == 0 &&
+      files.rlim_cur != RLIM_INFINITY &&
+      static_cast<unsigned long long>(needed) > files.rlim_cur) {
+    print_failure(kProgram,
+                  "--copies %d needs %ld file descriptors, more than the "
+                  "limit of %llu (ulimit -n)",
+                  p.copies, needed,
+                  static_cast<unsigned long long>(files.rlim_cur));
+    return false;
+  }
+  return true;
+}
+
 int run(int argc, char** argv) {
+  if (!standard_streams_open()) {
+    errno = EBADF;
+    return report_write_failure(kProgram);
+  }
   const ParsedOptions parsed =
       parse_timed_options(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.ok) return bad_input(parsed.error);
@@ -194,6 +258,7 @@ int run(int argc, char** argv) {
   Plan plan{o, {}, 0, {}, {}};
   const std::string problem = make_plan(plan);
   if (!problem.empty()) return bad_input(problem);
+  if (!within_limits(plan)) return EXIT_BAD_INPUT;
   std::vector<TimedRun> runs;
   runs.reserve(runs_planned(plan));
   if (!timed_control_reserve(kReadingsCapacity)) return out_of_memory();
@@ -202,7 +267,9 @@ int run(int argc, char** argv) {
 
   timed_control_set_seconds(o.seconds);
   catch_signals();
-  const bool finished = run_all(plan, runs);
+  const Stop stop = run_all(plan, runs);
+  if (stop == Stop::cannot_write) return report_write_failure(kProgram);
+  const bool finished = stop == Stop::none;
   const int signal = caught_signal();
 
   // Whatever stopped the runs, the report gives what finished.

@@ -15,6 +15,15 @@ namespace {
 
 constexpr const char* kProgram = "cpubench-timed";
 
+// The CPU other than the one it was pinned to that a run was seen on, at
+// its start or its end, or -1.  (Where the system cannot tell the CPU,
+// nothing is seen.)
+int ran_elsewhere(const TimedRun& r) {
+  if (r.cpu_end >= 0 && r.cpu_end != r.cpu) return r.cpu_end;
+  if (r.cpu_start >= 0 && r.cpu_start != r.cpu) return r.cpu_start;
+  return -1;
+}
+
 // Checks the results against the known answers, after the run's last clock
 // reading, and marks the run.
 void mark(const BenchmarkInfo& info, const TimedOptions& o, TimedRun& r) {
@@ -29,6 +38,10 @@ void mark(const BenchmarkInfo& info, const TimedOptions& o, TimedRun& r) {
                 ", expected " + failure.expected;
   } else if (caught_signal() != 0) {
     r.status = RUN_INTERRUPTED;
+  } else if (r.cpu >= 0 && ran_elsewhere(r) >= 0) {
+    r.status = RUN_MOVED;
+    r.problem = "ran on " + std::to_string(ran_elsewhere(r)) + ", not " +
+                std::to_string(r.cpu);
   } else if (r.seconds >= o.seconds) {
     r.status = RUN_CHECKED;
   } else {
@@ -54,6 +67,8 @@ const char* run_status_name(RunStatus status) {
       return "interrupted";
     case RUN_FAILED:
       return "failed";
+    case RUN_MOVED:
+      return "moved";
   }
   return "unknown";
 }

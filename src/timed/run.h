@@ -15,6 +15,7 @@ enum RunStatus {
   RUN_NO_CLOCK,     // a CPU-clock reading was refused: no score
   RUN_INTERRUPTED,  // stopped early by a signal
   RUN_FAILED,       // could not run (no memory), or a copy that crashed
+  RUN_MOVED,        // pinned to a CPU, but ran on another: not that CPU's
 };
 
 struct TimedRun {

@@ -1,4 +1,5 @@
-// cpubench-timed: SIGINT and SIGTERM stop the runs and keep what finished.
+// cpubench-timed: SIGINT, SIGTERM, SIGHUP and SIGXCPU stop the runs and
+// keep what finished.
 #include "signals.h"
 
 #include <signal.h>
@@ -36,7 +37,11 @@ void catch_signals() {
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM}) sigaction(sig, &action, nullptr);
+  // SIGHUP: the ssh or adb session closed; SIGXCPU: the soft CPU-time
+  // limit was reached, which leaves the hard limit's time to report.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGXCPU}) {
+    sigaction(sig, &action, nullptr);
+  }
 }
 
 int caught_signal() { return caught; }
@@ -55,6 +60,10 @@ std::string signal_name(int signal) {
       return "SIGINT";
     case SIGTERM:
       return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    case SIGXCPU:
+      return "SIGXCPU";
     case SIGKILL:
       return "SIGKILL";
     case SIGSEGV:

@@ -1,6 +1,6 @@
-// cpubench-timed: SIGINT and SIGTERM.  The first stops the current run
-// after its pass (and is passed on to the copies that run); the second ends
-// the program, and its copies, at once.
+// cpubench-timed: SIGINT, SIGTERM, SIGHUP and SIGXCPU.  The first stops the
+// current run after its pass (and is passed on to the copies that run); the
+// second ends the program, and its copies, at once.
 #pragma once
 
 #include <string>

@@ -29,6 +29,9 @@ void print_run(std::FILE* out, const BenchmarkInfo& b, const TimedRun& r) {
     case RUN_FAILED:
       std::fprintf(out, "failed (%s); left out\n", r.problem.c_str());
       return;
+    case RUN_MOVED:
+      std::fprintf(out, "%s; left out\n", r.problem.c_str());
+      return;
     case RUN_CHECKED:
       break;
   }

@@ -7,7 +7,9 @@ Usage: timed_cpus_test.py --emulator=COMMAND <cpubench-timed> <broken copies>
 import json
 import math
 import os
+import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import programs  # noqa: E402
@@ -15,6 +17,12 @@ import programs  # noqa: E402
 EMULATOR, TIMED, BROKEN, NO_CLOCK = programs.arguments(
     ["cpubench-timed", "broken copies", "refused clock"])
 ALLOWED = sorted(os.sched_getaffinity(0))
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
 def run(exe, *args):
@@ -42,6 +50,26 @@ if doc["clusters"] is None:
     assert not readable, "frequencies readable, but no clusters"
 else:
     assert sorted(sum((c["cpus"] for c in doc["clusters"]), [])) == cpus, doc["clusters"]
+
+# A run moved off its CPU while it runs (taskset -p) says where it ran and
+# does not count for its CPU; the next run is pinned again.
+if len(ALLOWED) >= 2 and not EMULATOR:
+    cpu, other = ALLOWED[:2]
+    proc = programs.start(EMULATOR, TIMED, "--seconds", "1", "--repeat", "2",
+                          "--only", "dhrystone", "--cpu", str(cpu), "--format",
+                          "json", stdout=subprocess.PIPE, text=True)
+    # Into run 1, which takes 1 CPU second.
+    while cpu_seconds(proc.pid) < 0.2 and proc.poll() is None:
+        time.sleep(0.01)
+    os.sched_setaffinity(proc.pid, {other})
+    out, _ = proc.communicate(timeout=300)
+    assert proc.returncode == 0, proc.returncode
+    first, second = json.loads(out)["runs"]
+    assert first["status"] == "moved", first
+    assert first["problem"] == f"ran on {other}, not {cpu}", first
+    assert second["status"] == "checked", second
+    assert second["cpu_start"] == second["cpu_end"] == cpu, second
+    assert json.loads(out)["per_cpu"][0]["summary"][0]["runs"] == 1
 
 # Copies at once: the sum of the copies, and the scaling over one copy.
 proc, doc = run(TIMED, "--only", "dhrystone", "--copies", "2")

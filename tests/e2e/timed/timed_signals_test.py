@@ -1,7 +1,9 @@
-"""SIGINT and SIGTERM on the real cpubench-timed, with standard output
-redirected to a file: the runs that finished are reported, the run that was
-interrupted is marked and left out, and the exit status is 128 + the
-signal.  A second signal ends the program at once.
+"""SIGINT, SIGTERM, SIGHUP and SIGXCPU on the real cpubench-timed, with
+standard output redirected to a file: the runs that finished are reported,
+the run that was interrupted is marked and left out, and the exit status is
+128 + the signal.  A second signal ends the program at once.  Copies end
+with their parent, even one killed by SIGKILL, and a signal while they run
+marks them interrupted, never failed.
 Usage: timed_signals_test.py --emulator=COMMAND <cpubench-timed>"""
 import json
 import os
@@ -110,4 +112,56 @@ with tempfile.TemporaryDirectory() as tmp:
             raise AssertionError(f"copy {pid} still runs")
         except ProcessLookupError:
             pass
+
+    def running(pid):
+        """Alive and not a zombie left for an init that does not reap."""
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+        except OSError:
+            return False
+
+    # SIGHUP (a closed ssh or adb session) and SIGXCPU (the soft CPU-time
+    # limit) are handled as SIGTERM is.
+    for sig in (signal.SIGHUP, signal.SIGXCPU):
+        path = os.path.join(tmp, f"{sig.name}.json")
+        with open(path, "w") as out:
+            proc = start(["--repeat", "5", "--format", "json"], out)
+            wait_for(lambda: cpu_seconds(proc.pid) >= 2 * float(SECONDS), proc)
+            proc.send_signal(sig)
+            _, err = proc.communicate(timeout=300)
+        assert proc.returncode == 128 + sig, (sig.name, proc.returncode, err)
+        doc = json.load(open(path))
+        assert doc["interrupted_by"] == sig.name, doc["interrupted_by"]
+        assert doc["runs"] and doc["runs"][0]["status"] == "checked", doc["runs"]
+
+    # SIGKILL of the parent, which cannot pass anything on: its copies end
+    # with it all the same.
+    with open(os.devnull, "w") as out:
+        proc = start(["--seconds", "600", "--repeat", "1", "--copies", "2"], out)
+        seen = []
+        wait_for(lambda: seen.extend(children(proc.pid)) or seen, proc)
+        proc.kill()
+        proc.communicate(timeout=300)
+    end = time.monotonic() + 30
+    while any(running(pid) for pid in seen) and time.monotonic() < end:
+        time.sleep(0.05)
+    left = [pid for pid in seen if running(pid)]
+    for pid in left:
+        os.kill(pid, signal.SIGKILL)
+    assert not left, f"copies {left} outlive their parent"
+
+    # SIGINT while many copies start or run: each is interrupted, or ran to
+    # its end; none failed, and nothing is said on standard error.
+    path = os.path.join(tmp, "many.json")
+    with open(path, "w") as out:
+        proc = start(["--repeat", "1", "--copies", "64", "--format", "json"], out)
+        wait_for(lambda: len(children(proc.pid)) > 1, proc)
+        proc.send_signal(signal.SIGINT)
+        _, err = proc.communicate(timeout=300)
+    assert proc.returncode == 128 + signal.SIGINT, (proc.returncode, err)
+    assert err == "", err
+    statuses = {r["status"] for r in json.load(open(path))["runs"]}
+    assert statuses <= {"checked", "interrupted"}, statuses
+    assert "interrupted" in statuses, statuses
 print("ok: signals")

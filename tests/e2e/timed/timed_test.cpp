@@ -248,13 +248,62 @@ TEST(TimedReport, HelpAndVersion) {
   EXPECT_EQ(version.out, "cpubench-timed " CPUBENCH_VERSION "\n");
 }
 
+// A report that cannot be written is an error in every mode: to a full
+// disk, or to a standard output that is closed (where a pipe of the copies
+// would otherwise take its number).
 TEST(TimedReport, FailedWriteIsAnError) {
-  for (const char* args : {"--seconds 0.01 --repeat 1",
-                           "--seconds 0.01 --repeat 1 --format json"}) {
-    const Result r = run_timed(args, "> /dev/full");
-    EXPECT_NE(r.exit_status, 0) << args;
-    EXPECT_EQ(r.err.rfind("cpubench-timed: cannot write the report: ", 0), 0u)
-        << r.err;
+  for (const char* redirect : {"> /dev/full", ">&-"}) {
+    for (const char* args :
+         {"--seconds 0.01 --repeat 1",
+          "--seconds 0.01 --repeat 1 --format json",
+          "--seconds 0.01 --repeat 1 --copies 2", "--help", "--version"}) {
+      SCOPED_TRACE(std::string(args) + " " + redirect);
+      const Result r = run_timed(args, redirect);
+      EXPECT_EQ(r.exit_status, 1);
+      EXPECT_EQ(r.err.rfind("cpubench-timed: cannot write the report: ", 0), 0u)
+          << r.err;
+      EXPECT_EQ(lines_of(r.err).size(), 1u) << r.err;
+    }
+  }
+}
+
+// The first run whose lines cannot be written ends the runs: a thousand
+// runs of three seconds would not end within the test's time otherwise.
+TEST(TimedReport, FailedWriteStopsAtTheFirstRun) {
+  const Result r =
+      run_timed("--seconds 3 --repeat 1000 --only dhrystone", "> /dev/full");
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_EQ(r.err,
+            "cpubench-timed: cannot write the report: No space left "
+            "on device\n");
+}
+
+// Limits that cannot hold the runs are refused before anything runs.
+TEST(TimedReport, LimitsBelowTheWorkAreRefused) {
+  const struct {
+    const char* limit;
+    const char* args;
+    const char* error;
+  } cases[] = {
+      {"ulimit -t 1", "--seconds 0.6 --repeat 1",
+       "cpubench-timed: the runs need 1.2 CPU seconds, more than the CPU-time "
+       "limit of 1 seconds (ulimit -t)\n"},
+      {"ulimit -n 20", "--seconds 0.01 --copies 30",
+       "cpubench-timed: --copies 30 needs 38 file descriptors, more than the "
+       "limit of 20 (ulimit -n)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    const TempFile out;
+    const TempFile err;
+    const std::string cmd = std::string(c.limit) + " && " + CPUBENCH_EMULATOR +
+                            " '" CPUBENCH_TIMED_EXE "' " + c.args + " > '" +
+                            out.path + "' 2> '" + err.path + "'";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 2);
+    EXPECT_EQ(slurp(out.path), "");
+    EXPECT_EQ(slurp(err.path), c.error);
   }
 }
 
