@@ -37,7 +37,7 @@ void print_run(std::FILE* out, const BenchmarkInfo& b, const TimedRun& r) {
   }
   std::fprintf(out, "sustained %.2f %s, peak ", r.score, b.unit);
   if (std::isnan(r.peak)) {
-    std::fprintf(out, "n/a (%d windows; --seconds %.2g gives %d)",
+    std::fprintf(out, "n/a (%d windows; --seconds %g gives %d)",
                  r.windows.windows, r.windows.seconds_for_peak, kMinWindows);
   } else {
     std::fprintf(out, "%.2f", r.peak);

@@ -75,7 +75,22 @@ double trend_of(const PassReadings& r) {
   return NAN;
 }
 
+// Rounded up to two significant digits, so that a report that prints it
+// in full never suggests less than was computed.
+double round_up_two_digits(double v) {
+  const double scale = std::pow(10.0, std::floor(std::log10(v)) - 1.0);
+  return std::ceil(v / scale - 1e-9) * scale;
+}
+
 }  // namespace
+
+double seconds_for_windows(double per_window) {
+  // One window more than needed, since the last may be cut short, and a
+  // tenth more time for passes that vary.
+  const double seconds =
+      1.1 * (kMinWindows + 1) * std::max(per_window, kWindowSeconds);
+  return std::min(round_up_two_digits(seconds), kMaxSeconds);
+}
 
 WindowFigures window_figures(const PassReadings& r) {
   WindowFigures f;
@@ -83,7 +98,7 @@ WindowFigures window_figures(const PassReadings& r) {
   const Windows w = cut_windows(r);
   f.windows = static_cast<int>(w.rates.size());
   const double per_window = f.windows > 0 ? w.covered / f.windows : 0.0;
-  f.seconds_for_peak = kMinWindows * std::max(per_window, kWindowSeconds);
+  f.seconds_for_peak = seconds_for_windows(per_window);
   if (f.windows >= kMinWindows) peak_figures(w.rates, f);
   if (f.windows >= 3) f.trend = trend_of(r);
   return f;

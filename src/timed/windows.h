@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "control.h"
+#include "options.h"
 
 constexpr double kWindowSeconds = 0.010;
 constexpr int kMinWindows = 50;          // fewer, and there is no peak
@@ -19,5 +20,9 @@ struct WindowFigures {
   double trend = NAN;             // rate of the last third over the first third
   double seconds_for_peak = NAN;  // a run length that gives kMinWindows
 };
+
+// A --seconds value that gives kMinWindows windows of `per_window` CPU
+// seconds each, with a margin, in two significant digits.
+double seconds_for_windows(double per_window);
 
 WindowFigures window_figures(const PassReadings& readings);

@@ -1,9 +1,10 @@
 """Both programs under a scripted CPU clock (tests/fixtures/
 scripted_getrusage.cpp), whose readings are the same on every machine:
 what they print, their exit status included, must match the files in
-scripted_clock/ to the byte.  Those files were written by the programs as
-they were before their units were reorganised, so a change of layout that
-changes a report fails here.  Only what names the build (compiler, flags,
+scripted_clock/ to the byte.  Those files were first written by the
+programs as they were before their units were reorganised; since then a
+report changes only with these files, on purpose and in plain sight
+(--write rewrites them).  Only what names the build (compiler, flags,
 architecture, version) and the CPU this test runs on are set aside.
 Usage: scripted_clock_test.py --emulator=COMMAND <cpubench> <cpubench-timed>
        [--write]  (writes the expected files instead of comparing)"""

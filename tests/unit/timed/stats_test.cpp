@@ -79,13 +79,37 @@ TEST(Windows, TooFewWindowsGiveNoPeakButSayHowLongARunMustBe) {
   EXPECT_TRUE(std::isnan(f.peak_rate));
   EXPECT_TRUE(std::isnan(f.low_high_ratio));
   EXPECT_FALSE(f.disturbed);
-  EXPECT_NEAR(f.seconds_for_peak, 50 * 0.03, 1e-9);
+  // 51 windows and a tenth more, rounded up: 1.683 to 1.7.
+  EXPECT_NEAR(f.seconds_for_peak, 1.7, 1e-9);
   EXPECT_FALSE(std::isnan(f.trend));
 
   const WindowFigures none = figures(readings_of(3, [](int) { return 0.001; }));
   EXPECT_EQ(none.windows, 0);
   EXPECT_TRUE(std::isnan(none.trend));
-  EXPECT_NEAR(none.seconds_for_peak, 50 * kWindowSeconds, 1e-9);
+  EXPECT_NEAR(none.seconds_for_peak, 0.57, 1e-9);
+}
+
+// A run as long as the suggestion gives a peak, whatever the length of a
+// pass, with passes that vary by a few percent as real ones do.
+TEST(Windows, SuggestedSecondsGiveAPeak) {
+  for (double pass : {0.0009, 0.0049, 0.0099, 0.0102, 0.03, 0.07, 0.25}) {
+    SCOPED_TRACE(pass);
+    const auto varying = [&](int i) {
+      return pass * (1.0 + 0.03 * std::sin(i));
+    };
+    const WindowFigures short_run = figures(readings_of(20, varying));
+    ASSERT_LT(short_run.windows, kMinWindows);
+    const double seconds = short_run.seconds_for_peak;
+    // The control unit stops at the first pass that reaches the seconds.
+    std::vector<PassReading> r = {{0, 100.0}};
+    for (int i = 1; r.back().cpu_seconds - 100.0 < seconds; ++i) {
+      r.push_back({static_cast<unsigned long>(i),
+                   r.back().cpu_seconds + varying(i + 1000)});
+    }
+    const WindowFigures run = figures(r);
+    EXPECT_GE(run.windows, kMinWindows) << seconds << " s";
+    EXPECT_FALSE(std::isnan(run.peak_rate));
+  }
 }
 
 }  // namespace
