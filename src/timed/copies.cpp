@@ -82,7 +82,8 @@ int wait_for_start(int start_fd) {
   // ended before this line is already an orphan.
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != parent) _exit(1);
-  forget_copies();
+  forget_copies();  // its parent's, which it must not signal
+  hold_signals(false);
   setpgid(0, 0);  // a terminal's Ctrl-C reaches the parent, which passes it on
   const int null_fd = open("/dev/null", O_WRONLY);
   if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);  // the report lines
@@ -170,6 +171,7 @@ std::vector<Copy> start_copies(const BenchmarkInfo& info, int round, int copies,
       why = std::strerror(errno);
       break;
     }
+    hold_signals(true);
     const pid_t pid = fork();
     if (pid == 0) {
       close(start[1]);
@@ -180,13 +182,14 @@ std::vector<Copy> start_copies(const BenchmarkInfo& info, int round, int copies,
       be_a_copy(info, round, c.cpu, parent, start[0], result[1], o);
     }
     const int err = errno;
+    if (pid > 0) watch_copy(pid);
+    hold_signals(false);
     close(result[1]);
     if (pid < 0) {
       why = std::strerror(err);
       close(result[0]);
       break;
     }
-    watch_copy(pid);
     c.pid = pid;
     c.result_fd = result[0];
   }

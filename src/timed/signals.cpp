@@ -31,17 +31,29 @@ extern "C" void on_signal(int sig) {
   for (int i = 0; i < copy_count; ++i) kill(copies[i], sig);
 }
 
+// SIGHUP: the ssh or adb session closed; SIGXCPU: the soft CPU-time limit
+// was reached, which leaves the hard limit's time to report.
+constexpr int kCaught[] = {SIGINT, SIGTERM, SIGHUP, SIGXCPU};
+
+sigset_t caught_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kCaught) sigaddset(&set, sig);
+  return set;
+}
+
 }  // namespace
 
 void catch_signals() {
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
-  // SIGHUP: the ssh or adb session closed; SIGXCPU: the soft CPU-time
-  // limit was reached, which leaves the hard limit's time to report.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGXCPU}) {
-    sigaction(sig, &action, nullptr);
-  }
+  for (int sig : kCaught) sigaction(sig, &action, nullptr);
+}
+
+void hold_signals(bool hold) {
+  const sigset_t set = caught_set();
+  sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
 int caught_signal() { return caught; }

@@ -10,5 +10,10 @@ int caught_signal();       // the first signal caught, or 0
 void watch_copy(int pid);  // pass signals on to this process too
 void forget_copies();
 
+// Holds the signals above back (true) until released (false): around a
+// fork, so that a new copy never handles one while it still holds its
+// parent's list of copies, and the parent never misses a new copy.
+void hold_signals(bool hold);
+
 // "SIGINT", "SIGTERM", "SIGSEGV", ... or "signal N".
 std::string signal_name(int signal);

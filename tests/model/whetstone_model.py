@@ -186,12 +186,20 @@ def rel(a, b):
     return abs(float(a) - float(b)) / abs(float(b))
 
 
+# The elements that do not go through the maths library: every element
+# but those of modules 5 and 8 must match bit for bit.
+EXACT_ELEMENTS = set(range(12)) - {7, 10}
+
+
 def read_table(paths):
+    """The table's values, the elements it marks exact, its tolerance."""
     text = "".join(open(p, encoding="utf-8").read() for p in paths)
-    table = {int(i): float.fromhex(v) for i, v in re.findall(
-        r"/\* extern_array\[(\d+)\] \*/ (-?0x[0-9a-fA-Fp.+-]+),", text)}
+    rows = re.findall(r"/\* extern_array\[(\d+)\] \*/ (-?0x[0-9a-fA-Fp.+-]+), "
+                      r"(true|false)\}", text)
+    table = {int(i): float.fromhex(v) for i, v, _ in rows}
+    marked = {int(i) for i, _, mark in rows if mark == "true"}
     tol = re.search(r"tolerance = ([0-9.eE+-]+);", text)
-    return table, float(tol.group(1)) if tol else None
+    return table, marked, float(tol.group(1)) if tol else None
 
 
 def main(argv):
@@ -203,11 +211,15 @@ def main(argv):
         print(f"module 5: {rel(got[7], exact5):.3e}  module 8: {rel(got[10], exact8):.3e}")
         return 0
     if len(argv) > 2 and argv[1] == "--check":
-        table, tol = read_table(argv[2:])
+        table, marked, tol = read_table(argv[2:])
         status = 0
         if sorted(table) != list(range(12)) or tol is None:
             print(f"FAIL {' '.join(argv[2:])}: no table of 12 elements and a tolerance")
             return 1
+        assert set(exact) == EXACT_ELEMENTS, sorted(exact)
+        ok = marked == EXACT_ELEMENTS
+        print(f"{'ok  ' if ok else 'FAIL'} elements marked exact: {sorted(marked)}")
+        status |= 0 if ok else 1
         for i in range(12):
             if i in exact:
                 ok = table[i] == exact[i]

@@ -132,6 +132,14 @@ TEST_F(Runs, WhetstonePassLeavesTheKnownValues) {
   EXPECT_EQ(extern_array[11], 1.0);
 }
 
+// Every element is exact but those of modules 5 and 8, which go through the
+// maths library: the table must say so.
+TEST(KnownAnswers, OnlyTheMathsLibraryElementsHaveATolerance) {
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(whetstone_answers[i].exact, i != 7 && i != 10) << i;
+  }
+}
+
 // The check sees one unit in the last place of an exact element, and a
 // relative 1e-9 of a maths-library one; it names the element.
 TEST_F(Runs, WhetstoneCheckCatchesEveryElement) {
@@ -139,8 +147,9 @@ TEST_F(Runs, WhetstoneCheckCatchesEveryElement) {
   for (int i = 0; i < 12; ++i) {
     double values[12];
     std::memcpy(values, extern_array, sizeof values);
-    values[i] = whetstone_answers[i].exact ? std::nextafter(values[i], 1e300)
-                                           : values[i] * (1.0 + 1e-9);
+    const bool exact = i != 7 && i != 10;
+    values[i] =
+        exact ? std::nextafter(values[i], 1e300) : values[i] * (1.0 + 1e-9);
     CheckFailure f{};
     EXPECT_FALSE(check_whetstone(values, f)) << i;
     EXPECT_EQ(std::string(f.element),

@@ -4,7 +4,8 @@ the run that was interrupted is marked and left out, and the exit status is
 128 + the signal.  A second signal ends the program at once.  Copies end
 with their parent, even one killed by SIGKILL, and a signal while they run
 marks them interrupted, never failed.
-Usage: timed_signals_test.py --emulator=COMMAND <cpubench-timed>"""
+Usage: timed_signals_test.py --emulator=COMMAND <cpubench-timed>
+                             <cpubench-timed raising SIGINT at a pass>"""
 import json
 import os
 import signal
@@ -16,7 +17,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import programs  # noqa: E402
 
-EMULATOR, TIMED = programs.arguments(["cpubench-timed"])
+EMULATOR, TIMED, AT_PASS = programs.arguments(
+    ["cpubench-timed", "cpubench-timed raising SIGINT at a pass"])
 SECONDS = "0.3"  # Dhrystone passes are short, even under an emulator
 
 
@@ -39,6 +41,19 @@ def start(args, out):
                           SECONDS, *args, stdout=out, stderr=subprocess.PIPE,
                           text=True)
 
+
+# SIGINT raised by the stop hook after pass 5 of run 2: the handler tells
+# the control unit, which stops that run after that very pass; it is marked
+# interrupted and left out, and no run starts after it.
+proc = programs.run(EMULATOR, AT_PASS, "--only", "dhrystone", "--seconds", "1",
+                    "--repeat", "3", "--format", "json")
+assert proc.returncode == 128 + signal.SIGINT, (proc.returncode, proc.stderr)
+doc = json.loads(proc.stdout)
+assert doc["interrupted_by"] == "SIGINT", doc["interrupted_by"]
+assert [r["status"] for r in doc["runs"]] == ["checked", "interrupted"], doc["runs"]
+assert doc["runs"][1]["passes"] == 5, doc["runs"][1]
+assert doc["summary"][0]["runs"] == 1, doc["summary"]
+assert doc["summary"][0]["passes"] == doc["runs"][0]["passes"], doc["summary"]
 
 with tempfile.TemporaryDirectory() as tmp:
     # Text: the signal right after the first run's report lines.
