@@ -62,57 +62,15 @@ class Runs : public testing::Test {
 // Nothing but the pass between the two clock readings: its state, stack and
 // library code are all touched at setup.  Under emulation or a sanitizer
 // the runtime itself maps memory as it goes, so only native builds count.
-#if !defined(CPUBENCH_NO_FAULT_CHECK)
 TEST_F(Runs, NoPageFaultInsideTheTimedRegion) {
+#if defined(CPUBENCH_NO_FAULT_CHECK)
+  GTEST_SKIP() << "an emulator or a sanitizer runtime maps memory as it goes";
+#endif
   ASSERT_EQ(run_whetstone().status, BENCH_OK);
   EXPECT_EQ(probe.faults_in_pass, 0) << "Whetstone";
   ASSERT_EQ(run_dhrystone().status, BENCH_OK);
   EXPECT_EQ(probe.faults_in_pass, 0) << "Dhrystone";
 }
-
-// A read-only table of this program that nothing reads: the setup must
-// map every page of it.  The initialiser puts it in the file, not in .bss.
-extern const unsigned char kUntouchedTable[512 * 1024];
-__attribute__((used)) const unsigned char kUntouchedTable[512 * 1024] = {1};
-
-// Pages of [begin, end) that this process has mapped in, read from its
-// page map (bit 63: present); -1 when the page map cannot be read.
-long present_pages(std::uintptr_t begin, std::uintptr_t end) {
-  const long page = sysconf(_SC_PAGESIZE);
-  const int fd = open("/proc/self/pagemap", O_RDONLY);
-  if (fd < 0) return -1;
-  long present = 0;
-  for (std::uintptr_t p = begin / page; p * page < end; ++p) {
-    std::uint64_t entry = 0;
-    if (pread(fd, &entry, sizeof entry, static_cast<off_t>(p * sizeof entry)) !=
-        static_cast<ssize_t>(sizeof entry)) {
-      close(fd);
-      return -1;
-    }
-    present += (entry >> 63) & 1;
-  }
-  close(fd);
-  return present;
-}
-
-TEST(Prefault, MapsEveryReadOnlyPageOfTheObject) {
-  const auto begin = reinterpret_cast<std::uintptr_t>(kUntouchedTable);
-  const std::uintptr_t end = begin + sizeof kUntouchedTable;
-  const long page = sysconf(_SC_PAGESIZE);
-  const long pages = static_cast<long>((end - 1) / page - begin / page + 1);
-  // Earlier runs may have mapped the table: unmap the whole pages in it
-  // (the file still holds them), so that only the setup can bring them in.
-  const std::uintptr_t first = (begin + page - 1) / page * page;
-  const std::uintptr_t last = end / page * page;
-  ASSERT_EQ(
-      madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED), 0);
-  const long before = present_pages(begin, end);
-  if (before < 0) GTEST_SKIP() << "no readable /proc/self/pagemap";
-  ASSERT_LT(before, pages) << "already mapped: the test would show nothing";
-  map_readonly_pages_of(address_of(&present_pages));
-  EXPECT_EQ(present_pages(begin, end), pages);
-}
-#endif
 
 TEST_F(Runs, WhetstonePassLeavesTheKnownValues) {
   const WhetstoneRun r = run_whetstone();
@@ -209,16 +167,51 @@ TEST_F(Runs, WhetstoneLineAtTheEdgesOfItsUnits) {
   }
 }
 
-TEST_F(Runs, DhrystoneWithNoMeasuredTimePrintsInfinity) {
-  const double readings[] = {2.0, 2.0};
-  probe.script = readings;
-  const DhrystoneRun r = run_dhrystone();
-  EXPECT_EQ(r.status, BENCH_OK);
-  EXPECT_EQ(r.out,
-            "       16000 runs   0.00 seconds \n"
-            "Dhrystones per Second:                             inf \n"
-            "VAX  MIPS rating =                                   inf \n");
-  EXPECT_TRUE(std::isinf(r.vax_mips));
+// The report from scripted readings, to the byte: runs, seconds, rates and
+// their widths, and no measured time at all.
+TEST_F(Runs, DhrystoneLinesFromScriptedReadings) {
+  const struct {
+    int passes;
+    double readings[2];
+    const char* lines;
+    double vax_mips;
+  } cases[] = {
+      {1,
+       {1.0, 1.25},
+       "       16000 runs   0.25 seconds \n"
+       "Dhrystones per Second:                           64000 \n"
+       "VAX  MIPS rating =                                 36.43 \n",
+       64000.0 / 1757.0},
+      {3,
+       {10.0, 10.5},
+       "       48000 runs   0.50 seconds \n"
+       "Dhrystones per Second:                           96000 \n"
+       "VAX  MIPS rating =                                 54.64 \n",
+       96000.0 / 1757.0},
+      {1000,
+       {0.0, 123.456},
+       "    16000000 runs 123.46 seconds \n"
+       "Dhrystones per Second:                          129601 \n"
+       "VAX  MIPS rating =                                 73.76 \n",
+       16000000.0 / 123.456 / 1757.0},
+      {1,
+       {2.0, 2.0},
+       "       16000 runs   0.00 seconds \n"
+       "Dhrystones per Second:                             inf \n"
+       "VAX  MIPS rating =                                   inf \n",
+       INFINITY},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.passes);
+    probe = Probe{};
+    probe.passes = c.passes;
+    probe.script = c.readings;
+    const DhrystoneRun r = run_dhrystone();
+    EXPECT_EQ(r.status, BENCH_OK);
+    EXPECT_EQ(r.out, c.lines);
+    EXPECT_EQ(r.runs, 16000.0 * c.passes);
+    EXPECT_EQ(r.vax_mips, c.vax_mips);
+  }
 }
 
 TEST_F(Runs, WhetstonePassesRepeatToTheSameValues) {

@@ -95,17 +95,22 @@ TEST(CpuClock, CountsSystemTime) {
 // counts, while this one waits.  And never more than the wall time of the
 // threads that ran.
 TEST(CpuClock, CountsEveryThreadAndNoMore) {
-  const double wall = wall_now();
+  const double mine_before = seconds_of(CLOCK_THREAD_CPUTIME_ID);
   const double before = cpu_now();
-  std::thread other([] {
+  double theirs = 0.0;  // the other thread's own CPU time
+  std::thread other([&theirs] {
     volatile double x = 1.0;
     until_cpu_seconds(CLOCK_THREAD_CPUTIME_ID, 0.3, [&] { x = x * 1.0000001; });
+    theirs = seconds_of(CLOCK_THREAD_CPUTIME_ID);
   });
   other.join();
   const double used = cpu_now() - before;
-  const double elapsed = wall_now() - wall;
+  const double mine = seconds_of(CLOCK_THREAD_CPUTIME_ID) - mine_before;
   EXPECT_GT(used, 0.3 - kResolution);
-  EXPECT_LE(used, 2.0 * elapsed + kResolution) << elapsed << " s";
+  // Both threads' own clocks add up to the process's: a clock that counted
+  // the other thread twice would be 0.3 s over.
+  EXPECT_LE(used, theirs + mine + kResolution)
+      << "other thread " << theirs << " s, this one " << mine << " s";
 }
 
 TEST(CpuClock, IgnoresSleep) {

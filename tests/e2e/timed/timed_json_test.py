@@ -3,7 +3,8 @@ JSON parser (refusing NaN and Infinity, which JSON does not have), and
 checks every number it gives against the others.  Only what holds whatever
 the speed of the machine is asserted: a slow emulator may fit a single
 Whetstone pass in the run.
-Usage: timed_json_test.py --emulator=COMMAND <seconds> <cpubench-timed>"""
+Usage: timed_json_test.py --emulator=COMMAND <seconds> <project version>
+                          <cpubench-timed>"""
 import json
 import math
 import os
@@ -40,7 +41,8 @@ def check_figure(fig, values):
         assert fig["unstable"] == (cv > 5.0), fig
 
 
-EMULATOR, SECONDS, TIMED = programs.arguments(["seconds", "cpubench-timed"])
+EMULATOR, SECONDS, VERSION, TIMED = programs.arguments(
+    ["seconds", "project version", "cpubench-timed"])
 seconds = float(SECONDS)
 proc = programs.run(EMULATOR, TIMED, "--seconds", SECONDS, "--repeat", "2",
                     "--format", "json")
@@ -48,8 +50,12 @@ assert proc.returncode == 0, proc.stderr
 assert proc.stderr == "", proc.stderr
 doc = json.loads(proc.stdout, parse_constant=no_constants)
 
-for key in ("version", "compiler", "flags", "arch"):
+for key in ("compiler", "flags", "arch"):
     assert isinstance(doc[key], str) and doc[key], key
+# The version is the project's, as --version gives it.
+assert doc["version"] == VERSION, (doc["version"], VERSION)
+version = programs.run(EMULATOR, TIMED, "--version")
+assert version.stdout == f"cpubench-timed {VERSION}\n", version.stdout
 assert doc["seconds"] == seconds and doc["repeat"] == 2
 assert doc["interrupted_by"] is None
 runs = doc["runs"]

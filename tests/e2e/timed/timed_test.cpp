@@ -142,6 +142,7 @@ TEST(TimedReport, ShortRunsRepeatPassesAndSummarise) {
   const std::vector<std::string> lines = lines_of(r.out);
   int whet_lines = 0;
   int runs_lines = 0;
+  double dhrystone_runs = 0.0;
   for (const std::string& line : lines) {
     double v = 0.0;
     if (std::sscanf(line.c_str(),
@@ -153,23 +154,29 @@ TEST(TimedReport, ShortRunsRepeatPassesAndSummarise) {
     double seconds = 0.0;
     if (std::sscanf(line.c_str(), "%lf runs %lf seconds", &v, &seconds) == 2) {
       ++runs_lines;
+      dhrystone_runs += v;
       EXPECT_GT(v, 16000.0) << "more than one pass: " << line;
       EXPECT_GE(seconds, std::atof(CPUBENCH_TIMED_SECONDS) - 0.005) << line;
     }
   }
   EXPECT_EQ(whet_lines, 2) << r.out;
   EXPECT_EQ(runs_lines, 2) << r.out;
-  // At least a pass a run, whatever the speed (a slow emulator fits one
-  // Whetstone pass in the time); Dhrystone passes are short everywhere.
+  // Each run lasts at least the seconds asked for; Dhrystone's passes are
+  // the runs its lines report, 16000 a pass.
+  const double asked = std::atof(CPUBENCH_TIMED_SECONDS);
   for (const char* name : {"Whetstone", "Dhrystone"}) {
     const std::string head = std::string("\n") + name + " summary: 2 runs, ";
     const std::size_t at = r.out.find(head);
     ASSERT_NE(at, std::string::npos) << r.out;
-    const unsigned long passes =
-        std::strtoul(r.out.c_str() + at + head.size(), nullptr, 10);
-    EXPECT_GE(passes, 2u) << name;
+    unsigned long passes = 0;
+    double seconds = 0.0;
+    ASSERT_EQ(std::sscanf(r.out.c_str() + at + head.size(),
+                          "%lu passes, %lf CPU seconds", &passes, &seconds),
+              2)
+        << r.out.substr(at, 80);
+    EXPECT_GE(seconds, 2 * asked - 0.005) << name;
     if (name[0] == 'D') {
-      EXPECT_GT(passes, 2u);
+      EXPECT_EQ(static_cast<double>(passes) * 16000.0, dhrystone_runs) << r.out;
     }
   }
   EXPECT_NE(r.out.find("\nBuilt with "), std::string::npos) << r.out;

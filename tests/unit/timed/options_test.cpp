@@ -75,6 +75,8 @@ TEST(TimedOptions, RejectsBadInputNamingOptionAndProblem) {
        "cpubench-timed: --seconds: not a decimal number: 'abc'"},
       {{"--seconds", "2x"},
        "cpubench-timed: --seconds: not a decimal number: '2x'"},
+      {{"--seconds", "0.01-"},
+       "cpubench-timed: --seconds: not a decimal number: '0.01-'"},
       {{"--seconds", ""},
        "cpubench-timed: --seconds: not a decimal number: ''"},
       {{"--seconds", " 2"},

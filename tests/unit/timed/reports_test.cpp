@@ -188,6 +188,28 @@ TEST(TimedSummary, InfiniteAndNanScoresAreNullInJson) {
   EXPECT_TRUE(has(text_of(runs), "sustained inf MIPS"));
 }
 
+// Every number of the JSON reads back as the very double the program
+// computed, including those that need all 17 digits.
+TEST(TimedSummary, JsonNumbersReadBackExactly) {
+  const double values[] = {0.1 + 0.2,        1.0 / 3.0,
+                           2.0 / 3.0 * 1e-5, 123456789.123456789,
+                           5e-324,           1.7976931348623157e308,
+                           1e21 + 65536.0};
+  for (double v : values) {
+    SCOPED_TRACE(v);
+    TimedRun r = run_of("dhrystone", 1, v, RUN_CHECKED, v * 0.7, v / 7.0);
+    r.seconds = v;
+    r.per_second = v / 3.0;
+    const std::string doc = json_of({r});
+    const std::size_t at = doc.find("\"runs\": [");
+    EXPECT_EQ(json_value(doc, "sustained", at), r.score);
+    EXPECT_EQ(json_value(doc, "seconds", at), r.seconds);
+    EXPECT_EQ(json_value(doc, "dhrystones_per_second", at), r.per_second);
+    EXPECT_EQ(json_value(doc, "peak", at), r.peak);
+    EXPECT_EQ(json_value(doc, "trend", at), r.windows.trend);
+  }
+}
+
 TEST(TimedSummary, SlowdownAndDisturbanceWarn) {
   std::vector<TimedRun> runs = {
       run_of("dhrystone", 1, 100.0, RUN_CHECKED, 105.0, 0.93),

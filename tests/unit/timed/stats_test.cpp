@@ -89,6 +89,44 @@ TEST(Windows, TooFewWindowsGiveNoPeakButSayHowLongARunMustBe) {
   EXPECT_NEAR(none.seconds_for_peak, 0.57, 1e-9);
 }
 
+// Windows of one pass each, at the given rates (passes per second, at most
+// 100 so that every pass fills a window), in that order.
+std::vector<PassReading> readings_at(const std::vector<double>& rates) {
+  std::vector<PassReading> r{{0, 100.0}};
+  for (double rate : rates) {
+    r.push_back({r.back().pass + 1, r.back().cpu_seconds + 1.0 / rate});
+  }
+  return r;
+}
+
+// 100 windows whose fastest one, fastest tenth and fastest half all differ:
+// the peak is the mean of the fastest tenth.  The 10th and 90th percentile
+// windows (the 10th and the 90th slowest) give a ratio of 0.905, just above
+// the threshold; their neighbours, which a change of rank would take, fall
+// below it.
+TEST(Windows, PeakIsTheMeanOfTheFastestTenthAndRanksAreExact) {
+  std::vector<double> rates(100);  // in ascending order
+  for (int i = 0; i < 8; ++i) rates[i] = 40.0 + 0.1 * i;
+  rates[8] = 42.5;
+  rates[9] = 45.25;
+  for (int i = 10; i < 89; ++i) rates[i] = 45.3 + 0.05 * (i - 10);
+  rates[89] = 50.0;
+  for (int i = 90; i < 100; ++i) rates[i] = 55.0 + 0.5 * (i - 90);
+  const WindowFigures f = figures(readings_at(rates));
+  ASSERT_EQ(f.windows, 100);
+  double tenth = 0.0;
+  for (int i = 90; i < 100; ++i) tenth += rates[i] / 10.0;
+  EXPECT_NEAR(f.peak_rate, tenth, 1e-9);    // 57.25
+  EXPECT_GT(rates[99] - f.peak_rate, 1.0);  // not the fastest window
+  EXPECT_NEAR(f.low_high_ratio, 45.25 / 50.0, 1e-9);
+  EXPECT_FALSE(f.disturbed);
+
+  rates[9] = 44.75;  // 0.895: now below the threshold
+  const WindowFigures g = figures(readings_at(rates));
+  EXPECT_NEAR(g.low_high_ratio, 0.895, 1e-9);
+  EXPECT_TRUE(g.disturbed);
+}
+
 // A run as long as the suggestion gives a peak, whatever the length of a
 // pass, with passes that vary by a few percent as real ones do.
 TEST(Windows, SuggestedSecondsGiveAPeak) {
