@@ -24,15 +24,15 @@ def doc(sustained, peak=None, version="1.1.0", benchmark="dhrystone"):
                      for s, p in zip(sustained, peak)]}
 
 
-def compare(tmp, old, new):
+def compare(tmp, old, new, *options):
     paths = []
     for name, d in (("old.json", old), ("new.json", new)):
         path = os.path.join(tmp, name)
         with open(path, "w") as f:
             json.dump(d, f)
         paths.append(path)
-    return subprocess.run([sys.executable, COMPARE] + paths, capture_output=True,
-                          text=True, check=False)
+    return subprocess.run([sys.executable, COMPARE, *options] + paths,
+                          capture_output=True, text=True, check=False)
 
 
 def row(out, figure):
@@ -62,8 +62,62 @@ with tempfile.TemporaryDirectory() as tmp:
 
     r = compare(tmp, doc(base[:3]), doc(base))
     assert r.returncode == 2 and "at least 4 on each side" in r.stderr, r
-    r = compare(tmp, doc(base), doc(base, version="1.0.0"))
+    r = compare(tmp, doc(base), doc(base, version="2.0.0"))
     assert r.returncode == 2 and "different cpubench-timed versions" in r.stderr, r
+    # A minor version adds fields: the files are compared.
+    r = compare(tmp, doc(base), doc(base, version="1.2.0"))
+    assert r.returncode == 0 and "differ only in fields that were added" in r.stdout, r
+
+    # p between 0.05 and 0.1 (U = 4 of 25, exact p = 24 / 252): no
+    # difference at the default threshold, faster at 0.1; the footer says
+    # which threshold counts.
+    a, b = [100, 101, 102, 105, 106], [103, 104, 107, 108, 109]
+    r = compare(tmp, doc(a), doc(b))
+    line = row(r.stdout, "sustained")
+    assert " 0.095 " in line and line.endswith("~ no difference"), r.stdout
+    assert "a difference counts below 0.05.\n" in r.stdout, r.stdout
+    r = compare(tmp, doc(a), doc(b), "--alpha", "0.1")
+    assert row(r.stdout, "sustained").endswith("faster"), r.stdout
+    assert "a difference counts below 0.1.\n" in r.stdout, r.stdout
+    assert "drift of the machine" in r.stdout, r.stdout
+
+    # Malformed input: one line on standard error and status 2, never a
+    # traceback.
+    good = doc(base)
+    for why, bad in (
+            ("score of 0", dict(good, runs=[dict(good["runs"][0], sustained=0)] * 5)),
+            ("true as a score", dict(good, runs=[dict(good["runs"][0], sustained=True)] * 5)),
+            ("no unit", dict(good, runs=[{k: v for k, v in good["runs"][0].items()
+                                          if k != "unit"}] * 5)),
+            ("a run that is a string", dict(good, runs=["checked"] * 5)),
+            ("no version", {k: v for k, v in good.items() if k != "version"})):
+        r = compare(tmp, good, bad)
+        assert r.returncode == 2, (why, r)
+        assert r.stderr.count("\n") == 1 and r.stderr.startswith("compare: "), (why, r.stderr)
+        assert "Traceback" not in r.stderr, (why, r.stderr)
+    path = os.path.join(tmp, "nan.json")
+    with open(path, "w") as f:
+        f.write(json.dumps(good).replace("100.0", "NaN", 1))
+    r = subprocess.run([sys.executable, COMPARE, path, path], capture_output=True,
+                       text=True, check=False)
+    assert r.returncode == 2 and "NaN is not JSON" in r.stderr, r
+
+    # Like with like: single runs apart from copies, each CPU apart.
+    mixed = doc(base)
+    mixed["runs"] += [dict(x, copies=4, copy=1) for x in doc([400.0] * 5)["runs"]]
+    mixed["runs"] += [dict(x, cpu=3) for x in doc([50.0] * 5)["runs"]]
+    r = compare(tmp, mixed, doc(base))
+    assert r.returncode == 0, r.stderr
+    assert row(r.stdout, "sustained").split()[:5] == [
+        "dhrystone", "sustained", "VAX", "MIPS", "100.00"], r.stdout
+    for other in ("dhrystone, copies of 4", "dhrystone, CPU 3"):
+        assert f"\nnot compared: {other} sustained: 5 runs in " in r.stdout, r.stdout
+    r = compare(tmp, mixed, mixed)
+    lines = [line for line in r.stdout.splitlines()
+             if " sustained " in line and not line.startswith("not compared")]
+    assert [line.split(" sustained ")[0].strip() for line in lines] == [
+        "dhrystone", "dhrystone, copies of 4", "dhrystone, CPU 3"], r.stdout
+    assert all(" 1.0000 " in line for line in lines), r.stdout
     r = compare(tmp, {"program": "other"}, doc(base))
     assert r.returncode == 2 and "not a cpubench-timed JSON file" in r.stderr, r
 
@@ -84,6 +138,27 @@ with tempfile.TemporaryDirectory() as tmp:
                         "--seconds 0.02 --repeat 1", "--compare",
                         TIMED, TIMED],
                        capture_output=True, text=True, check=True)
-    assert r.stdout.count("  (2 runs)") == 2, r.stdout
+    assert r.stdout.count("  (2 processes)") == 2, r.stdout
     assert r.stdout.startswith("A: ") and "\nB: " in r.stdout, r.stdout
+    verdicts = r.stdout.split("B / A: ratio of medians, and the rank test over "
+                              "the processes\n")[1]
+    assert "  Dhrystone sustained " in verdicts and " p " in verdicts, r.stdout
+    assert "too few processes" in verdicts, r.stdout
+
+    # Every run of every process, and every CPU apart.
+    cpus = sorted(os.sched_getaffinity(0))[:2]
+    r = subprocess.run([sys.executable, repeat, "-n", "2", "--args",
+                        f"--seconds 0.02 --repeat 2 --only dhrystone --cpu "
+                        f"{','.join(map(str, cpus))}", TIMED],
+                       capture_output=True, text=True, check=True)
+    for cpu in cpus:
+        line = next(l for l in r.stdout.splitlines()
+                    if l.startswith(f"  Dhrystone sustained, CPU {cpu} "))
+        assert line.split()[-1] == "4", line  # 2 processes, 2 runs each
+    for args, error in ((["--args", "'x", TIMED], "repeat: --args: No closing quotation"),
+                        ([os.path.join(tmp, "none")], "repeat: ")):
+        r = subprocess.run([sys.executable, repeat] + args, capture_output=True,
+                           text=True, check=False)
+        assert r.returncode == 2 and r.stderr.startswith(error), r
+        assert r.stderr.count("\n") == 1, r.stderr
 print("ok: compare")
