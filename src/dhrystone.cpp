@@ -51,11 +51,13 @@ double dhrystone_runs(unsigned passes) {
 
 namespace {
 
-// Faults in, before the clock starts, this program's code and the code of
-// strcmp, whose first call also binds it; on pointers the compiler cannot
-// see through.  (The C library is too large to map whole.)
+// Faults in, before the clock starts, this program's code and writable
+// pages, and the code of strcmp, whose first call (on pointers the
+// compiler cannot see through) also binds it.  (The C library is too large
+// to map whole.)
 void warm_up(char* a, char* b) {
   map_readonly_pages_of(address_of(&Proc_1));
+  write_writable_pages_of(address_of(&Proc_1));
   char* volatile x = a;
   char* volatile y = b;
   volatile int sink = std::strcmp(x, y);

@@ -25,7 +25,8 @@ double seed() { return static_cast<volatile double*>(extern_array)[11]; }
 using Math = double (*)(double);
 
 // Faults in, before the clock starts, what the pass will use: the maths
-// library's code and tables, this program's code, the sink for writing.
+// library's code and tables, this program's code, its writable pages (the
+// control unit's state among them), the sink for writing.
 // A first call of each function also binds it, on values the compiler
 // cannot know.
 void warm_up() {
@@ -34,6 +35,7 @@ void warm_up() {
     map_readonly_pages_of(address_of(f));
   }
   map_readonly_pages_of(address_of(&pa));
+  write_writable_pages_of(address_of(&pa));
   volatile double v = seed() * 0.5;
   v = std::sin(v) + std::cos(v) + std::atan(v);
   v = std::sqrt(std::exp(std::log(v + 1.0)));

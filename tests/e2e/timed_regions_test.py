@@ -1,0 +1,37 @@
+"""Inside the timed regions of both programs, and of every copy, as the
+watching fixture (tests/fixtures/watch_timed_regions.cpp) sees them: no
+known-answer check (every check comes after a run's last clock reading)
+and, where page faults can be counted, no page fault.
+Usage: timed_regions_test.py --emulator=COMMAND <count faults: yes|no>
+                             <cpubench> <cpubench-timed>"""
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "lib"))
+import programs  # noqa: E402
+
+EMULATOR, COUNT_FAULTS, CPUBENCH, TIMED = programs.arguments(
+    ["count faults: yes|no", "cpubench", "cpubench-timed"])
+LINE = re.compile(r"^watched: (\d+) checks, (\d+) inside a timed region, "
+                  r"(\d+) faults inside$")
+
+CASES = [
+    # program, arguments, processes, checks
+    (CPUBENCH, [], 1, 2),
+    (TIMED, ["--seconds", "0.3", "--repeat", "2"], 1, 4),
+    # One copy alone, then two at once: each copy checks its own run.
+    (TIMED, ["--seconds", "0.3", "--repeat", "1", "--only", "dhrystone",
+             "--copies", "2"], 4, 3),
+]
+for exe, args, processes, checks in CASES:
+    proc = programs.run(EMULATOR, exe, *args)
+    assert proc.returncode == 0, (args, proc.returncode, proc.stderr)
+    tallies = [LINE.match(line) for line in proc.stderr.splitlines()]
+    assert all(tallies) and len(tallies) == processes, (args, proc.stderr)
+    got = [sum(int(m.group(k)) for m in tallies) for k in (1, 2, 3)]
+    assert got[0] == checks, (args, proc.stderr)
+    assert got[1] == 0, (args, "a check inside a timed region", proc.stderr)
+    if COUNT_FAULTS == "yes":
+        assert got[2] == 0, (args, "page faults inside a timed region", proc.stderr)
+    print("ok  ", os.path.basename(exe), *args, "->", proc.stderr.strip().replace("\n", "; "))
