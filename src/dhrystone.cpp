@@ -127,8 +127,10 @@ int dhrystone(double& vax_mips, double& runs, double& cpu_seconds,
   // Zeroed so that the arrays hold defined values and their pages are
   // touched before the clock starts.
   DS_DATA d{};
-  char Str_1_Loc[31];
-  char Str_2_Loc[31] = {};
+  // Aligned to a cache line, which holds them whole: no line or page end,
+  // wherever the stack stands, cuts a string that strcmp reads every run.
+  alignas(64) char Str_1_Loc[31];
+  alignas(64) char Str_2_Loc[31] = {};
 
   d.Next_Ptr_Glob = static_cast<Record*>(std::malloc(sizeof(Record)));
   d.Ptr_Glob = static_cast<Record*>(std::malloc(sizeof(Record)));

@@ -5,6 +5,7 @@
 #include "benchmarks.h"
 #include "diagnostics.h"
 #include "known_answers.h"
+#include "stack.h"
 
 namespace {
 
@@ -31,7 +32,9 @@ int main(int /*argc*/, char** /*argv*/) {
   double runs = 0.0;
   double dhry_seconds = 0.0;
 
-  int status = whetstone(flops, whet_seconds, 10.0);
+  // Each benchmark starts at the same place of the stack in every process.
+  auto run_whetstone = [&] { return whetstone(flops, whet_seconds, 10.0); };
+  int status = at_stack_offset(run_whetstone);
   if (status < 0)
     return report_benchmark_failure(kProgram, "Whetstone", status);
   if (status != 0) {
@@ -44,7 +47,10 @@ int main(int /*argc*/, char** /*argv*/) {
   bool right =
       checked("Whetstone", check_whetstone(extern_array, failure), failure);
 
-  status = dhrystone(vax_mips, runs, dhry_seconds, 10.0);
+  auto run_dhrystone = [&] {
+    return dhrystone(vax_mips, runs, dhry_seconds, 10.0);
+  };
+  status = at_stack_offset(run_dhrystone);
   if (status < 0) {
     finish();
     return report_benchmark_failure(kProgram, "Dhrystone", status);

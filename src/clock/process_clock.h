@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 #include <sys/time.h>
+#include <time.h>
 
 // User plus system CPU seconds of the whole process, not only the calling
 // thread.  Returns 0 when stored, -1 when the system refuses the reading
@@ -15,6 +16,14 @@ inline int read_process_cpu_seconds(double& cpu_seconds) {
                 (static_cast<double>(usage.ru_stime.tv_sec) +
                  static_cast<double>(usage.ru_stime.tv_usec) / 1e6);
   return 0;
+}
+
+// Seconds of the system's monotonic clock, the same in every process: what
+// a run took in the time of the world, beside its CPU time.
+inline double read_monotonic_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
 // Wall-clock seconds since the epoch.

@@ -19,6 +19,9 @@ double start = 0.0;
 bool awaiting_start = false;  // the next clock reading is the start
 bool started = false;
 bool clock_refused = false;  // a reading of this run was refused
+double last = 0.0;           // the latest CPU-clock reading of the run
+double wall_start = 0.0;
+double wall_end = 0.0;
 unsigned long passes = 0;
 CpuClock read_clock = read_process_cpu_seconds;
 volatile std::sig_atomic_t stop_asked = 0;
@@ -74,11 +77,18 @@ unsigned long timed_control_passes() { return passes; }
 
 bool timed_control_clock_refused() { return clock_refused; }
 
+RunSpan timed_control_span() {
+  return RunSpan{last - start, wall_start, wall_end};
+}
+
 PassReadings timed_control_readings() {
   return PassReadings{readings, count, stride};
 }
 
 void benchmark_wait_to_start(int /*kind*/) {
+  // The first reading of the monotonic clock maps the kernel's time page:
+  // here, not inside the timed region.
+  wall_start = read_monotonic_seconds();
   awaiting_start = true;
   started = false;
   clock_refused = false;
@@ -95,7 +105,8 @@ int vormi_calling_thread_cpu_time(double& cpu_seconds) {
   if (awaiting_start) {
     awaiting_start = false;
     started = status == 0;
-    start = cpu_seconds;
+    start = last = cpu_seconds;
+    wall_start = wall_end = read_monotonic_seconds();
     if (started) record(0, start, false);
   }
   return status;
@@ -112,6 +123,8 @@ int benchmark_time_to_stop(int /*kind*/) {
   }
   const int stop = stop_asked || now - start >= run_seconds ? 1 : 0;
   record(passes, now, stop == 1);
+  last = now;
+  if (stop == 1) wall_end = read_monotonic_seconds();
   return stop;
 }
 

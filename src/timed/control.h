@@ -10,6 +10,15 @@
 void timed_control_set_seconds(double seconds);
 unsigned long timed_control_passes();  // passes of the latest run
 
+// The latest run between its start reading and its last one, in CPU time
+// and in the monotonic clock's time (one reading at each end).
+struct RunSpan {
+  double cpu_seconds;
+  double wall_start;  // monotonic seconds, comparable between processes
+  double wall_end;
+};
+RunSpan timed_control_span();
+
 // A CPU-clock reading of the latest run was refused, at its start, after a
 // pass or at its end: the run has no score.
 bool timed_control_clock_refused();

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -23,27 +24,30 @@
 namespace {
 
 // status passes seconds score per_second peak windows disturbed trend
-// low_high seconds_for_peak cpu_start cpu_end problem, the doubles in hex
-// so that they arrive unchanged.
+// low_high seconds_for_peak cpu_start cpu_end wall_start wall_end cpu_share
+// problem, the doubles in hex so that they arrive unchanged.
 std::string encode(const TimedRun& r) {
   char buf[512];
   const WindowFigures& w = r.windows;
-  std::snprintf(buf, sizeof buf, "%d %lu %a %a %a %a %d %d %a %a %a %d %d ",
+  std::snprintf(buf, sizeof buf,
+                "%d %lu %a %a %a %a %d %d %a %a %a %d %d %a %a %a ",
                 static_cast<int>(r.status), r.passes, r.seconds, r.score,
                 r.per_second, r.peak, w.windows, w.disturbed ? 1 : 0, w.trend,
-                w.low_high_ratio, w.seconds_for_peak, r.cpu_start, r.cpu_end);
+                w.low_high_ratio, w.seconds_for_peak, r.cpu_start, r.cpu_end,
+                r.wall_start, r.wall_end, r.cpu_share);
   return buf + r.problem + "\n";
 }
 
 bool decode(const std::string& line, TimedRun& r) {
   int status = 0, disturbed = 0, used = 0;
   WindowFigures& w = r.windows;
-  char s[7][64];
+  char s[10][64];
   if (std::sscanf(line.c_str(),
-                  "%d %lu %63s %63s %63s %63s %d %d %63s %63s %63s %d %d %n",
+                  "%d %lu %63s %63s %63s %63s %d %d %63s %63s %63s %d %d %63s "
+                  "%63s %63s %n",
                   &status, &r.passes, s[0], s[1], s[2], s[3], &w.windows,
-                  &disturbed, s[4], s[5], s[6], &r.cpu_start, &r.cpu_end,
-                  &used) < 13 ||
+                  &disturbed, s[4], s[5], s[6], &r.cpu_start, &r.cpu_end, s[7],
+                  s[8], s[9], &used) < 16 ||
       status < RUN_CHECKED || status > RUN_MOVED) {
     return false;
   }
@@ -56,6 +60,9 @@ bool decode(const std::string& line, TimedRun& r) {
   w.trend = std::strtod(s[4], nullptr);
   w.low_high_ratio = std::strtod(s[5], nullptr);
   w.seconds_for_peak = std::strtod(s[6], nullptr);
+  r.wall_start = std::strtod(s[7], nullptr);
+  r.wall_end = std::strtod(s[8], nullptr);
+  r.cpu_share = std::strtod(s[9], nullptr);
   r.problem = line.substr(static_cast<std::size_t>(used));
   while (!r.problem.empty() && r.problem.back() == '\n') r.problem.pop_back();
   return true;
@@ -260,6 +267,11 @@ bool run_copies(const BenchmarkInfo& info, int round, int copies,
   close(start[1]);
   report_unstarted(info, round, started, why);
 
+  // The CPUs the copies had: those they were pinned to, or every CPU this
+  // process may run on.
+  const int had = cpus.empty()
+                      ? static_cast<int>(allowed_cpus().size())
+                      : std::min(copies, static_cast<int>(cpus.size()));
   bool any = false;
   for (int i = 0; i < copies; ++i) {
     const Copy& c = started[static_cast<std::size_t>(i)];
@@ -278,6 +290,7 @@ bool run_copies(const BenchmarkInfo& info, int round, int copies,
     r.copies = copies;
     r.copy = i + 1;
     r.cpu = c.cpu;
+    r.copy_cpus = had;
     // A copy says itself what was wrong with its results or its clock;
     // one that failed cannot.
     if (r.status == RUN_FAILED && c.pid > 0) {

@@ -120,6 +120,9 @@ void print_run(std::FILE* out, const TimedRun& r) {
                json_number(w.low_high_ratio).c_str(),
                std::isnan(w.low_high_ratio) ? "null" : json_bool(w.disturbed),
                json_number(w.trend).c_str());
+  std::fprintf(out, "\"wall_seconds\": %s, \"cpu_share\": %s, ",
+               json_number(scored ? wall_seconds(r) : NAN).c_str(),
+               json_number(scored ? r.cpu_share : NAN).c_str());
   const auto cpu = [](int c) { return c >= 0 ? std::to_string(c) : "null"; };
   std::fprintf(out,
                "\"cpu\": %s, \"cpu_start\": %s, \"cpu_end\": %s, "
@@ -167,13 +170,16 @@ void print_copies(std::FILE* out, const TimedReport& report) {
     std::fprintf(out,
                  "%s    {\"benchmark\": %s, \"round\": %d, \"copies\": %d, "
                  "\"single\": %s, \"aggregate\": %s, \"scaling\": %s, "
-                 "\"failed_copies\": %d}",
+                 "\"failed_copies\": %d, \"cpus\": %d, "
+                 "\"together_seconds\": %s, \"longest_seconds\": %s}",
                  sep, json_string(r.benchmark->name).c_str(), r.round, r.copies,
                  r.single != nullptr && counts(*r.single)
-                     ? json_number(r.single->score).c_str()
+                     ? json_number(wall_rate(*r.single)).c_str()
                      : "null",
                  json_number(r.aggregate).c_str(),
-                 json_number(r.scaling).c_str(), r.failed);
+                 json_number(r.scaling).c_str(), r.failed, r.cpus,
+                 json_number(r.together).c_str(),
+                 json_number(r.longest).c_str());
     sep = ",\n";
   }
   std::fprintf(out, "\n  ],\n  \"copies_summary\": [");
@@ -185,6 +191,27 @@ void print_copies(std::FILE* out, const TimedReport& report) {
                  sep, json_string(s.benchmark->name).c_str(), s.copies,
                  json_figure(s.aggregate).c_str(),
                  json_figure(s.scaling).c_str());
+    sep = ",\n";
+  }
+  std::fprintf(out, "\n  ]");
+}
+
+// The figures to quote, as the text report's last lines give them.
+void print_headlines(std::FILE* out, const TimedReport& report) {
+  std::fprintf(out, ",\n  \"headline\": [");
+  const char* sep = "\n";
+  for (const Headline& h : headlines(report.runs, report.cpus, report.copies)) {
+    const FigureSummary& f = h.value;
+    std::fprintf(out,
+                 "%s    {\"benchmark\": %s, \"figure\": %s, \"cpu\": %s, "
+                 "\"value\": %s, \"unit\": %s, \"runs\": %d, "
+                 "\"processes\": %d, \"spread_percent\": %s}",
+                 sep, json_string(h.benchmark->name).c_str(),
+                 json_string(h.figure).c_str(),
+                 h.cpu >= 0 ? std::to_string(h.cpu).c_str() : "null",
+                 json_number(f.runs > 0 ? f.spread.median : NAN).c_str(),
+                 json_string(h.benchmark->unit).c_str(), f.runs, h.processes,
+                 json_number(f.runs > 1 ? f.spread.cv_percent : NAN).c_str());
     sep = ",\n";
   }
   std::fprintf(out, "\n  ]");
@@ -221,5 +248,6 @@ void print_timed_json(std::FILE* out, const TimedReport& report) {
   } else if (!report.cpus.empty()) {
     print_per_cpu(out, report);
   }
+  print_headlines(out, report);
   std::fprintf(out, "\n}\n");
 }

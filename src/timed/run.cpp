@@ -10,6 +10,7 @@
 #include "diagnostics.h"
 #include "known_answers.h"
 #include "signals.h"
+#include "stack.h"
 
 namespace {
 
@@ -80,8 +81,12 @@ Outcome run_benchmark(const BenchmarkInfo& info, int index,
   const bool whet = info.kind == BENCH_WHETSTONE;
   double a = 0.0, b = 0.0, seconds = 0.0;
   r.cpu_start = current_cpu();
-  int status = whet ? whetstone(a, seconds, o.seconds)
-                    : dhrystone(a, b, seconds, o.seconds);
+  // At the same place of the stack in every process, copies included.
+  auto run = [&] {
+    return whet ? whetstone(a, seconds, o.seconds)
+                : dhrystone(a, b, seconds, o.seconds);
+  };
+  int status = at_stack_offset(run);
   r.cpu_end = current_cpu();
   // A reading refused after a pass stops the run as if its time were up;
   // its seconds are then no measurement.
@@ -104,6 +109,10 @@ Outcome run_benchmark(const BenchmarkInfo& info, int index,
   r.score = whet ? a / 1e6 : a;  // flops to MIPS; VAX MIPS as they are
   if (!whet) r.per_second = b / seconds;
   r.windows = window_figures(timed_control_readings());
+  const RunSpan span = timed_control_span();
+  r.wall_start = span.wall_start;
+  r.wall_end = span.wall_end;
+  r.cpu_share = span.cpu_seconds / wall_seconds(r);
   r.peak = r.windows.peak_rate * info.unit_per_pass;
   mark(info, o, r);
   return Outcome::ran;

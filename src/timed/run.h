@@ -28,13 +28,25 @@ struct TimedRun {
   RunStatus status = RUN_TOO_SHORT;
   std::string problem;  // for an invalid or failed run: what went wrong
   WindowFigures windows;
-  double peak = NAN;   // the fastest tenth of windows, in the score's unit
-  int cpu = -1;        // the CPU it was pinned to, or -1
-  int cpu_start = -1;  // the CPU it ran on at its start and at its end
+  double peak = NAN;        // the fastest tenth of windows, in the score's unit
+  double wall_start = NAN;  // monotonic seconds at its start and its end
+  double wall_end = NAN;
+  double cpu_share = NAN;  // CPU seconds over wall seconds
+  int copy_cpus = 0;       // copies: the CPUs that the round's copies had
+  int cpu = -1;            // the CPU it was pinned to, or -1
+  int cpu_start = -1;      // the CPU it ran on at its start and at its end
   int cpu_end = -1;
   int copies = 0;  // 0: run in this process; else one of that many copies
   int copy = 0;    // 1-based, among the copies of its round
 };
+
+// Wall seconds from the run's first clock reading to its last.
+inline double wall_seconds(const TimedRun& r) {
+  return r.wall_end - r.wall_start;
+}
+
+// A share below it means that another process took the CPU from the run.
+constexpr double kSharedCpu = 0.95;
 
 // It ran on another CPU at its end than at its start, or than asked.
 inline bool migrated(const TimedRun& r) {

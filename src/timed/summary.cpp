@@ -2,7 +2,13 @@
 // every report.
 #include "summary.h"
 
+#include <algorithm>
 #include <cmath>
+
+double wall_rate(const TimedRun& r) {
+  return static_cast<double>(r.passes) * r.benchmark->unit_per_pass /
+         wall_seconds(r);
+}
 
 namespace {
 
@@ -86,12 +92,53 @@ std::vector<CopyRound> copy_rounds(const std::vector<TimedRun>& runs) {
     }
   }
   for (CopyRound& round : out) {
+    round.cpus = round.runs.front()->copy_cpus;
     if (round.failed > 0) continue;
-    double sum = 0.0;
-    for (const TimedRun* r : round.runs) sum += r->score;
+    // Started together; each copy's rate holds over its whole run, so the
+    // sum of their wall rates is their work in the span they shared.
+    double sum = 0.0, first_end = INFINITY, last_start = -INFINITY;
+    round.longest = 0.0;
+    for (const TimedRun* r : round.runs) {
+      sum += wall_rate(*r);
+      first_end = std::min(first_end, r->wall_end);
+      last_start = std::max(last_start, r->wall_start);
+      round.longest = std::max(round.longest, wall_seconds(*r));
+    }
     round.aggregate = sum;
+    round.together = std::max(0.0, first_end - last_start);
     if (round.single != nullptr && counts(*round.single)) {
-      round.scaling = sum / round.single->score;
+      round.scaling = sum / wall_rate(*round.single);
+    }
+  }
+  return out;
+}
+
+std::vector<Headline> headlines(const std::vector<TimedRun>& runs,
+                                const std::vector<int>& cpus, int copies) {
+  std::vector<Headline> out;
+  if (copies > 0) {
+    for (const CopiesSummary& s : summarise_copies(copy_rounds(runs))) {
+      Headline h;
+      h.benchmark = s.benchmark;
+      h.figure = "aggregate";
+      h.value = s.aggregate;
+      h.copies = s.copies;
+      h.processes = s.aggregate.runs * s.copies;  // each copy a process
+      out.push_back(h);
+    }
+    return out;
+  }
+  const std::vector<int> each = cpus.empty() ? std::vector<int>{-1} : cpus;
+  for (int cpu : each) {
+    for (const BenchmarkSummary& s :
+         summarise(cpu < 0 ? runs : runs_on(runs, {cpu}))) {
+      Headline h;
+      h.benchmark = s.benchmark;
+      h.figure = "sustained";
+      h.cpu = cpu;
+      h.value = s.sustained;
+      h.processes = s.runs > 0 ? 1 : 0;  // the runs of this process
+      out.push_back(h);
     }
   }
   return out;

@@ -47,10 +47,18 @@ struct CopyRound {
   const TimedRun* single = nullptr;   // the one copy, if it was run
   std::vector<const TimedRun*> runs;  // the copies, in copy order
   int failed = 0;                     // copies that are not checked
-  double aggregate = NAN;  // the copies' sustained scores summed; NaN if any
-                           // failed
-  double scaling = NAN;    // aggregate over the one copy's score
+  int cpus = 0;                       // the CPUs the copies had
+  // The copies' work over the wall time they ran, summed: copies that share
+  // a CPU give no more than it.  NaN if any copy failed.
+  double aggregate = NAN;
+  double scaling = NAN;   // aggregate over the one copy's, in the same terms
+  double together = NAN;  // wall seconds in which all of them ran
+  double longest = NAN;   // wall seconds of the copy that ran longest
 };
+
+// A run's work over its wall time, in the score's unit: what it gave the
+// world, whatever share of a CPU it had.
+double wall_rate(const TimedRun& r);
 std::vector<CopyRound> copy_rounds(const std::vector<TimedRun>& runs);
 
 // The aggregate and the scaling of one benchmark's rounds.
@@ -62,3 +70,17 @@ struct CopiesSummary {
 };
 std::vector<CopiesSummary> summarise_copies(
     const std::vector<CopyRound>& rounds);
+
+// The figure to quote for one benchmark (on one CPU, with --cpu): the
+// median sustained score of its runs, or with copies the median aggregate
+// of its rounds; how many runs and processes it stands on; their spread.
+struct Headline {
+  const BenchmarkInfo* benchmark = nullptr;
+  const char* figure = "";  // "sustained" or "aggregate"
+  int cpu = -1;        // with --cpu, the CPU; else -1
+  FigureSummary value;
+  int processes = 0;
+  int copies = 0;  // copies a round, for an aggregate
+};
+std::vector<Headline> headlines(const std::vector<TimedRun>& runs,
+                                const std::vector<int>& cpus, int copies);

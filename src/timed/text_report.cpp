@@ -45,6 +45,8 @@ void print_run(std::FILE* out, const BenchmarkInfo& b, const TimedRun& r) {
   if (!std::isnan(r.windows.trend)) {
     std::fprintf(out, ", trend %+.1f %%", (r.windows.trend - 1.0) * 100.0);
   }
+  std::fprintf(out, ", wall %.2f s, CPU share %.2f", wall_seconds(r),
+               r.cpu_share);
   std::fprintf(out, ", checked%s", r.windows.disturbed ? ", disturbed" : "");
   if (migrated(r)) {
     std::fprintf(out, ", migrated: CPU %d to %d", r.cpu_start, r.cpu_end);
@@ -81,11 +83,18 @@ void print_benchmarks(std::FILE* out, const TimedOptions& options,
                    s.runs == 1 ? "" : "s", s.passes, s.passes == 1 ? "" : "es",
                    s.seconds);
     }
-    int moved = 0;
+    int moved = 0, shared = 0;
     for (const TimedRun& r : runs) {
       if (r.benchmark != &b || r.copies > 1) continue;
       print_run(out, b, r);
       if (r.status == RUN_CHECKED && migrated(r)) ++moved;
+      if (r.status == RUN_CHECKED && r.cpu_share < kSharedCpu) ++shared;
+    }
+    if (shared > 0) {
+      std::fprintf(out,
+                   "  warning: %d run%s had a CPU share below %.2f: another "
+                   "process shared the CPU, and took wall time from it.\n",
+                   shared, shared == 1 ? "" : "s", kSharedCpu);
     }
     if (moved > 0) {
       std::fprintf(out,
@@ -159,13 +168,15 @@ void print_copies(std::FILE* out, const TimedReport& report) {
   const std::vector<CopyRound> rounds = copy_rounds(report.runs);
   for (const CopiesSummary& s : summarise_copies(rounds)) {
     const BenchmarkInfo& b = *s.benchmark;
-    std::fprintf(out, "\n%s, %d copies at once against one:\n", b.title,
-                 s.copies);
+    std::fprintf(out,
+                 "\n%s, %d copies at once against one, each copy's work "
+                 "over its wall time:\n",
+                 b.title, s.copies);
     for (const CopyRound& r : rounds) {
       if (r.benchmark != &b) continue;
       std::fprintf(out, "  round %d: one copy ", r.round);
       if (r.single != nullptr && counts(*r.single)) {
-        std::fprintf(out, "%.2f", r.single->score);
+        std::fprintf(out, "%.2f", wall_rate(*r.single));
       } else {
         std::fprintf(out, "n/a");
       }
@@ -173,7 +184,7 @@ void print_copies(std::FILE* out, const TimedReport& report) {
       const char* sep = " ";
       for (const TimedRun* c : r.runs) {
         if (counts(*c)) {
-          std::fprintf(out, "%s%.2f", sep, c->score);
+          std::fprintf(out, "%s%.2f", sep, wall_rate(*c));
         } else {
           std::fprintf(out, "%s(copy %d %s)", sep, c->copy,
                        run_status_name(c->status));
@@ -190,7 +201,21 @@ void print_copies(std::FILE* out, const TimedReport& report) {
         if (!std::isnan(r.scaling)) {
           std::fprintf(out, ", %.2f x one copy", r.scaling);
         }
+        std::fprintf(out, "; together %.2f of %.2f wall seconds\n", r.together,
+                     r.longest);
+        std::fprintf(out, "    CPU share of each copy:");
+        for (const TimedRun* c : r.runs)
+          std::fprintf(out, " %.2f", c->cpu_share);
         std::fprintf(out, "\n");
+      }
+      if (r.copies > r.cpus) {
+        std::fprintf(out,
+                     "    warning: %d copies shared %d CPU%s; each gave its "
+                     "work over wall time, so together they give what %s "
+                     "give%s.\n",
+                     r.copies, r.cpus, r.cpus == 1 ? "" : "s",
+                     r.cpus == 1 ? "that CPU" : "those CPUs",
+                     r.cpus == 1 ? "s" : "");
       }
       for (const TimedRun* c : r.runs) {
         if (!counts(*c) && !c->problem.empty()) {
@@ -211,6 +236,39 @@ void print_copies(std::FILE* out, const TimedReport& report) {
                    s.scaling.spread.max);
     }
   }
+}
+
+// The figures to quote, one line each, and what the figures mean.
+void print_headlines(std::FILE* out, const TimedReport& report) {
+  const std::vector<Headline> lines =
+      headlines(report.runs, report.cpus, report.copies);
+  if (lines.empty()) return;
+  std::fprintf(out, "\n");
+  for (const Headline& h : lines) {
+    const BenchmarkInfo& b = *h.benchmark;
+    std::fprintf(out, "%-10s ", b.title);
+    if (h.cpu >= 0) std::fprintf(out, "CPU %d  ", h.cpu);
+    if (h.value.runs == 0) {
+      std::fprintf(out, "no %s figure: no run counts\n", h.figure);
+      continue;
+    }
+    std::fprintf(out, "%.2f %s %s", h.value.spread.median, b.unit, h.figure);
+    if (h.copies > 0) std::fprintf(out, " of %d copies", h.copies);
+    std::fprintf(out, ", median of %d %s%s in %d process%s, spread ",
+                 h.value.runs, h.copies > 0 ? "round" : "run",
+                 h.value.runs == 1 ? "" : "s", h.processes,
+                 h.processes == 1 ? "" : "es");
+    if (h.value.runs == 1) {
+      std::fprintf(out, "n/a\n");
+    } else {
+      std::fprintf(out, "%.2f %%\n", h.value.spread.cv_percent);
+    }
+  }
+  std::fprintf(out,
+               "Sustained: a whole run's rate in CPU time; peak: its fastest "
+               "tenth of %.0f ms windows; trend: its last third over its "
+               "first; aggregate: the copies' work over wall time.\n",
+               kWindowSeconds * 1000.0);
 }
 
 }  // namespace
@@ -236,6 +294,7 @@ void print_timed_summary(std::FILE* out, const TimedReport& report) {
                  "\nInterrupted by %s: the runs that finished are above.\n",
                  signal_name(report.signal).c_str());
   }
+  print_headlines(out, report);
   std::fprintf(out, "\nBuilt with %s, flags %s, for %s\n",
                build_compiler().c_str(), build_flags().c_str(),
                build_arch().c_str());

@@ -79,8 +79,18 @@ single = [r for r in doc["runs"] if r["copies"] == 1]
 assert len(copies) == 2 and len(single) == 1, doc["runs"]
 assert all(r["status"] == "checked" for r in copies + single), doc["runs"]
 (rnd,) = doc["copy_rounds"]
-assert math.isclose(rnd["aggregate"], sum(r["sustained"] for r in copies)), rnd
-assert math.isclose(rnd["scaling"], rnd["aggregate"] / single[0]["sustained"]), rnd
+# Each copy's work over its wall time, summed.
+UNIT = {"whetstone": 100.0, "dhrystone": 16000.0 / 1757.0}
+
+
+def wall_rate(r):
+    return r["passes"] * UNIT[r["benchmark"]] / r["wall_seconds"]
+
+
+assert math.isclose(rnd["aggregate"], sum(wall_rate(r) for r in copies)), rnd
+assert math.isclose(rnd["scaling"], rnd["aggregate"] / wall_rate(single[0])), rnd
+for r in copies + single:
+    assert 0 < r["cpu_share"] <= 1.05, r
 assert doc["copies_summary"][0]["aggregate"]["median"] == rnd["aggregate"]
 
 # Copies that crash, give wrong results or cannot read the clock: each is

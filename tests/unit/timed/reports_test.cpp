@@ -24,6 +24,9 @@ TimedRun run_of(const char* benchmark, int index, double sustained,
   r.index = index;
   r.passes = 10 * static_cast<unsigned long>(index);
   r.seconds = 1.0 + 0.25 * index;
+  r.wall_start = 1000.0;  // a CPU to itself: wall time as long as CPU time
+  r.wall_end = r.wall_start + r.seconds;
+  r.cpu_share = 1.0;
   r.score = sustained;
   r.per_second = sustained * 1757.0;
   r.status = status;
@@ -134,7 +137,7 @@ TEST(TimedSummary, OnlyCheckedRunsCountAndEveryRunIsMarked) {
       << text;
   EXPECT_TRUE(has(text,
                   "  run 1: sustained 100.00 VAX MIPS, peak 110.00, "
-                  "trend +0.0 %, checked\n"))
+                  "trend +0.0 %, wall 1.25 s, CPU share 1.00, checked\n"))
       << text;
   EXPECT_TRUE(has(text, "  run 2: too short, 1.50 CPU seconds; left out\n"));
   EXPECT_TRUE(has(text,
@@ -216,8 +219,12 @@ TEST(TimedSummary, SlowdownAndDisturbanceWarn) {
       run_of("dhrystone", 2, 100.0, RUN_CHECKED, 105.0, 0.99)};
   runs[1].windows.disturbed = true;
   const std::string text = text_of(runs);
-  EXPECT_TRUE(has(text, "trend -7.0 %, checked\n")) << text;
-  EXPECT_TRUE(has(text, "trend -1.0 %, checked, disturbed\n")) << text;
+  EXPECT_TRUE(has(text, "trend -7.0 %, wall 1.25 s, CPU share 1.00, checked\n"))
+      << text;
+  EXPECT_TRUE(has(text,
+                  "trend -1.0 %, wall 1.50 s, CPU share 1.00, checked, "
+                  "disturbed\n"))
+      << text;
   EXPECT_TRUE(has(text,
                   "warning: a run slowed by 7.0 % from its first third "
                   "to its last; on a phone that is thermal throttling."))
@@ -336,39 +343,79 @@ TEST(Clusters, GroupCpusOfOneMaximumFrequencyAndGiveTheirMedians) {
   EXPECT_TRUE(has(unknown, "not known: ")) << unknown;
 }
 
-TimedRun copy_of(int round, int copies, int copy, double score,
-                 RunStatus status = RUN_CHECKED) {
-  TimedRun r = run_of("whetstone", round, score, status);
+// A Whetstone copy (100 MIPS a pass per second) that made `passes` passes
+// in `wall` seconds, all of them started at once.
+TimedRun copy_of(int round, int copies, int copy, unsigned long passes,
+                 double wall, RunStatus status = RUN_CHECKED, int cpus = 4) {
+  TimedRun r = run_of("whetstone", round, 1.0, status);
   r.copies = copies;
   r.copy = copy;
+  r.copy_cpus = cpus;
+  r.passes = passes;
+  r.seconds = 1.0;
+  r.wall_start = 500.0;
+  r.wall_end = 500.0 + wall;
+  r.cpu_share = r.seconds / wall;
   return r;
 }
 
-TEST(Copies, AggregateIsTheSumAndAFailedCopyMakesItUnavailable) {
+// The aggregate is each copy's work over its wall time, summed.
+TEST(Copies, AggregateIsTheWorkOverWallTimeAndAFailedCopyMakesItUnavailable) {
   const std::vector<TimedRun> runs = {
-      copy_of(1, 1, 1, 100.0),
-      copy_of(1, 3, 1, 90.0),
-      copy_of(1, 3, 2, 95.0),
-      copy_of(1, 3, 3, 85.0),
-      copy_of(2, 1, 1, 100.0),
-      copy_of(2, 3, 1, 90.0),
-      copy_of(2, 3, 2, 0.0, RUN_FAILED),
-      copy_of(2, 3, 3, 80.0),
+      copy_of(1, 1, 1, 10, 1.0),  // 1000 MIPS alone
+      copy_of(1, 3, 1, 9, 1.0),   // 900
+      copy_of(1, 3, 2, 19, 2.0),  // 950
+      copy_of(1, 3, 3, 17, 2.0),  // 850
+      copy_of(2, 1, 1, 10, 1.0),
+      copy_of(2, 3, 1, 9, 1.0),
+      copy_of(2, 3, 2, 0, 1.0, RUN_FAILED),
+      copy_of(2, 3, 3, 8, 1.0),
   };
   const std::vector<CopyRound> rounds = copy_rounds(runs);
   ASSERT_EQ(rounds.size(), 2u);
   EXPECT_EQ(rounds[0].runs.size(), 3u);
-  EXPECT_DOUBLE_EQ(rounds[0].aggregate, 270.0);
+  EXPECT_DOUBLE_EQ(rounds[0].aggregate, 2700.0);
   EXPECT_DOUBLE_EQ(rounds[0].scaling, 2.7);
+  EXPECT_DOUBLE_EQ(rounds[0].together, 1.0);  // until the first one ended
+  EXPECT_DOUBLE_EQ(rounds[0].longest, 2.0);
   EXPECT_EQ(rounds[1].failed, 1);
   EXPECT_TRUE(std::isnan(rounds[1].aggregate)) << "not smaller: unavailable";
   EXPECT_TRUE(std::isnan(rounds[1].scaling));
   const std::vector<CopiesSummary> s = summarise_copies(rounds);
   ASSERT_EQ(s.size(), 1u);
   EXPECT_EQ(s[0].aggregate.runs, 1);
-  EXPECT_EQ(s[0].aggregate.spread.median, 270.0);
+  EXPECT_EQ(s[0].aggregate.spread.median, 2700.0);
   // The single copies count as the benchmark's runs, the rest apart.
   EXPECT_EQ(summarise(runs)[0].runs, 2);
+}
+
+// Eight copies on one CPU, each a full CPU second in eight wall seconds:
+// together they give what the CPU gives, and the report says they shared it.
+TEST(Copies, CopiesThatShareACpuGiveNoMoreThanIt) {
+  std::vector<TimedRun> runs = {copy_of(1, 1, 1, 10, 1.0, RUN_CHECKED, 1)};
+  for (int c = 1; c <= 8; ++c) {
+    runs.push_back(copy_of(1, 8, c, 10, 8.0, RUN_CHECKED, 1));
+  }
+  const std::vector<CopyRound> rounds = copy_rounds(runs);
+  ASSERT_EQ(rounds.size(), 1u);
+  EXPECT_DOUBLE_EQ(rounds[0].aggregate, 1000.0);
+  EXPECT_DOUBLE_EQ(rounds[0].scaling, 1.0);
+  const std::string text = captured([&](std::FILE* f) {
+    print_timed_summary(f, TimedReport{kOptions, runs, {}, 8, 0});
+  });
+  EXPECT_TRUE(has(text,
+                  " = 1000.00 MIPS, 1.00 x one copy; together 8.00 of "
+                  "8.00 wall seconds\n"))
+      << text;
+  EXPECT_TRUE(has(text,
+                  "    CPU share of each copy: 0.12 0.12 0.12 0.12 "
+                  "0.12 0.12 0.12 0.12\n"))
+      << text;
+  EXPECT_TRUE(has(text, "    warning: 8 copies shared 1 CPU; ")) << text;
+  EXPECT_TRUE(has(text,
+                  "\nWhetstone  1000.00 MIPS aggregate of 8 copies, "
+                  "median of 1 round in 8 processes, spread n/a\n"))
+      << text;
 }
 
 TEST(BuildInfo, NamesCompilerAndArchitecture) {
