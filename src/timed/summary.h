@@ -77,7 +77,7 @@ std::vector<CopiesSummary> summarise_copies(
 struct Headline {
   const BenchmarkInfo* benchmark = nullptr;
   const char* figure = "";  // "sustained" or "aggregate"
-  int cpu = -1;        // with --cpu, the CPU; else -1
+  int cpu = -1;             // with --cpu, the CPU; else -1
   FigureSummary value;
   int processes = 0;
   int copies = 0;  // copies a round, for an aggregate
