@@ -141,7 +141,8 @@ const std::vector<Option>& option_table() {
        nullptr},
       {"--copies", "N|all", "N",
        "also run N copies at once, as separate processes (all: one\n"
-       "per CPU), against one copy; with --cpu, one copy per listed CPU",
+       "per CPU), against one copy; with --cpu, copy i on the i-th\n"
+       "listed CPU, round the list again when there are more copies",
        set_copies, nullptr},
       {"--format", "text|json", "F", "text (default) or json", set_format,
        nullptr},
