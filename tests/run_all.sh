@@ -64,7 +64,10 @@ preset() {
   if { cmake --preset "$1" &&
        cmake --build --preset "$1" -j "$jobs" &&
        ctest --preset "$1" -j "$jobs"; } >"$logs/$1.log" 2>&1; then
-    ok "$1" "$((SECONDS - start)) s, $(grep -Eo 'out of [0-9]+' "$logs/$1.log" | tail -1 | sed 's/out of //') tests"
+    local tests skipped_tests
+    tests=$(grep -Eo 'out of [0-9]+' "$logs/$1.log" | tail -1 | sed 's/out of //')
+    skipped_tests=$(grep -c ' (Skipped)$' "$logs/$1.log" || true)
+    ok "$1" "$((SECONDS - start)) s, $tests tests, $skipped_tests skipped here"
   else
     fail "$1"
   fi
