@@ -58,6 +58,8 @@ version = programs.run(EMULATOR, TIMED, "--version")
 assert version.stdout == f"cpubench-timed {VERSION}\n", version.stdout
 assert doc["seconds"] == seconds and doc["repeat"] == 2
 assert doc["interrupted_by"] is None
+# The figure to quote: each benchmark's median sustained score.
+assert [h["benchmark"] for h in doc["headline"]] == ["whetstone", "dhrystone"], doc["headline"]
 runs = doc["runs"]
 assert [r["benchmark"] for r in runs] == ["whetstone"] * 2 + ["dhrystone"] * 2
 for r in runs:
@@ -83,6 +85,9 @@ for r in runs:
         assert r["peak"] is None and r["disturbed"] is None, r
         assert r["peak_needs_seconds"] > 0, r
     assert r["trend"] is None or r["trend"] > 0, r
+    # Wall time is at least the CPU time the run had, on its one thread.
+    assert r["wall_seconds"] > 0 and 0 < r["cpu_share"] <= 1.0 + 1e-3, r
+    assert r["wall_seconds"] * r["cpu_share"] <= r["seconds"] + 0.001, r
 
 summary = {s["benchmark"]: s for s in doc["summary"]}
 assert set(summary) == {"whetstone", "dhrystone"}
@@ -92,6 +97,9 @@ for name, s in summary.items():
     assert s["passes"] == sum(r["passes"] for r in mine), s
     assert close(s["seconds"], sum(r["seconds"] for r in mine)), s
     check_figure(s["sustained"], [r["sustained"] for r in mine])
+    (head,) = [h for h in doc["headline"] if h["benchmark"] == name]
+    assert head["value"] == s["sustained"]["median"] and head["runs"] == 2, head
+    assert head["processes"] == 1 and head["figure"] == "sustained", head
     check_figure(s["peak"], [r["peak"] for r in mine if r["peak"] is not None])
     trends = [r["trend"] for r in mine if r["trend"] is not None]
     assert s["slowest_trend"] == (min(trends) if trends else None), s
