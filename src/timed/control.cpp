@@ -33,8 +33,13 @@ std::size_t capacity = 0;
 std::size_t count = 0;
 unsigned long stride = 1;
 
-// `last`: the run's final pass, kept whatever the stride.
-void record(unsigned long pass, double cpu_seconds, bool last) {
+double origin = 0.0;
+double last_mark = 0.0;  // CPU seconds at the run's latest wall mark
+
+// `last`: the run's final pass, kept whatever the stride.  A kept reading
+// gets a wall mark when a window has passed since the last one; `wall` is
+// the mark already read at the run's start and end.
+void record(unsigned long pass, double cpu_seconds, bool last, double wall) {
   if (capacity == 0 || (pass % stride != 0 && !last)) return;
   if (count == capacity) {
     // Keep the readings at multiples of twice the stride: 0, 2s, 4s, ...
@@ -43,7 +48,11 @@ void record(unsigned long pass, double cpu_seconds, bool last) {
     stride *= 2;
     if (pass % stride != 0 && !last) return;
   }
-  readings[count++] = PassReading{pass, cpu_seconds};
+  if (std::isnan(wall) && cpu_seconds - last_mark >= kWallMarkSeconds) {
+    wall = read_monotonic_seconds();
+  }
+  if (!std::isnan(wall)) last_mark = cpu_seconds;
+  readings[count++] = PassReading{pass, cpu_seconds, wall};
 }
 
 }  // namespace
@@ -68,6 +77,12 @@ bool timed_control_reserve(std::size_t readings_capacity) {
 }
 
 void timed_control_set_seconds(double seconds) { run_seconds = seconds; }
+
+void timed_control_set_origin(double monotonic_seconds) {
+  origin = monotonic_seconds;
+}
+
+double timed_control_origin() { return origin; }
 
 void timed_control_set_clock(CpuClock c) { read_clock = c; }
 
@@ -107,7 +122,7 @@ int vormi_calling_thread_cpu_time(double& cpu_seconds) {
     started = status == 0;
     start = last = cpu_seconds;
     wall_start = wall_end = read_monotonic_seconds();
-    if (started) record(0, start, false);
+    if (started) record(0, start, false, wall_start);
   }
   return status;
 }
@@ -122,9 +137,9 @@ int benchmark_time_to_stop(int /*kind*/) {
     return 1;
   }
   const int stop = stop_asked || now - start >= run_seconds ? 1 : 0;
-  record(passes, now, stop == 1);
-  last = now;
   if (stop == 1) wall_end = read_monotonic_seconds();
+  record(passes, now, stop == 1, stop == 1 ? wall_end : NAN);
+  last = now;
   return stop;
 }
 

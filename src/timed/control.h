@@ -5,6 +5,7 @@
 // window figures computed after the run.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 
 void timed_control_set_seconds(double seconds);
@@ -31,11 +32,22 @@ void timed_control_ask_stop(bool stop = true);  // false withdraws it
 using CpuClock = int (*)(double& cpu_seconds);
 void timed_control_set_clock(CpuClock clock);
 
-// The CPU-clock reading after a pass (pass 0: the start of the run).
+// The CPU-clock reading after a pass (pass 0: the start of the run), and
+// a mark of the monotonic clock beside it once a window: NaN between.
 struct PassReading {
   unsigned long pass;
   double cpu_seconds;
+  double wall = NAN;
 };
+
+// CPU seconds between two marks of the monotonic clock: one reading of
+// about 25 ns a window keeps the cost inside the run far below 0.001 %.
+constexpr double kWallMarkSeconds = 0.010;
+
+// The origin of the time axis that the marks of every run share (the
+// program's start; copies inherit it), in monotonic seconds.
+void timed_control_set_origin(double monotonic_seconds);
+double timed_control_origin();
 
 // The readings of the latest run, in pass order: the start, then one
 // after every stride-th pass.

@@ -92,6 +92,27 @@ std::string json_summaries(const std::vector<TimedRun>& runs,
   return out + "\n" + indent + "]";
 }
 
+std::string json_numbers(const std::vector<double>& v) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    out += (i == 0 ? "" : ", ") + json_number(v[i]);
+  }
+  return out + "]";
+}
+
+// The run's bins as column arrays, and the figures drawn from them.
+void print_timeline(std::FILE* out, const Timeline& tl) {
+  std::fprintf(out,
+               ", \"timeline\": {\"bin_seconds\": %s, \"t\": %s, \"rate\": %s, "
+               "\"cpu_share\": %s}, \"stability_percent\": %s, "
+               "\"slow_from\": %s",
+               json_number(tl.bin_seconds).c_str(), json_numbers(tl.t).c_str(),
+               json_numbers(tl.rate).c_str(),
+               json_numbers(tl.cpu_share).c_str(),
+               json_number(tl.stability_percent).c_str(),
+               json_number(tl.slow_from).c_str());
+}
+
 void print_run(std::FILE* out, const TimedRun& r) {
   const BenchmarkInfo& b = *r.benchmark;
   const WindowFigures& w = r.windows;
@@ -130,6 +151,7 @@ void print_run(std::FILE* out, const TimedRun& r) {
                cpu(r.cpu).c_str(), cpu(r.cpu_start).c_str(),
                cpu(r.cpu_end).c_str(), json_bool(migrated(r)), r.copies,
                r.copy);
+  print_timeline(out, r.timeline);
   if (!r.problem.empty()) {
     std::fprintf(out, ", \"problem\": %s", json_string(r.problem).c_str());
   }

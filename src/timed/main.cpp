@@ -245,6 +245,7 @@ bool within_limits(const Plan& p) {
 }
 
 int run(int argc, char** argv) {
+  timed_control_set_origin(read_monotonic_seconds());  // the time axis's zero
   if (!standard_streams_open()) {
     errno = EBADF;
     return report_write_failure(kProgram);

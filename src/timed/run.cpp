@@ -113,6 +113,8 @@ Outcome run_benchmark(const BenchmarkInfo& info, int index,
   r.wall_start = span.wall_start;
   r.wall_end = span.wall_end;
   r.cpu_share = span.cpu_seconds / wall_seconds(r);
+  r.timeline = timeline_of(timed_control_readings(), timed_control_origin(),
+                           info.unit_per_pass);
   r.peak = r.windows.peak_rate * info.unit_per_pass;
   mark(info, o, r);
   return Outcome::ran;

@@ -6,6 +6,7 @@
 
 #include "benchmark_info.h"
 #include "options.h"
+#include "timeline.h"
 #include "windows.h"
 
 enum RunStatus {
@@ -33,6 +34,7 @@ struct TimedRun {
   double wall_end = NAN;
   double cpu_share = NAN;  // CPU seconds over wall seconds
   int copy_cpus = 0;       // copies: the CPUs that the round's copies had
+  Timeline timeline;       // empty for a copy: it stays in the copy
   int cpu = -1;            // the CPU it was pinned to, or -1
   int cpu_start = -1;      // the CPU it ran on at its start and at its end
   int cpu_end = -1;

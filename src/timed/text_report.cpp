@@ -10,6 +10,20 @@
 
 namespace {
 
+// How the rate moved over the run, where it had two full bins or more.
+void print_over_time(std::FILE* out, const Timeline& tl) {
+  if (tl.full_bins < 2) return;
+  std::fprintf(out, "    over time: %d bins of %g s, stability %.1f %%, ",
+               tl.full_bins, tl.bin_seconds, tl.stability_percent);
+  if (std::isnan(tl.slow_from)) {
+    std::fprintf(out, "not below %.0f %% of the fastest bin at its end\n",
+                 kSlowRatio * 100.0);
+  } else {
+    std::fprintf(out, "below %.0f %% of the fastest bin from %g s on\n",
+                 kSlowRatio * 100.0, tl.slow_from);
+  }
+}
+
 void print_run(std::FILE* out, const BenchmarkInfo& b, const TimedRun& r) {
   std::fprintf(out, "  run %d: ", r.index);
   switch (r.status) {
@@ -52,6 +66,7 @@ void print_run(std::FILE* out, const BenchmarkInfo& b, const TimedRun& r) {
     std::fprintf(out, ", migrated: CPU %d to %d", r.cpu_start, r.cpu_end);
   }
   std::fprintf(out, "\n");
+  print_over_time(out, r.timeline);
 }
 
 void print_figure(std::FILE* out, const char* figure, const BenchmarkInfo& b,
