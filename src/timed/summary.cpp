@@ -45,6 +45,7 @@ std::vector<BenchmarkSummary> summarise(const std::vector<TimedRun>& runs) {
       if (!std::isnan(r.windows.trend) &&
           !(r.windows.trend >= s.slowest_trend)) {
         s.slowest_trend = r.windows.trend;
+        s.slowest = &r;
       }
     }
     if (!any) continue;

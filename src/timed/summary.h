@@ -28,6 +28,7 @@ struct BenchmarkSummary {
   FigureSummary peak;
   int disturbed = 0;           // counted runs flagged as disturbed
   double slowest_trend = NAN;  // the lowest trend of the counted runs
+  const TimedRun* slowest = nullptr;  // the run that has it
   bool slowdown = false;       // slowest_trend below kSlowdownRatio
 };
 

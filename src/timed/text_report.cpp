@@ -136,10 +136,12 @@ void print_benchmarks(std::FILE* out, const TimedOptions& options,
                    kDisturbedRatio * 100.0);
     }
     if (s.slowdown) {
+      // What was measured beside it, never a guess at the cause.
       std::fprintf(out,
-                   "  warning: a run slowed by %.1f %% from its first third "
-                   "to its last; on a phone that is thermal throttling.\n",
-                   (1.0 - s.slowest_trend) * 100.0);
+                   "  warning: run %d's rate fell %.1f %% from its first third "
+                   "to its last; CPU share %.2f; CPU frequency not read.\n",
+                   s.slowest->index, (1.0 - s.slowest_trend) * 100.0,
+                   s.slowest->cpu_share);
     }
   }
 }

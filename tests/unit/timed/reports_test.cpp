@@ -226,8 +226,8 @@ TEST(TimedSummary, SlowdownAndDisturbanceWarn) {
                   "disturbed\n"))
       << text;
   EXPECT_TRUE(has(text,
-                  "warning: a run slowed by 7.0 % from its first third "
-                  "to its last; on a phone that is thermal throttling."))
+                  "warning: run 1's rate fell 7.0 % from its first third to "
+                  "its last; CPU share 1.00; CPU frequency not read.\n"))
       << text;
   EXPECT_TRUE(has(text, "warning: 1 run was disturbed"));
   const std::string doc = json_of(runs);
@@ -237,7 +237,7 @@ TEST(TimedSummary, SlowdownAndDisturbanceWarn) {
   EXPECT_EQ(json_value(doc, "disturbed_runs", s), 1.0);
 
   runs[0].windows.trend = 0.96;  // a 4 % slowdown is within the noise
-  EXPECT_FALSE(has(text_of(runs), "slowed by"));
+  EXPECT_FALSE(has(text_of(runs), "rate fell"));
 }
 
 TEST(TimedSummary, PeakWithoutEnoughWindowsSaysWhatWouldGiveIt) {
