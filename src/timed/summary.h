@@ -26,10 +26,10 @@ struct BenchmarkSummary {
   double seconds = 0.0;
   FigureSummary sustained;
   FigureSummary peak;
-  int disturbed = 0;           // counted runs flagged as disturbed
-  double slowest_trend = NAN;  // the lowest trend of the counted runs
+  int disturbed = 0;                  // counted runs flagged as disturbed
+  double slowest_trend = NAN;         // the lowest trend of the counted runs
   const TimedRun* slowest = nullptr;  // the run that has it
-  bool slowdown = false;       // slowest_trend below kSlowdownRatio
+  bool slowdown = false;              // slowest_trend below kSlowdownRatio
 };
 
 // One summary for every benchmark that has runs, in benchmark order.  The
