@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "diagnostics.h"
+#include "sysfs.h"
 
 std::vector<int> allowed_cpus() {
   std::vector<int> cpus;
@@ -103,13 +104,10 @@ bool pin_to_cpu(int cpu) {
 int current_cpu() { return sched_getcpu(); }
 
 long cpu_max_khz(int cpu) {
-  const std::string path = "/sys/devices/system/cpu/cpu" + std::to_string(cpu) +
-                           "/cpufreq/cpuinfo_max_freq";
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) return -1;
   long khz = -1;
-  if (std::fscanf(f, "%ld", &khz) != 1 || khz <= 0) khz = -1;
-  std::fclose(f);
+  read_khz("/sys/devices/system/cpu/cpu" + std::to_string(cpu) +
+               "/cpufreq/cpuinfo_max_freq",
+           khz);
   return khz;
 }
 

@@ -218,6 +218,37 @@ void print_copies(std::FILE* out, const TimedReport& report) {
   std::fprintf(out, "\n  ]");
 }
 
+// {"status": ..., "value": ...}: the value is null unless it was read.
+std::string json_value(const SystemValue& v) {
+  return "{\"status\": " + json_string(v.status) +
+         ", \"value\": " + (v.ok() ? json_string(v.text) : "null") + "}";
+}
+
+void print_environment(std::FILE* out, const Environment& env) {
+  std::fprintf(out,
+               ",\n  \"environment\": {\"sysfs_root\": %s, \"cpu_model\": %s, "
+               "\"kernel\": %s, \"cpufreq\": %s, \"policies\": [",
+               env.root.empty() ? "null" : json_string(env.root).c_str(),
+               json_value(env.cpu_model).c_str(),
+               json_value(env.kernel).c_str(),
+               json_string(env.policies_status).c_str());
+  const char* sep = "";
+  for (const Policy& p : env.policies) {
+    std::fprintf(out,
+                 "%s{\"name\": %s, \"cpus\": %s, \"governor\": %s, "
+                 "\"scaling_max_freq\": %s, \"cpuinfo_max_freq\": %s, "
+                 "\"capped\": %s}",
+                 sep, json_string(p.name).c_str(), json_value(p.cpus).c_str(),
+                 json_value(p.governor).c_str(),
+                 json_value(p.scaling_max).c_str(),
+                 json_value(p.cpuinfo_max).c_str(), json_bool(p.capped()));
+    sep = ", ";
+  }
+  std::fprintf(out, "], \"battery\": {\"status\": %s, \"temp\": %s}}",
+               json_value(env.battery_status).c_str(),
+               json_value(env.battery_temp).c_str());
+}
+
 // The figures to quote, as the text report's last lines give them.
 void print_headlines(std::FILE* out, const TimedReport& report) {
   std::fprintf(out, ",\n  \"headline\": [");
@@ -271,5 +302,7 @@ void print_timed_json(std::FILE* out, const TimedReport& report) {
     print_per_cpu(out, report);
   }
   print_headlines(out, report);
+  if (report.environment != nullptr)
+    print_environment(out, *report.environment);
   std::fprintf(out, "\n}\n");
 }

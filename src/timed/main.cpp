@@ -21,6 +21,7 @@
 #include "copies.h"
 #include "cpus.h"
 #include "diagnostics.h"
+#include "environment.h"
 #include "options.h"
 #include "process_clock.h"
 #include "report.h"
@@ -266,6 +267,7 @@ int run(int argc, char** argv) {
   std::FILE* out = open_report(o.json);
   if (out == nullptr) return EXIT_FAILED;
 
+  const Environment environment = read_environment();
   timed_control_set_seconds(o.seconds);
   catch_signals();
   const Stop stop = run_all(plan, runs);
@@ -274,7 +276,8 @@ int run(int argc, char** argv) {
   const int signal = caught_signal();
 
   // Whatever stopped the runs, the report gives what finished.
-  const TimedReport report{o, runs, plan.cpus, plan.copies, signal};
+  TimedReport report{o, runs, plan.cpus, plan.copies, signal};
+  report.environment = &environment;
   if (o.json) {
     print_timed_json(out, report);
   } else {

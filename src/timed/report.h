@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cpus.h"
+#include "environment.h"
 #include "options.h"
 #include "run.h"
 
@@ -15,6 +16,7 @@ struct TimedReport {
   int copies = 0;         // copies at once, or 0
   int signal = 0;         // the signal that interrupted the runs, or 0
   MaxKhz max_khz = cpu_max_khz;
+  const Environment* environment = nullptr;  // read before the runs
 };
 
 void print_timed_summary(std::FILE* out, const TimedReport& report);

@@ -1,9 +1,11 @@
 // cpubench-timed: the text summary that follows the benchmarks' own lines.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "build_info.h"
 #include "cpus.h"
+#include "diagnostics.h"
 #include "report.h"
 #include "signals.h"
 #include "summary.h"
@@ -255,6 +257,50 @@ void print_copies(std::FILE* out, const TimedReport& report) {
   }
 }
 
+const char* shown(const SystemValue& v) {
+  return v.ok() ? v.text.c_str() : v.status.c_str();
+}
+
+// What the machine said of itself before the runs, each value or how it
+// could not be read.
+void print_environment(std::FILE* out, const Environment& env) {
+  std::fprintf(out, "\nEnvironment:\n  CPU model: %s\n  kernel: %s\n",
+               shown(env.cpu_model), shown(env.kernel));
+  if (env.policies.empty()) {
+    std::fprintf(out, "  cpufreq policies: %s\n", env.policies_status.c_str());
+  }
+  for (const Policy& p : env.policies) {
+    std::fprintf(out, "  %s: CPUs %s, governor %s, maximum ", p.name.c_str(),
+                 shown(p.cpus), shown(p.governor));
+    if (p.scaling_max.ok() && p.cpuinfo_max.ok()) {
+      std::fprintf(out, "%ld of %ld MHz%s\n", p.scaling_max_khz / 1000,
+                   p.cpuinfo_max_khz / 1000, p.capped() ? ", capped" : "");
+    } else {
+      std::fprintf(out, "%s of %s\n", shown(p.scaling_max),
+                   shown(p.cpuinfo_max));
+    }
+  }
+  std::fprintf(out, "  battery: %s", shown(env.battery_status));
+  char* end = nullptr;
+  const long tenths = env.battery_temp.ok()
+                          ? std::strtol(env.battery_temp.text.c_str(), &end, 10)
+                          : 0;
+  if (env.battery_temp.ok() && end != nullptr && *end == '\0') {
+    std::fprintf(out, ", %.1f \u00b0C\n", static_cast<double>(tenths) / 10.0);
+  } else {
+    std::fprintf(out, ", temperature %s\n",
+                 env.battery_temp.ok()
+                     ? ("unparseable: " + quoted(env.battery_temp.text)).c_str()
+                     : env.battery_temp.status.c_str());
+  }
+  if (!env.root.empty()) {
+    std::fprintf(out,
+                 "  sysfs root: %s (a tree given by CPUBENCH_SYSFS_ROOT, "
+                 "not read from this machine)\n",
+                 env.root.c_str());
+  }
+}
+
 // The figures to quote, one line each, and what the figures mean.
 void print_headlines(std::FILE* out, const TimedReport& report) {
   const std::vector<Headline> lines =
@@ -291,6 +337,8 @@ void print_headlines(std::FILE* out, const TimedReport& report) {
 }  // namespace
 
 void print_timed_summary(std::FILE* out, const TimedReport& report) {
+  if (report.environment != nullptr)
+    print_environment(out, *report.environment);
   if (report.copies > 0) {
     std::fprintf(out, "\nOne copy alone (runs below), then %d at once%s%s.\n",
                  report.copies, report.cpus.empty() ? "" : ", on CPUs ",

@@ -43,7 +43,14 @@ cpu = min(os.sched_getaffinity(0))
 os.sched_setaffinity(0, {cpu})
 
 
+# A machine of its own: the environment the report records comes from this
+# small tree, the same everywhere.
+ROOT = os.path.join(EXPECTED, "sysfs")
+os.environ["CPUBENCH_SYSFS_ROOT"] = ROOT
+
+
 def normalised(text):
+    text = text.replace(ROOT, "<root>")
     text = re.sub(r"(?m)^Built with .*$", "Built with <build>", text)
     text = re.sub(r'(?m)^(  "(?:version|compiler|flags|arch)": ).*,$', r"\1<build>,", text)
     return re.sub(rf'("cpu_(?:start|end)": ){cpu}\b', r"\1<cpu>", text)

@@ -91,8 +91,9 @@ TEST(TimedReport, RefusedClockInCopiesIsAnError) {
                            "--copies 2 --format json");
   EXPECT_EQ(r.exit_status, 1);
   std::size_t runs = 0;
-  for (std::size_t at = 0;
-       (at = r.out.find("\"status\": ", at)) != std::string::npos; ++at) {
+  const std::size_t end = r.out.find("\"summary\": ");
+  for (std::size_t at = r.out.find("\"runs\": [");
+       (at = r.out.find("\"status\": ", at)) < end; ++at) {
     EXPECT_EQ(r.out.compare(at, 20, "\"status\": \"no clock\""), 0)
         << r.out.substr(at, 40);
     ++runs;

@@ -1,0 +1,86 @@
+// cpubench-timed: the environment of a report.
+#include "environment.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The CPU model: x86's "model name", or ARM's "Hardware" or "Processor".
+SystemValue cpu_model() {
+  std::FILE* f = std::fopen(system_path("/proc/cpuinfo").c_str(), "r");
+  if (f == nullptr) {
+    if (errno == ENOENT || errno == ENOTDIR) return {"missing", ""};
+    return {std::string("not readable: ") + std::strerror(errno), ""};
+  }
+  SystemValue found{"no data", ""};
+  char line[512];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    std::string s(line);
+    const std::size_t colon = s.find(':');
+    if (colon == std::string::npos) continue;
+    std::string key = s.substr(0, colon);
+    while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) {
+      key.pop_back();
+    }
+    if (key != "model name" && key != "Hardware" && key != "Processor")
+      continue;
+    std::string value = s.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(" \t"));
+    value = value.substr(0, value.find('\n'));
+    if (value.empty()) continue;
+    found = {"ok", value};
+    if (key == "Hardware") break;  // the phone's SoC says most
+  }
+  std::fclose(f);
+  return found;
+}
+
+std::vector<std::string> policy_names(std::string& status) {
+  std::vector<std::string> names;
+  const std::string dir = system_path("/sys/devices/system/cpu/cpufreq");
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) {
+    status = errno == ENOENT || errno == ENOTDIR
+                 ? "missing"
+                 : std::string("not readable: ") + std::strerror(errno);
+    return names;
+  }
+  while (const dirent* e = readdir(d)) {
+    if (std::strncmp(e->d_name, "policy", 6) == 0) names.push_back(e->d_name);
+  }
+  closedir(d);
+  // policy0, policy4, policy7: by number, not as text.
+  std::sort(names.begin(), names.end(),
+            [](const std::string& a, const std::string& b) {
+              return std::atoi(a.c_str() + 6) < std::atoi(b.c_str() + 6);
+            });
+  status = names.empty() ? "missing" : "ok";
+  return names;
+}
+
+}  // namespace
+
+Environment read_environment() {
+  Environment env;
+  env.root = sysfs_root();
+  env.cpu_model = cpu_model();
+  env.kernel = read_system_value("/proc/sys/kernel/osrelease");
+  for (const std::string& name : policy_names(env.policies_status)) {
+    const std::string dir = "/sys/devices/system/cpu/cpufreq/" + name + "/";
+    Policy p;
+    p.name = name;
+    p.cpus = read_system_value(dir + "related_cpus");
+    p.governor = read_system_value(dir + "scaling_governor");
+    p.scaling_max = read_khz(dir + "scaling_max_freq", p.scaling_max_khz);
+    p.cpuinfo_max = read_khz(dir + "cpuinfo_max_freq", p.cpuinfo_max_khz);
+    env.policies.push_back(p);
+  }
+  const std::string battery = "/sys/class/power_supply/battery/";
+  env.battery_status = read_system_value(battery + "status");
+  env.battery_temp = read_system_value(battery + "temp");
+  return env;
+}

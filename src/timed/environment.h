@@ -1,0 +1,37 @@
+// cpubench-timed: the machine a report was measured on, read once before
+// the runs: each cpufreq policy with its CPUs, governor and maximum
+// frequency against the hardware's, the CPU model, the kernel, the
+// battery, and the sysfs root in use.  Every value says how it was read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sysfs.h"
+
+struct Policy {
+  std::string name;  // "policy4"
+  SystemValue cpus;  // related_cpus, as the kernel lists them
+  SystemValue governor;
+  SystemValue scaling_max;  // kHz: what the governor may ask for
+  SystemValue cpuinfo_max;  // kHz: what the hardware can do
+  long scaling_max_khz = -1;
+  long cpuinfo_max_khz = -1;
+  // The governor may not reach the hardware's maximum.
+  bool capped() const {
+    return scaling_max_khz > 0 && cpuinfo_max_khz > 0 &&
+           scaling_max_khz < cpuinfo_max_khz;
+  }
+};
+
+struct Environment {
+  std::string root;  // CPUBENCH_SYSFS_ROOT, or ""
+  SystemValue cpu_model;
+  SystemValue kernel;
+  std::string policies_status;  // "ok", "missing", "not readable: ..."
+  std::vector<Policy> policies;
+  SystemValue battery_status;
+  SystemValue battery_temp;  // tenths of a degree C, as power_supply gives it
+};
+
+Environment read_environment();
