@@ -30,6 +30,7 @@ using MaxKhz = long (*)(int cpu);
 struct Cluster {
   long max_khz;
   std::vector<int> cpus;
+  std::string policy = "";  // the cpufreq policy, when the kernel grouped them
 };
 std::vector<Cluster> clusters_of(const std::vector<int>& cpus,
                                  MaxKhz max_khz = cpu_max_khz);

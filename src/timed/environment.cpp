@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 
 namespace {
 
@@ -63,6 +64,28 @@ std::vector<std::string> policy_names(std::string& status) {
 }
 
 }  // namespace
+
+std::vector<Cluster> policy_clusters(const std::vector<int>& cpus,
+                                     const Environment& env) {
+  std::vector<Cluster> out;
+  for (const Policy& p : env.policies) {
+    if (!p.cpus.ok()) return {};
+    Cluster c{p.cpuinfo_max_khz, {}, p.name};
+    std::istringstream list(p.cpus.text);
+    for (int cpu; list >> cpu;) {
+      if (std::find(cpus.begin(), cpus.end(), cpu) != cpus.end()) {
+        c.cpus.push_back(cpu);
+      }
+    }
+    if (!list.eof()) return {};  // not a list of CPUs
+    std::sort(c.cpus.begin(), c.cpus.end());
+    if (!c.cpus.empty()) out.push_back(c);
+  }
+  std::size_t grouped = 0;
+  for (const Cluster& c : out) grouped += c.cpus.size();
+  if (grouped != cpus.size()) return {};
+  return out;
+}
 
 Environment read_environment() {
   Environment env;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cpus.h"
 #include "sysfs.h"
 
 struct Policy {
@@ -35,3 +36,10 @@ struct Environment {
 };
 
 Environment read_environment();
+
+// The CPUs of `cpus` grouped as the kernel groups them, by cpufreq policy
+// (its related_cpus), each with the policy's hardware maximum (-1 when it
+// was not read).  Empty when a policy's CPUs cannot be read, or a CPU is in
+// none: then the caller groups by maximum frequency.
+std::vector<Cluster> policy_clusters(const std::vector<int>& cpus,
+                                     const Environment& env);

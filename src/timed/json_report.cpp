@@ -167,8 +167,7 @@ void print_per_cpu(std::FILE* out, const TimedReport& report) {
     sep = ",\n";
   }
   std::fprintf(out, "\n  ],\n  \"clusters\": ");
-  const std::vector<Cluster> clusters =
-      clusters_of(report.cpus, report.max_khz);
+  const std::vector<Cluster> clusters = clusters_for(report);
   if (clusters.empty()) {
     std::fprintf(out, "null");
     return;
@@ -176,8 +175,12 @@ void print_per_cpu(std::FILE* out, const TimedReport& report) {
   std::fprintf(out, "[");
   sep = "\n";
   for (const Cluster& c : clusters) {
-    std::fprintf(out, "%s    {\"max_khz\": %ld, \"cpus\": %s, \"summary\": %s}",
-                 sep, c.max_khz, json_ints(c.cpus).c_str(),
+    std::fprintf(out,
+                 "%s    {\"policy\": %s, \"max_khz\": %s, \"cpus\": %s, "
+                 "\"summary\": %s}",
+                 sep, c.policy.empty() ? "null" : json_string(c.policy).c_str(),
+                 c.max_khz > 0 ? std::to_string(c.max_khz).c_str() : "null",
+                 json_ints(c.cpus).c_str(),
                  json_summaries(runs_on(report.runs, c.cpus), "    ").c_str());
     sep = ",\n";
   }

@@ -19,5 +19,9 @@ struct TimedReport {
   const Environment* environment = nullptr;  // read before the runs
 };
 
+// The clusters of the report's CPUs: by cpufreq policy where the kernel
+// tells them, else by maximum frequency.
+std::vector<Cluster> clusters_for(const TimedReport& report);
+
 void print_timed_summary(std::FILE* out, const TimedReport& report);
 void print_timed_json(std::FILE* out, const TimedReport& report);

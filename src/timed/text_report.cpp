@@ -158,9 +158,11 @@ void print_median(std::FILE* out, const char* figure, const FigureSummary& f) {
 
 // Each cluster's medians, or why there are no clusters.
 void print_clusters(std::FILE* out, const TimedReport& report) {
-  const std::vector<Cluster> clusters =
-      clusters_of(report.cpus, report.max_khz);
-  std::fprintf(out, "\nClusters, by maximum frequency:\n");
+  const std::vector<Cluster> clusters = clusters_for(report);
+  std::fprintf(out, "\nClusters, by %s:\n",
+               !clusters.empty() && !clusters[0].policy.empty()
+                   ? "cpufreq policy"
+                   : "maximum frequency");
   if (clusters.empty()) {
     std::fprintf(out,
                  "  not known: /sys/devices/system/cpu/cpuN/cpufreq/"
@@ -169,8 +171,13 @@ void print_clusters(std::FILE* out, const TimedReport& report) {
     return;
   }
   for (const Cluster& c : clusters) {
-    std::fprintf(out, "  %.2f GHz, CPU%s %s:", c.max_khz / 1e6,
-                 c.cpus.size() == 1 ? "" : "s", cpu_names(c.cpus).c_str());
+    if (!c.policy.empty()) std::fprintf(out, "  %s,", c.policy.c_str());
+    if (c.max_khz > 0) {
+      std::fprintf(out, "%s%.2f GHz,", c.policy.empty() ? "  " : " ",
+                   c.max_khz / 1e6);
+    }
+    std::fprintf(out, " CPU%s %s:", c.cpus.size() == 1 ? "" : "s",
+                 cpu_names(c.cpus).c_str());
     const char* sep = "";
     for (const BenchmarkSummary& s : summarise(runs_on(report.runs, c.cpus))) {
       std::fprintf(out, "%s %s median", sep, s.benchmark->title);
@@ -335,6 +342,15 @@ void print_headlines(std::FILE* out, const TimedReport& report) {
 }
 
 }  // namespace
+
+std::vector<Cluster> clusters_for(const TimedReport& report) {
+  if (report.environment != nullptr) {
+    std::vector<Cluster> by_policy =
+        policy_clusters(report.cpus, *report.environment);
+    if (!by_policy.empty()) return by_policy;
+  }
+  return clusters_of(report.cpus, report.max_khz);
+}
 
 void print_timed_summary(std::FILE* out, const TimedReport& report) {
   if (report.environment != nullptr)

@@ -1,7 +1,8 @@
 """What cpubench-timed records of the machine, from a fake tree that
 CPUBENCH_SYSFS_ROOT puts in front of /sys and /proc: eight CPUs in three
 cpufreq policies, one capped, one whose files are garbage, empty or a
-folder; a phone's /proc/cpuinfo, a kernel and a battery.  Every value is
+folder; a phone's /proc/cpuinfo, a kernel and a battery; and clusters
+that are the tree's policies.  Every value is
 the one in the tree or says why it is not, the root in use is shown, and
 an empty tree gives "missing" everywhere, never a crash.
 Usage: environment_test.py --emulator=COMMAND <cpubench-timed>"""
@@ -71,6 +72,24 @@ with tempfile.TemporaryDirectory() as root:
     assert p7["cpuinfo_max_freq"] == {"status": "no data", "value": None}, p7
     assert [p["capped"] for p in env["policies"]] == [False, True, False], env
     assert env["battery"]["temp"] == {"status": "ok", "value": "315"}, env
+
+# Clusters are the kernel's policies: two CPUs this process may run on, each
+# in a policy of its own, give two clusters named after them.
+cpus = sorted(os.sched_getaffinity(0))[:2]
+with tempfile.TemporaryDirectory() as root:
+    for i, cpu in enumerate(cpus):
+        base = f"/sys/devices/system/cpu/cpufreq/policy{cpu}/"
+        put(root, base + "related_cpus", f"{cpu}\n")
+        put(root, base + "cpuinfo_max_freq", f"{1800000 + 600000 * i}\n")
+    listed = ",".join(map(str, cpus))
+    text = report(root, "--cpu", listed)
+    assert "\nClusters, by cpufreq policy:\n" in text, text
+    for i, cpu in enumerate(cpus):
+        ghz = (1800000 + 600000 * i) / 1e6
+        assert f"\n  policy{cpu}, {ghz:.2f} GHz, CPU {cpu}: Dhrystone median " in text, text
+    doc = json.loads(report(root, "--cpu", listed, "--format", "json"))
+    assert [c["policy"] for c in doc["clusters"]] == [f"policy{c}" for c in cpus], doc
+    assert [c["cpus"] for c in doc["clusters"]] == [[c] for c in cpus], doc
 
 with tempfile.TemporaryDirectory() as empty:
     text = report(empty)
