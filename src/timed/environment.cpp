@@ -1,12 +1,13 @@
 // cpubench-timed: the environment of a report.
 #include "environment.h"
 
-#include <dirent.h>
+#include <sched.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace {
 
@@ -40,25 +41,28 @@ SystemValue cpu_model() {
   return found;
 }
 
+// The policies, named by their first CPU (policy0, policy4, ...), found by
+// trying every name in turn: readdir on a 32-bit build fails on a file
+// system whose inode numbers need 64 bits, and would find none.
 std::vector<std::string> policy_names(std::string& status) {
   std::vector<std::string> names;
   const std::string dir = system_path("/sys/devices/system/cpu/cpufreq");
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0) {
     status = errno == ENOENT || errno == ENOTDIR
                  ? "missing"
                  : std::string("not readable: ") + std::strerror(errno);
     return names;
   }
-  while (const dirent* e = readdir(d)) {
-    if (std::strncmp(e->d_name, "policy", 6) == 0) names.push_back(e->d_name);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    const std::string name = "policy" + std::to_string(cpu);
+    if (stat((dir + "/" + name).c_str(), &st) == 0) {
+      names.push_back(name);
+    } else if (errno != ENOENT) {
+      status = std::string("not readable: ") + std::strerror(errno);
+      return {};
+    }
   }
-  closedir(d);
-  // policy0, policy4, policy7: by number, not as text.
-  std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) {
-              return std::atoi(a.c_str() + 6) < std::atoi(b.c_str() + 6);
-            });
   status = names.empty() ? "missing" : "ok";
   return names;
 }
@@ -71,13 +75,18 @@ std::vector<Cluster> policy_clusters(const std::vector<int>& cpus,
   for (const Policy& p : env.policies) {
     if (!p.cpus.ok()) return {};
     Cluster c{p.cpuinfo_max_khz, {}, p.name};
-    std::istringstream list(p.cpus.text);
-    for (int cpu; list >> cpu;) {
+    // A list of CPU numbers apart by spaces, as the kernel writes it.
+    const char* at = p.cpus.text.c_str();
+    while (*at != '\0') {
+      char* end = nullptr;
+      const long cpu = std::strtol(at, &end, 10);
+      if (end == at || cpu < 0 || (*end != ' ' && *end != '\0')) return {};
       if (std::find(cpus.begin(), cpus.end(), cpu) != cpus.end()) {
-        c.cpus.push_back(cpu);
+        c.cpus.push_back(static_cast<int>(cpu));
       }
+      at = end;
+      while (*at == ' ') ++at;
     }
-    if (!list.eof()) return {};  // not a list of CPUs
     std::sort(c.cpus.begin(), c.cpus.end());
     if (!c.cpus.empty()) out.push_back(c);
   }
