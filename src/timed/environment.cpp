@@ -7,17 +7,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
 // The CPU model: x86's "model name", or ARM's "Hardware" or "Processor".
 SystemValue cpu_model() {
   std::FILE* f = std::fopen(system_path("/proc/cpuinfo").c_str(), "r");
-  if (f == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) return {"missing", ""};
-    return {std::string("not readable: ") + std::strerror(errno), ""};
-  }
+  if (f == nullptr) return {status_of_error(errno), ""};
   SystemValue found{"no data", ""};
   char line[512];
   while (std::fgets(line, sizeof line, f) != nullptr) {
@@ -49,9 +45,7 @@ std::vector<std::string> policy_names(std::string& status) {
   const std::string dir = system_path("/sys/devices/system/cpu/cpufreq");
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
-    status = errno == ENOENT || errno == ENOTDIR
-                 ? "missing"
-                 : std::string("not readable: ") + std::strerror(errno);
+    status = status_of_error(errno);
     return names;
   }
   for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
@@ -59,7 +53,7 @@ std::vector<std::string> policy_names(std::string& status) {
     if (stat((dir + "/" + name).c_str(), &st) == 0) {
       names.push_back(name);
     } else if (errno != ENOENT) {
-      status = std::string("not readable: ") + std::strerror(errno);
+      status = status_of_error(errno);
       return {};
     }
   }

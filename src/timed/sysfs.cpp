@@ -15,18 +15,20 @@ std::string sysfs_root() {
 
 std::string system_path(const std::string& path) { return sysfs_root() + path; }
 
+std::string status_of_error(int err) {
+  if (err == ENOENT || err == ENOTDIR) return "missing";
+  return std::string("not readable: ") + std::strerror(err);
+}
+
 SystemValue read_system_value(const std::string& path) {
   std::FILE* f = std::fopen(system_path(path).c_str(), "r");
-  if (f == nullptr) {
-    if (errno == ENOENT || errno == ENOTDIR) return {"missing", ""};
-    return {std::string("not readable: ") + std::strerror(errno), ""};
-  }
+  if (f == nullptr) return {status_of_error(errno), ""};
   char buf[256];
   const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
   const bool failed = std::ferror(f) != 0;
   const int err = errno;
   std::fclose(f);
-  if (failed) return {std::string("not readable: ") + std::strerror(err), ""};
+  if (failed) return {status_of_error(err), ""};
   std::string text(buf, n);
   text = text.substr(0, text.find('\n'));
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {

@@ -22,6 +22,10 @@ struct SystemValue {
 
 SystemValue read_system_value(const std::string& path);
 
+// The status of a path that could not be opened or read, from its errno:
+// "missing" where nothing is there, else "not readable: <reason>".
+std::string status_of_error(int err);
+
 // A value in kHz, as cpufreq gives it: a positive whole number.  A value
 // read but not such a number turns the status to unparseable.
 SystemValue read_khz(const std::string& path, long& khz);
