@@ -63,23 +63,34 @@ std::vector<std::string> policy_names(std::string& status) {
 
 }  // namespace
 
+bool parse_cpu_numbers(const std::string& text, std::vector<int>& cpus) {
+  // CPU numbers apart by spaces, as the kernel writes them.
+  const char* at = text.c_str();
+  while (*at != '\0') {
+    char* end = nullptr;
+    const long cpu = std::strtol(at, &end, 10);
+    if (end == at || cpu < 0 || cpu >= CPU_SETSIZE ||
+        (*end != ' ' && *end != '\0')) {
+      return false;
+    }
+    cpus.push_back(static_cast<int>(cpu));
+    at = end;
+    while (*at == ' ') ++at;
+  }
+  return true;
+}
+
 std::vector<Cluster> policy_clusters(const std::vector<int>& cpus,
                                      const Environment& env) {
   std::vector<Cluster> out;
   for (const Policy& p : env.policies) {
-    if (!p.cpus.ok()) return {};
+    std::vector<int> related;
+    if (!p.cpus.ok() || !parse_cpu_numbers(p.cpus.text, related)) return {};
     Cluster c{p.cpuinfo_max_khz, {}, p.name};
-    // A list of CPU numbers apart by spaces, as the kernel writes it.
-    const char* at = p.cpus.text.c_str();
-    while (*at != '\0') {
-      char* end = nullptr;
-      const long cpu = std::strtol(at, &end, 10);
-      if (end == at || cpu < 0 || (*end != ' ' && *end != '\0')) return {};
+    for (int cpu : related) {
       if (std::find(cpus.begin(), cpus.end(), cpu) != cpus.end()) {
-        c.cpus.push_back(static_cast<int>(cpu));
+        c.cpus.push_back(cpu);
       }
-      at = end;
-      while (*at == ' ') ++at;
     }
     std::sort(c.cpus.begin(), c.cpus.end());
     if (!c.cpus.empty()) out.push_back(c);

@@ -37,6 +37,10 @@ struct Environment {
 
 Environment read_environment();
 
+// A policy's related_cpus ("4 5 6 7") into `cpus`; false when it is
+// not such a list.
+bool parse_cpu_numbers(const std::string& text, std::vector<int>& cpus);
+
 // The CPUs of `cpus` grouped as the kernel groups them, by cpufreq policy
 // (its related_cpus), each with the policy's hardware maximum (-1 when it
 // was not read).  Empty when a policy's CPUs cannot be read, or a CPU is in

@@ -6,6 +6,7 @@
 #include "benchmarks.h"
 #include "build_info.h"
 #include "cpus.h"
+#include "evidence.h"
 #include "report.h"
 #include "signals.h"
 #include "summary.h"
@@ -113,7 +114,21 @@ void print_timeline(std::FILE* out, const Timeline& tl) {
                json_number(tl.slow_from).c_str());
 }
 
-void print_run(std::FILE* out, const TimedRun& r) {
+// Each policy's share of the run at each frequency, highest first.
+std::string json_residency(const std::vector<Residency>& all) {
+  std::string out = "[";
+  for (const Residency& res : all) {
+    std::vector<double> khz(res.khz.begin(), res.khz.end());
+    out += (out.size() > 1 ? ", " : "") + std::string("{\"policy\": ") +
+           json_string(res.policy) +
+           ", \"status\": " + json_string(res.status) +
+           ", \"khz\": " + json_numbers(khz) +
+           ", \"share\": " + json_numbers(res.share) + "}";
+  }
+  return out + "]";
+}
+
+void print_run(std::FILE* out, const TimedReport& report, const TimedRun& r) {
   const BenchmarkInfo& b = *r.benchmark;
   const WindowFigures& w = r.windows;
   const bool scored = r.status != RUN_NO_CLOCK && r.status != RUN_FAILED;
@@ -152,6 +167,17 @@ void print_run(std::FILE* out, const TimedRun& r) {
                cpu(r.cpu_end).c_str(), json_bool(migrated(r)), r.copies,
                r.copy);
   print_timeline(out, r.timeline);
+  const bool sensed = report.sensors != nullptr &&
+                      report.sensors->status == "ok" &&
+                      report.environment != nullptr && r.copies == 0 &&
+                      !std::isnan(r.wall_start);
+  std::fprintf(
+      out, ", \"time_in_state\": %s, \"sensors\": %s",
+      json_residency(r.residency).c_str(),
+      sensed ? json_string(run_evidence(*report.sensors, *report.environment, r,
+                                        report.origin))
+                   .c_str()
+             : "null");
   if (!r.problem.empty()) {
     std::fprintf(out, ", \"problem\": %s", json_string(r.problem).c_str());
   }
@@ -252,6 +278,79 @@ void print_environment(std::FILE* out, const Environment& env) {
                json_value(env.battery_temp).c_str());
 }
 
+const char* kind_name(SensorKind kind) {
+  switch (kind) {
+    case SENSOR_REQUESTED_KHZ:
+      return "requested frequency";
+    case SENSOR_HARDWARE_KHZ:
+      return "hardware frequency";
+    case SENSOR_ZONE_MILLI_C:
+      return "temperature";
+    case SENSOR_BATTERY_TENTHS_C:
+      return "battery temperature";
+    case SENSOR_BATTERY_STATUS:
+      return "battery status";
+  }
+  return "unknown";
+}
+
+const char* kind_unit(SensorKind kind) {
+  switch (kind) {
+    case SENSOR_REQUESTED_KHZ:
+    case SENSOR_HARDWARE_KHZ:
+      return "\"kHz\"";
+    case SENSOR_ZONE_MILLI_C:
+      return "\"millidegree C\"";
+    case SENSOR_BATTERY_TENTHS_C:
+      return "\"tenth of a degree C\"";
+    case SENSOR_BATTERY_STATUS:
+      break;
+  }
+  return "null";
+}
+
+// Every sample, one column of values and one of statuses a source, with
+// null wherever a reading gave no value.
+// `origin` puts the time axis on the monotonic clock, for lining the
+// samples up with other logs of the machine.
+void print_sensors(std::FILE* out, const SensorSeries& s, double origin) {
+  std::fprintf(out,
+               ",\n  \"sensors\": {\"status\": %s, \"interval_seconds\": %s, "
+               "\"cpu\": %s, \"monotonic_origin\": %s, \"t\": %s, "
+               "\"sources\": [",
+               json_string(s.status).c_str(),
+               json_number(s.status == "ok" ? s.interval : NAN).c_str(),
+               s.cpu >= 0 ? std::to_string(s.cpu).c_str() : "null",
+               json_number(origin).c_str(), json_numbers(s.t).c_str());
+  for (std::size_t i = 0; i < s.sources.size(); ++i) {
+    const SensorSource& src = s.sources[i];
+    std::string values = "[", statuses = "[";
+    for (std::size_t k = 0; k < s.t.size(); ++k) {
+      const SensorReading& r = s.at(k, i);
+      const char* sep = k == 0 ? "" : ", ";
+      values += sep;
+      if (!r.valued) {
+        values += "null";
+      } else if (src.kind == SENSOR_BATTERY_STATUS) {
+        values += json_string(battery_status_name(r.value));
+      } else {
+        values += std::to_string(r.value);
+      }
+      statuses += sep + json_string(sensor_status(r));
+    }
+    std::fprintf(out,
+                 "%s\n    {\"name\": %s, \"kind\": %s, \"type\": %s, "
+                 "\"path\": %s, \"unit\": %s,\n     \"values\": %s,\n"
+                 "     \"status\": %s}",
+                 i == 0 ? "" : ",", json_string(src.name).c_str(),
+                 json_string(kind_name(src.kind)).c_str(),
+                 src.type.empty() ? "null" : json_string(src.type).c_str(),
+                 json_string(src.path).c_str(), kind_unit(src.kind),
+                 (values + "]").c_str(), (statuses + "]").c_str());
+  }
+  std::fprintf(out, "%s]}", s.sources.empty() ? "" : "\n  ");
+}
+
 // The figures to quote, as the text report's last lines give them.
 void print_headlines(std::FILE* out, const TimedReport& report) {
   std::fprintf(out, ",\n  \"headline\": [");
@@ -294,7 +393,7 @@ void print_timed_json(std::FILE* out, const TimedReport& report) {
   const char* sep = "\n";
   for (const TimedRun& r : report.runs) {
     std::fprintf(out, "%s", sep);
-    print_run(out, r);
+    print_run(out, report, r);
     sep = ",\n";
   }
   std::fprintf(out, "\n  ],\n  \"summary\": %s",
@@ -307,5 +406,7 @@ void print_timed_json(std::FILE* out, const TimedReport& report) {
   print_headlines(out, report);
   if (report.environment != nullptr)
     print_environment(out, *report.environment);
+  if (report.sensors != nullptr)
+    print_sensors(out, *report.sensors, report.origin);
   std::fprintf(out, "\n}\n");
 }

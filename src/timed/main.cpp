@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
@@ -26,6 +27,8 @@
 #include "process_clock.h"
 #include "report.h"
 #include "run.h"
+#include "sampler.h"
+#include "sensors.h"
 #include "signals.h"
 
 namespace {
@@ -47,6 +50,8 @@ struct Plan {
   std::vector<const BenchmarkInfo*> benchmarks;
   // One pass over the benchmarks for each entry: a CPU to pin to, or -1.
   std::vector<int> each_cpu;
+  const Environment* environment = nullptr;
+  bool sensors = false;  // the sampler runs: read time_in_state too
 };
 
 // Every CPU asked for must be one this process may run on: nothing runs
@@ -115,6 +120,14 @@ bool run_copy_round(const Plan& p, const BenchmarkInfo& b, int i,
   return true;
 }
 
+// A run's rate as the progress line shows it, or "" without one.
+std::string rate_text(const BenchmarkInfo& b, const TimedRun& r) {
+  if (r.status != RUN_CHECKED) return "";
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%.2f %s", r.score, b.unit);
+  return buf;
+}
+
 // Why the runs stopped before their end, if they did.
 enum class Stop { none, failed, cannot_write };
 
@@ -130,7 +143,18 @@ Stop run_one(const Plan& p, const BenchmarkInfo& b, int i, int cpu,
   }
   TimedRun r;
   r.cpu = cpu;
+  std::vector<TimeInState> before;
+  if (p.sensors) {
+    for (const Policy& policy : p.environment->policies)
+      before.push_back(read_time_in_state(policy.name));
+  }
+  sampler_run_starts(b.title, i, p.options.repeat, p.options.seconds, 0);
   const Outcome outcome = run_benchmark(b, i, p.options, r);
+  sampler_run_ends(rate_text(b, r));
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    const std::string& name = p.environment->policies[k].name;
+    r.residency.push_back(residency(name, before[k], read_time_in_state(name)));
+  }
   runs.push_back(r);
   // What finished is kept, whatever comes next; a report that cannot be
   // written ends the runs at once.
@@ -245,6 +269,23 @@ bool within_limits(const Plan& p) {
   return true;
 }
 
+// The sampler, on a CPU that no run measures where there is one, with room
+// for the samples of the runs at half their CPU share (it thins them out
+// beyond), and never more than a few MiB.
+void start_sensors(const Plan& p) {
+  const std::vector<SensorSource> sources = sensor_sources(*p.environment);
+  std::vector<int> measured = p.cpus;
+  if (p.copies > 0 && measured.empty()) measured = allowed_cpus();
+  const double wall =
+      2.0 * p.options.seconds * static_cast<double>(runs_planned(p)) + 60.0;
+  const std::size_t most = (4u << 20) / sample_bytes(sources.size());
+  const std::size_t capacity = std::min<std::size_t>(
+      most, static_cast<std::size_t>(wall / p.options.sensor_seconds) + 16);
+  start_sampler(sources, p.options.sensor_seconds,
+                sampler_cpu(allowed_cpus(), measured), capacity,
+                isatty(STDERR_FILENO) == 1);
+}
+
 int run(int argc, char** argv) {
   timed_control_set_origin(read_monotonic_seconds());  // the time axis's zero
   if (!standard_streams_open()) {
@@ -257,7 +298,7 @@ int run(int argc, char** argv) {
   const TimedOptions& o = parsed.options;
   if (o.help || o.version) return print_help_or_version(o);
 
-  Plan plan{o, {}, 0, {}, {}};
+  Plan plan{o, {}, 0, {}, {}, nullptr, false};
   const std::string problem = make_plan(plan);
   if (!problem.empty()) return bad_input(problem);
   if (!within_limits(plan)) return EXIT_BAD_INPUT;
@@ -268,9 +309,15 @@ int run(int argc, char** argv) {
   if (out == nullptr) return EXIT_FAILED;
 
   const Environment environment = read_environment();
+  plan.environment = &environment;
+  if (o.sensor_seconds > 0.0) {
+    start_sensors(plan);
+    plan.sensors = true;
+  }
   timed_control_set_seconds(o.seconds);
   catch_signals();
   const Stop stop = run_all(plan, runs);
+  const SensorSeries sensors = stop_sampler();
   if (stop == Stop::cannot_write) return report_write_failure(kProgram);
   const bool finished = stop == Stop::none;
   const int signal = caught_signal();
@@ -278,6 +325,8 @@ int run(int argc, char** argv) {
   // Whatever stopped the runs, the report gives what finished.
   TimedReport report{o, runs, plan.cpus, plan.copies, signal};
   report.environment = &environment;
+  report.sensors = &sensors;
+  report.origin = timed_control_origin();
   if (o.json) {
     print_timed_json(out, report);
   } else {

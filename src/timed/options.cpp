@@ -107,6 +107,25 @@ std::string set_copies(const std::string& value, TimedOptions& o) {
   return parse_bounded(value, kMaxCopies, "a whole number or all", o.copies);
 }
 
+std::string set_sensors(const std::string& value, TimedOptions& o) {
+  if (value == "off") {
+    o.sensor_seconds = 0.0;
+    return "";
+  }
+  double s = 0.0;
+  const Number n = parse_decimal(value, s);
+  if (n == Number::malformed) {
+    return "not off or a decimal number: " + quoted(value);
+  }
+  if (n == Number::out_of_range ||
+      !(s >= kMinSensorSeconds && s <= kMaxSensorSeconds)) {
+    return "out of range (" + shortest(kMinSensorSeconds) + " to " +
+           shortest(kMaxSensorSeconds) + "): " + quoted(value);
+  }
+  o.sensor_seconds = s;
+  return "";
+}
+
 std::string set_format(const std::string& value, TimedOptions& o) {
   if (value != "text" && value != "json") {
     return "expected text or json: " + quoted(value);
@@ -144,6 +163,12 @@ const std::vector<Option>& option_table() {
        "per CPU), against one copy; with --cpu, copy i on the i-th\n"
        "listed CPU, round the list again when there are more copies",
        set_copies, nullptr},
+      {"--sensors", "off|S", "S",
+       "sample frequencies and temperatures every S seconds, " +
+           shortest(kMinSensorSeconds) + " to " + shortest(kMaxSensorSeconds) +
+           "\n(default " + shortest(kDefaultSensorSeconds) +
+           "), in a process of its own; off: none",
+       set_sensors, nullptr},
       {"--format", "text|json", "F", "text (default) or json", set_format,
        nullptr},
       {"--help", nullptr, nullptr, "show this and exit", nullptr,

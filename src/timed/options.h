@@ -12,6 +12,9 @@ constexpr double kMaxSeconds = 3600.0;
 constexpr int kDefaultRepeat = 3;
 constexpr int kMaxRepeat = 1000;
 constexpr int kMaxCopies = 1024;
+constexpr double kDefaultSensorSeconds = 1.0;
+constexpr double kMinSensorSeconds = 0.1;
+constexpr double kMaxSensorSeconds = 60.0;
 
 struct TimedOptions {
   double seconds = kDefaultSeconds;  // CPU seconds per benchmark run
@@ -23,6 +26,8 @@ struct TimedOptions {
   bool version = false;
   std::string cpu_list;  // --cpu: empty for none; checked when the run starts
   int copies = 0;        // --copies: 0 for none, -1 for all
+  // --sensors: seconds between two samples of the sensors, 0 for none
+  double sensor_seconds = kDefaultSensorSeconds;
 };
 
 struct ParsedOptions {

@@ -8,6 +8,7 @@
 #include "environment.h"
 #include "options.h"
 #include "run.h"
+#include "sampler.h"
 
 struct TimedReport {
   const TimedOptions& options;
@@ -17,6 +18,8 @@ struct TimedReport {
   int signal = 0;         // the signal that interrupted the runs, or 0
   MaxKhz max_khz = cpu_max_khz;
   const Environment* environment = nullptr;  // read before the runs
+  const SensorSeries* sensors = nullptr;     // sampled during them
+  double origin = 0.0;  // the time axis's zero, in monotonic seconds
 };
 
 // The clusters of the report's CPUs: by cpufreq policy where the kernel

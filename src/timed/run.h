@@ -3,9 +3,11 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "benchmark_info.h"
 #include "options.h"
+#include "sensors.h"
 #include "timeline.h"
 #include "windows.h"
 
@@ -35,8 +37,10 @@ struct TimedRun {
   double cpu_share = NAN;  // CPU seconds over wall seconds
   int copy_cpus = 0;       // copies: the CPUs that the round's copies had
   Timeline timeline;       // empty for a copy: it stays in the copy
-  int cpu = -1;            // the CPU it was pinned to, or -1
-  int cpu_start = -1;      // the CPU it ran on at its start and at its end
+  // Each policy's time at each frequency over the run, with the sensors on.
+  std::vector<Residency> residency;
+  int cpu = -1;        // the CPU it was pinned to, or -1
+  int cpu_start = -1;  // the CPU it ran on at its start and at its end
   int cpu_end = -1;
   int copies = 0;  // 0: run in this process; else one of that many copies
   int copy = 0;    // 1-based, among the copies of its round

@@ -6,6 +6,7 @@
 #include "build_info.h"
 #include "cpus.h"
 #include "diagnostics.h"
+#include "evidence.h"
 #include "report.h"
 #include "signals.h"
 #include "summary.h"
@@ -26,7 +27,43 @@ void print_over_time(std::FILE* out, const Timeline& tl) {
   }
 }
 
-void print_run(std::FILE* out, const BenchmarkInfo& b, const TimedRun& r) {
+// What the sensors saw during a run, or "" when they were off.
+std::string evidence_of(const TimedReport& report, const TimedRun& r) {
+  if (report.sensors == nullptr || report.sensors->status != "ok" ||
+      report.environment == nullptr) {
+    return "";
+  }
+  return run_evidence(*report.sensors, *report.environment, r, report.origin);
+}
+
+// The time at each frequency that a run's policy spent a percent or more
+// of the run at, or why it cannot be told.
+void print_residency(std::FILE* out, const TimedReport& report,
+                     const TimedRun& r) {
+  const Policy* own =
+      report.environment == nullptr
+          ? nullptr
+          : policy_of(*report.environment, r.cpu >= 0 ? r.cpu : r.cpu_start);
+  for (const Residency& res : r.residency) {
+    if (own != nullptr && res.policy != own->name) continue;
+    std::fprintf(out, "    time at frequency, %s: ", res.policy.c_str());
+    if (res.status != "ok") {
+      std::fprintf(out, "%s\n", res.status.c_str());
+      continue;
+    }
+    const char* sep = "";
+    for (std::size_t i = 0; i < res.khz.size(); ++i) {
+      if (res.share[i] < 0.01) continue;
+      std::fprintf(out, "%s%.0f MHz %.0f %%", sep, res.khz[i] / 1000.0,
+                   res.share[i] * 100.0);
+      sep = ", ";
+    }
+    std::fprintf(out, "%s\n", *sep == '\0' ? "none above 1 %" : "");
+  }
+}
+
+void print_run(std::FILE* out, const TimedReport& report,
+               const BenchmarkInfo& b, const TimedRun& r) {
   std::fprintf(out, "  run %d: ", r.index);
   switch (r.status) {
     case RUN_TOO_SHORT:
@@ -69,6 +106,10 @@ void print_run(std::FILE* out, const BenchmarkInfo& b, const TimedRun& r) {
   }
   std::fprintf(out, "\n");
   print_over_time(out, r.timeline);
+  const std::string evidence = evidence_of(report, r);
+  if (!evidence.empty())
+    std::fprintf(out, "    sensors: %s\n", evidence.c_str());
+  print_residency(out, report, r);
 }
 
 void print_figure(std::FILE* out, const char* figure, const BenchmarkInfo& b,
@@ -87,8 +128,9 @@ void print_figure(std::FILE* out, const char* figure, const BenchmarkInfo& b,
   }
 }
 
-void print_benchmarks(std::FILE* out, const TimedOptions& options,
+void print_benchmarks(std::FILE* out, const TimedReport& report,
                       const std::vector<TimedRun>& runs) {
+  const TimedOptions& options = report.options;
   for (const BenchmarkSummary& s : summarise(runs)) {
     const BenchmarkInfo& b = *s.benchmark;
     std::fprintf(out, "\n%s summary: ", b.title);
@@ -103,7 +145,7 @@ void print_benchmarks(std::FILE* out, const TimedOptions& options,
     int moved = 0, shared = 0;
     for (const TimedRun& r : runs) {
       if (r.benchmark != &b || r.copies > 1) continue;
-      print_run(out, b, r);
+      print_run(out, report, b, r);
       if (r.status == RUN_CHECKED && migrated(r)) ++moved;
       if (r.status == RUN_CHECKED && r.cpu_share < kSharedCpu) ++shared;
     }
@@ -139,11 +181,17 @@ void print_benchmarks(std::FILE* out, const TimedOptions& options,
     }
     if (s.slowdown) {
       // What was measured beside it, never a guess at the cause.
+      const std::string evidence = evidence_of(report, *s.slowest);
       std::fprintf(out,
                    "  warning: run %d's rate fell %.1f %% from its first third "
-                   "to its last; CPU share %.2f; CPU frequency not read.\n",
-                   s.slowest->index, (1.0 - s.slowest_trend) * 100.0,
-                   s.slowest->cpu_share);
+                   "to its last; ",
+                   s.slowest->index, (1.0 - s.slowest_trend) * 100.0);
+      if (evidence.empty()) {
+        std::fprintf(out, "CPU share %.2f; CPU frequency not read.\n",
+                     s.slowest->cpu_share);
+      } else {
+        std::fprintf(out, "%s.\n", evidence.c_str());
+      }
     }
   }
 }
@@ -308,6 +356,38 @@ void print_environment(std::FILE* out, const Environment& env) {
   }
 }
 
+// How the sensors were sampled, what from, and the one thing to know when
+// the thermal zones were kept from this user.
+void print_sensors(std::FILE* out, const SensorSeries& s) {
+  std::fprintf(out, "  sensors: ");
+  if (s.status != "ok") {
+    std::fprintf(out, "%s\n",
+                 s.status == "off" ? "off (--sensors off)" : s.status.c_str());
+    return;
+  }
+  int requested = 0, hardware = 0, zones = 0;
+  for (const SensorSource& src : s.sources) {
+    requested += src.kind == SENSOR_REQUESTED_KHZ;
+    hardware += src.kind == SENSOR_HARDWARE_KHZ;
+    zones += src.kind == SENSOR_ZONE_MILLI_C;
+  }
+  std::fprintf(out, "%zu samples, every %g s, by a process of its own",
+               s.t.size(), s.interval);
+  if (s.cpu >= 0) std::fprintf(out, " on CPU %d", s.cpu);
+  std::fprintf(out,
+               ": the requested frequency of %d polic%s (the hardware's of "
+               "%d), %d thermal zone%s, the battery\n",
+               requested, requested == 1 ? "y" : "ies", hardware, zones,
+               zones == 1 ? "" : "s");
+  const std::string denied = zones_denied(s);
+  if (!denied.empty()) {
+    std::fprintf(out,
+                 "  thermal zones: not readable: %s; on Android, adb shell "
+                 "dumpsys thermalservice shows the temperatures\n",
+                 denied.c_str());
+  }
+}
+
 // The figures to quote, one line each, and what the figures mean.
 void print_headlines(std::FILE* out, const TimedReport& report) {
   const std::vector<Headline> lines =
@@ -355,20 +435,21 @@ std::vector<Cluster> clusters_for(const TimedReport& report) {
 void print_timed_summary(std::FILE* out, const TimedReport& report) {
   if (report.environment != nullptr)
     print_environment(out, *report.environment);
+  if (report.sensors != nullptr) print_sensors(out, *report.sensors);
   if (report.copies > 0) {
     std::fprintf(out, "\nOne copy alone (runs below), then %d at once%s%s.\n",
                  report.copies, report.cpus.empty() ? "" : ", on CPUs ",
                  cpu_names(report.cpus).c_str());
-    print_benchmarks(out, report.options, report.runs);
+    print_benchmarks(out, report, report.runs);
     print_copies(out, report);
   } else if (!report.cpus.empty()) {
     for (int cpu : report.cpus) {
       std::fprintf(out, "\nCPU %d:\n", cpu);
-      print_benchmarks(out, report.options, runs_on(report.runs, {cpu}));
+      print_benchmarks(out, report, runs_on(report.runs, {cpu}));
     }
     print_clusters(out, report);
   } else {
-    print_benchmarks(out, report.options, report.runs);
+    print_benchmarks(out, report, report.runs);
   }
   if (report.signal != 0) {
     std::fprintf(out,

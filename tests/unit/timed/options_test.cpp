@@ -54,6 +54,12 @@ TEST(TimedOptions, AcceptsGoodValues) {
     EXPECT_EQ(p.options.dhrystone, c.dhrystone) << c.args[0];
     EXPECT_EQ(p.options.json, c.json) << c.args[0];
   }
+  EXPECT_EQ(parse_timed_options({}).options.sensor_seconds, 1.0);
+  EXPECT_EQ(parse_timed_options({"--sensors", "off"}).options.sensor_seconds,
+            0.0);
+  EXPECT_EQ(parse_timed_options({"--sensors=0.1"}).options.sensor_seconds, 0.1);
+  EXPECT_EQ(parse_timed_options({"--sensors", "60"}).options.sensor_seconds,
+            60.0);
   EXPECT_TRUE(parse_timed_options({"--help"}).options.help);
   EXPECT_TRUE(parse_timed_options({"--version"}).options.version);
 }
@@ -102,6 +108,14 @@ TEST(TimedOptions, RejectsBadInputNamingOptionAndProblem) {
       {{"--seconds", "3600.5"},
        "cpubench-timed: --seconds: out of range (above 0, at most 3600): "
        "'3600.5'"},
+      {{"--sensors", "on"},
+       "cpubench-timed: --sensors: not off or a decimal number: 'on'"},
+      {{"--sensors", "0"},
+       "cpubench-timed: --sensors: out of range (0.1 to 60): '0'"},
+      {{"--sensors", "0.05"},
+       "cpubench-timed: --sensors: out of range (0.1 to 60): '0.05'"},
+      {{"--sensors", "61"},
+       "cpubench-timed: --sensors: out of range (0.1 to 60): '61'"},
       {{"--repeat", "0"},
        "cpubench-timed: --repeat: out of range (1 to 1000): '0'"},
       {{"--repeat", "1001"},

@@ -1,0 +1,207 @@
+// cpubench-timed: the sensors' samples during a run, in words.
+#include "evidence.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Seconds on the time axis as the report shows them: "41 s", "2.5 s".
+std::string at_time(double t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", t);
+  std::string s = buf;
+  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0)
+    s.resize(s.size() - 2);
+  return s + " s";
+}
+
+std::string mhz(std::int32_t khz) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.0f MHz", khz / 1000.0);
+  return buf;
+}
+
+std::string celsius(double c) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f \u00b0C", c);
+  return buf;
+}
+
+// What a reading says: its value in words, or its status.
+std::string state_of(const SensorReading& r) {
+  return r.valued ? mhz(r.value) : sensor_status(r);
+}
+
+int source_index(const SensorSeries& s, SensorKind kind,
+                 const std::string& name) {
+  for (std::size_t i = 0; i < s.sources.size(); ++i) {
+    if (s.sources[i].kind == kind && s.sources[i].name == name)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The samples within [from, to].
+std::pair<std::size_t, std::size_t> samples_in(const SensorSeries& s,
+                                               double from, double to) {
+  const auto first = std::lower_bound(s.t.begin(), s.t.end(), from);
+  const auto last = std::upper_bound(first, s.t.end(), to);
+  return {static_cast<std::size_t>(first - s.t.begin()),
+          static_cast<std::size_t>(last - s.t.begin())};
+}
+
+std::string zone_name(const SensorSource& z) {
+  return z.type.empty() ? z.name : z.type;
+}
+
+// The zone that read highest over the samples of `range`.
+std::string hottest(const SensorSeries& s,
+                    std::pair<std::size_t, std::size_t> range) {
+  int best = -1;
+  std::int32_t high = INT32_MIN;
+  for (std::size_t z = 0; z < s.sources.size(); ++z) {
+    if (s.sources[z].kind != SENSOR_ZONE_MILLI_C) continue;
+    for (std::size_t i = range.first; i < range.second; ++i) {
+      const SensorReading& r = s.at(i, z);
+      if (r.valued && r.value > high) {
+        high = r.value;
+        best = static_cast<int>(z);
+      }
+    }
+  }
+  return "hottest " + zone_name(s.sources[static_cast<std::size_t>(best)]) +
+         " at " + celsius(high / 1000.0);
+}
+
+// At most this many changes are told one by one.
+constexpr int kChangesTold = 3;
+
+}  // namespace
+
+const Policy* policy_of(const Environment& env, int cpu) {
+  for (const Policy& p : env.policies) {
+    std::vector<int> cpus;
+    if (p.cpus.ok() && parse_cpu_numbers(p.cpus.text, cpus) &&
+        std::find(cpus.begin(), cpus.end(), cpu) != cpus.end()) {
+      return &p;
+    }
+  }
+  return nullptr;
+}
+
+std::string frequency_evidence(const SensorSeries& s, SensorKind kind,
+                               const std::string& policy, double from,
+                               double to) {
+  const int src = source_index(s, kind, policy);
+  if (src < 0) return "";
+  const std::string what =
+      policy + (kind == SENSOR_HARDWARE_KHZ ? " hardware" : " requested");
+  const auto range = samples_in(s, from, to);
+  if (range.first == range.second) return what + " frequency: no sample";
+  // Each change of state, the first one included.
+  std::vector<std::pair<std::string, double>> changes;
+  std::int32_t lowest = INT32_MAX;
+  for (std::size_t i = range.first; i < range.second; ++i) {
+    const SensorReading& r = s.at(i, static_cast<std::size_t>(src));
+    if (r.valued) lowest = std::min(lowest, r.value);
+    const std::string state = state_of(r);
+    if (changes.empty() || changes.back().first != state)
+      changes.emplace_back(state, s.t[i]);
+  }
+  const SensorReading& first = s.at(range.first, static_cast<std::size_t>(src));
+  std::string out =
+      what + (first.valued ? " " : " frequency ") + changes[0].first;
+  if (changes.size() == 1) return out + " throughout";
+  const std::size_t told =
+      std::min<std::size_t>(changes.size(), kChangesTold + 1);
+  for (std::size_t i = 1; i < told; ++i) {
+    out += ", then " + changes[i].first + " from " + at_time(changes[i].second);
+  }
+  if (changes.size() > told) {
+    out += ", and " + std::to_string(changes.size() - told) + " more change" +
+           (changes.size() - told == 1 ? "" : "s");
+    if (lowest != INT32_MAX) out += ", lowest " + mhz(lowest);
+  }
+  return out;
+}
+
+std::string temperature_evidence(const SensorSeries& s, double from,
+                                 double to) {
+  const auto range = samples_in(s, from, to);
+  int best = -1;
+  double best_first = 0.0, best_last = 0.0;
+  std::string status;  // of the first zone, when none was read
+  bool any_zone = false;
+  for (std::size_t z = 0; z < s.sources.size(); ++z) {
+    if (s.sources[z].kind != SENSOR_ZONE_MILLI_C) continue;
+    any_zone = true;
+    double first = NAN, last = NAN;
+    for (std::size_t i = range.first; i < range.second; ++i) {
+      const SensorReading& r = s.at(i, z);
+      if (!r.valued) {
+        if (status.empty()) status = sensor_status(r);
+        continue;
+      }
+      if (std::isnan(first)) first = r.value / 1000.0;
+      last = r.value / 1000.0;
+    }
+    if (std::isnan(first)) continue;
+    if (best < 0 ||
+        std::fabs(last - first) > std::fabs(best_last - best_first)) {
+      best = static_cast<int>(z);
+      best_first = first;
+      best_last = last;
+    }
+  }
+  if (!any_zone) return "no thermal zones";
+  if (range.first == range.second) return "temperatures: no sample";
+  if (best < 0) return "temperatures " + status;
+  const std::string name = zone_name(s.sources[static_cast<std::size_t>(best)]);
+  if (celsius(best_first) == celsius(best_last))
+    return "temperatures steady, " + hottest(s, range);
+  return name + (best_last > best_first ? " rose" : " fell") + " from " +
+         celsius(best_first) + " to " + celsius(best_last);
+}
+
+std::string run_evidence(const SensorSeries& s, const Environment& env,
+                         const TimedRun& r, double origin) {
+  const double from = r.wall_start - origin;
+  const double to = r.wall_end - origin;
+  const Policy* own = policy_of(env, r.cpu >= 0 ? r.cpu : r.cpu_start);
+  std::vector<std::string> facts;
+  for (const Policy& p : env.policies) {
+    if (own != nullptr && &p != own) continue;
+    for (SensorKind kind : {SENSOR_REQUESTED_KHZ, SENSOR_HARDWARE_KHZ}) {
+      const std::string fact = frequency_evidence(s, kind, p.name, from, to);
+      if (!fact.empty()) facts.push_back(fact);
+    }
+  }
+  if (env.policies.empty()) facts.push_back("no cpufreq policies");
+  facts.push_back(temperature_evidence(s, from, to));
+  char share[48];
+  std::snprintf(share, sizeof share, "CPU share %.2f", r.cpu_share);
+  facts.push_back(share);
+  std::string out;
+  for (const std::string& f : facts) out += (out.empty() ? "" : "; ") + f;
+  return out;
+}
+
+std::string zones_denied(const SensorSeries& s) {
+  bool any = false;
+  for (std::size_t z = 0; z < s.sources.size(); ++z) {
+    if (s.sources[z].kind != SENSOR_ZONE_MILLI_C) continue;
+    for (std::size_t i = 0; i < s.t.size(); ++i) {
+      const SensorReading& r = s.at(i, z);
+      if (r.status != SAMPLE_NOT_READABLE ||
+          (r.err != EACCES && r.err != EPERM)) {
+        return "";
+      }
+      any = true;
+    }
+  }
+  return any ? std::strerror(EACCES) : "";
+}

@@ -1,0 +1,33 @@
+// cpubench-timed: what the sensors saw during a run, as the report states
+// it beside the rate: facts side by side, never a cause.
+#pragma once
+
+#include <string>
+
+#include "environment.h"
+#include "run.h"
+#include "sampler.h"
+
+// The policy whose CPUs include `cpu`, or null.
+const Policy* policy_of(const Environment& env, int cpu);
+
+// How one policy's frequency of one kind moved over [from, to] of the time
+// axis: "policy4 requested 2419 MHz, then 1804 MHz from 41 s", "policy0
+// requested 1804 MHz throughout", "policy0 requested frequency not
+// readable: Permission denied"; "" when the series has no such source.
+std::string frequency_evidence(const SensorSeries& s, SensorKind kind,
+                               const std::string& policy, double from,
+                               double to);
+
+// The thermal zone whose temperature changed most over [from, to]: "cpu-1-0
+// rose from 39.0 °C to 52.0 °C", or why none can be told.
+std::string temperature_evidence(const SensorSeries& s, double from, double to);
+
+// Everything above for the run's policy (each policy when the run's CPU is
+// not known), joined by "; ", and its CPU share; `origin` is the time
+// axis's zero in monotonic seconds.
+std::string run_evidence(const SensorSeries& s, const Environment& env,
+                         const TimedRun& r, double origin);
+
+// No thermal zone could be read, for want of permission: the reason, or "".
+std::string zones_denied(const SensorSeries& s);

@@ -1,0 +1,276 @@
+// cpubench-timed: the sampler process, and the memory it shares with the
+// program.
+#include "sampler.h"
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "control.h"
+#include "cpus.h"
+#include "process_clock.h"
+#include "signals.h"
+
+namespace {
+
+// The head of the shared memory; the samples' times and readings follow.
+struct Board {
+  std::atomic<int> count;  // samples written, by the sampler
+  double interval;         // its interval now, by the sampler
+  // The progress line: the program fills in the run while `active` is 0,
+  // then sets it; the sampler draws only while `drawing` is 1 and `active`
+  // is 1, and the program waits for `drawing` to fall before it clears
+  // the line.
+  std::atomic<int> active;
+  std::atomic<int> drawing;
+  char benchmark[32];
+  int run, runs, copies;
+  double seconds;
+  double cpu_at_start;   // the program's CPU seconds at the run's start
+  double wall_at_start;  // monotonic
+  char last_rate[48];
+};
+
+struct Sampler {
+  pid_t pid = -1;
+  void* memory = nullptr;
+  std::size_t bytes = 0;
+  std::size_t capacity = 0;
+  bool progress = false;
+  SensorSeries series;
+};
+Sampler sampler;
+
+Board* board() { return static_cast<Board*>(sampler.memory); }
+double* times() {
+  return reinterpret_cast<double*>(static_cast<char*>(sampler.memory) +
+                                   sizeof(Board));
+}
+SensorReading* readings() {
+  return reinterpret_cast<SensorReading*>(times() + sampler.capacity);
+}
+
+timespec to_timespec(double seconds) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(seconds);
+  ts.tv_nsec =
+      static_cast<long>((seconds - static_cast<double>(ts.tv_sec)) * 1e9);
+  return ts;
+}
+
+// The CPU clock of another process, as the kernel numbers it: the process
+// id inverted, shifted by 3, and 2 for the scheduler's clock.
+double cpu_seconds_of(pid_t pid) {
+  const clockid_t clock =
+      static_cast<clockid_t>((~static_cast<unsigned>(pid) << 3) | 2u);
+  timespec ts{};
+  if (clock_gettime(clock, &ts) != 0) return NAN;
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+void draw_progress(Board& b, pid_t parent) {
+  b.drawing.store(1);
+  if (b.active.load() != 0) {
+    char line[200];
+    int n = std::snprintf(line, sizeof line, "\r%s run %d of %d", b.benchmark,
+                          b.run, b.runs);
+    const double wall = read_monotonic_seconds() - b.wall_at_start;
+    if (b.copies > 0) {
+      n += std::snprintf(line + n, sizeof line - n, ", %d copies: %.0f s",
+                         b.copies, wall);
+    } else {
+      const double done = cpu_seconds_of(parent) - b.cpu_at_start;
+      if (!std::isnan(done)) {
+        n += std::snprintf(line + n, sizeof line - n,
+                           ": %.0f of %g CPU s, %.0f s left", done, b.seconds,
+                           std::max(0.0, b.seconds - done));
+      }
+    }
+    if (b.last_rate[0] != '\0') {
+      n += std::snprintf(line + n, sizeof line - n, "; last run %s",
+                         b.last_rate);
+    }
+    n = std::min<int>(n, sizeof line - 4);
+    std::memcpy(line + n, "\033[K", 3);
+    if (write(STDERR_FILENO, line, static_cast<std::size_t>(n) + 3) < 0) {
+      // Nothing to do: the line is only a help.
+    }
+  }
+  b.drawing.store(0);
+}
+
+// Keeps every second sample, to sample for twice as long in the same room.
+void thin_out(Board& b, std::size_t sources) {
+  const int kept = b.count.load() / 2;
+  for (int i = 0; i < kept; ++i) {
+    times()[i] = times()[2 * i + 1];
+    std::memmove(readings() + i * sources, readings() + (2 * i + 1) * sources,
+                 sources * sizeof(SensorReading));
+  }
+  b.count.store(kept);
+  b.interval *= 2.0;
+}
+
+[[noreturn]] void sample(pid_t parent, int cpu, bool progress) {
+  Board& b = *board();
+  const std::vector<SensorSource>& sources = sampler.series.sources;
+  const std::size_t n = sources.size();
+  std::vector<bool> slow(n, false);
+  if (cpu >= 0) pin_to_cpu(cpu);
+  const double origin = timed_control_origin();
+  double next =
+      origin +
+      std::ceil((read_monotonic_seconds() - origin) / b.interval) * b.interval;
+  for (long k = 0;; ++k) {
+    const timespec at = to_timespec(next);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) ==
+           EINTR) {
+    }
+    if (getppid() != parent) _exit(0);
+    SensorReading* row = readings() + static_cast<std::size_t>(b.count) * n;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (slow[i] && k % kSlowEvery != 0) {
+        row[i] = SensorReading{};
+        row[i].status = SAMPLE_SLOW;
+        continue;
+      }
+      const double start = read_monotonic_seconds();
+      row[i] = read_sensor(sources[i]);
+      if (slow[i] || read_monotonic_seconds() - start > kSlowReadSeconds) {
+        slow[i] = true;
+        row[i].status = SAMPLE_SLOW;
+      }
+    }
+    times()[b.count] = read_monotonic_seconds() - origin;
+    b.count.fetch_add(1);
+    if (static_cast<std::size_t>(b.count.load()) == sampler.capacity)
+      thin_out(b, n);
+    if (progress) draw_progress(b, parent);
+    const double now = read_monotonic_seconds();
+    do {
+      next += b.interval;
+    } while (next <= now);
+  }
+}
+
+}  // namespace
+
+std::size_t sample_bytes(std::size_t sources) {
+  return sizeof(double) + sources * sizeof(SensorReading);
+}
+
+int sampler_cpu(const std::vector<int>& allowed,
+                const std::vector<int>& measured) {
+  for (int cpu : allowed) {
+    if (std::find(measured.begin(), measured.end(), cpu) == measured.end())
+      return cpu;
+  }
+  return -1;
+}
+
+void start_sampler(const std::vector<SensorSource>& sources, double interval,
+                   int cpu, std::size_t capacity, bool progress) {
+  SensorSeries& s = sampler.series;
+  s.sources = sources;
+  s.interval = interval;
+  s.cpu = cpu;
+  sampler.capacity = std::max<std::size_t>(capacity, 2);
+  sampler.progress = progress;
+  sampler.bytes =
+      sizeof(Board) + sampler.capacity * sample_bytes(sources.size());
+  void* m = mmap(nullptr, sampler.bytes, PROT_READ | PROT_WRITE,
+                 MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) {
+    s.status = std::string("cannot start: ") + std::strerror(errno);
+    return;
+  }
+  sampler.memory = m;
+  Board* b = new (m) Board{};
+  b->interval = interval;
+  const pid_t parent = getpid();
+  std::fflush(nullptr);  // nothing buffered is written twice
+  hold_signals(true);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // It ends with the program, however the program ends; and a signal
+    // from the terminal is the program's to handle.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(0);
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGXCPU, SIG_DFL);
+    hold_signals(false);
+    sample(parent, cpu, progress);
+  }
+  const int err = errno;
+  hold_signals(false);
+  if (pid < 0) {
+    munmap(m, sampler.bytes);
+    sampler.memory = nullptr;
+    s.status = std::string("cannot start: ") + std::strerror(err);
+    return;
+  }
+  sampler.pid = pid;
+  s.status = "ok";
+}
+
+void sampler_run_starts(const char* benchmark, int run, int runs,
+                        double seconds, int copies) {
+  if (sampler.memory == nullptr) return;
+  Board& b = *board();
+  std::snprintf(b.benchmark, sizeof b.benchmark, "%s", benchmark);
+  b.run = run;
+  b.runs = runs;
+  b.copies = copies;
+  b.seconds = seconds;
+  b.cpu_at_start = 0.0;
+  read_process_cpu_seconds(b.cpu_at_start);
+  b.wall_at_start = read_monotonic_seconds();
+  b.active.store(1);
+}
+
+void sampler_run_ends(const std::string& rate) {
+  if (sampler.memory == nullptr) return;
+  Board& b = *board();
+  b.active.store(0);
+  while (b.drawing.load() != 0) sched_yield();
+  if (sampler.progress && write(STDERR_FILENO, "\r\033[K", 4) < 0) {
+    // The line stays; the next output goes after it.
+  }
+  std::snprintf(b.last_rate, sizeof b.last_rate, "%s", rate.c_str());
+}
+
+SensorSeries stop_sampler() {
+  SensorSeries s = sampler.series;
+  if (sampler.pid > 0) {
+    kill(sampler.pid, SIGKILL);
+    while (waitpid(sampler.pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    sampler.pid = -1;
+  }
+  if (sampler.memory != nullptr) {
+    const Board& b = *board();
+    const std::size_t count = static_cast<std::size_t>(b.count.load());
+    s.interval = b.interval;
+    s.t.assign(times(), times() + count);
+    s.readings.assign(readings(), readings() + count * s.sources.size());
+    munmap(sampler.memory, sampler.bytes);
+    sampler.memory = nullptr;
+  }
+  sampler.series = SensorSeries{};
+  return s;
+}

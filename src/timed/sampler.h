@@ -1,0 +1,54 @@
+// cpubench-timed: the sampler, a child process that reads the sensors on a
+// grid of monotonic time while the runs go on.  getrusage(RUSAGE_SELF)
+// counts every thread of this process but no child, so the runs do not pay
+// for it.  It writes its samples to memory shared with this process, which
+// reads them once it has stopped the sampler, after the runs.  On a
+// terminal it also draws the progress line of the current run.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "sensors.h"
+
+// Every sample of the sensors, on the time axis that the runs' timelines
+// share.
+struct SensorSeries {
+  std::string status = "off";  // "off", "ok" or "cannot start: <reason>"
+  double interval = 0.0;       // seconds between samples at the end
+  int cpu = -1;                // the CPU the sampler was pinned to, or -1
+  std::vector<SensorSource> sources;
+  std::vector<double> t;  // each sample's time, once all its reads were done
+  std::vector<SensorReading> readings;  // sample by sample, source by source
+  const SensorReading& at(std::size_t sample, std::size_t source) const {
+    return readings[sample * sources.size() + source];
+  }
+};
+
+// The CPU for the sampler: the lowest of `allowed` that is not measured,
+// or -1 when every one is.
+int sampler_cpu(const std::vector<int>& allowed,
+                const std::vector<int>& measured);
+
+// Starts the sampler over `sources`, sampling every `interval` seconds on
+// the grid of the time axis, pinned to `cpu` unless it is -1, keeping at
+// most `capacity` samples (when full it keeps every second one and samples
+// half as often).  With `progress` it draws the progress line on standard
+// error.  The status of the series it will give says whether it started.
+void start_sampler(const std::vector<SensorSource>& sources, double interval,
+                   int cpu, std::size_t capacity, bool progress);
+
+// Outside any timed region: the run that starts (its progress line is
+// drawn until the run ends), and the run that ended, with its rate as the
+// line shows it ("1234.56 MIPS"), or "" for none.
+void sampler_run_starts(const char* benchmark, int run, int runs,
+                        double seconds, int copies);
+void sampler_run_ends(const std::string& rate);
+
+// Stops the sampler (it also ends with this process, however that ends)
+// and gives its samples.
+SensorSeries stop_sampler();
+
+// The bytes of one sample, for sizing: its time and its readings.
+std::size_t sample_bytes(std::size_t sources);

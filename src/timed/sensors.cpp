@@ -1,0 +1,253 @@
+// cpubench-timed: the sensors, one reading at a time.
+#include "sensors.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "diagnostics.h"
+
+namespace {
+
+constexpr const char* kBattery = "/sys/class/power_supply/battery/";
+constexpr const char* kThermal = "/sys/class/thermal/thermal_zone";
+// Phones have a few dozen zones; their numbers may have gaps.
+constexpr int kMaxZones = 256;
+
+const char* const kBatteryStatus[] = {"Unknown", "Charging", "Discharging",
+                                      "Not charging", "Full"};
+
+SensorSource source(SensorKind kind, const std::string& name,
+                    const std::string& path) {
+  return {kind, name, "", path, system_path(path)};
+}
+
+// A whole number that fits 32 bits, negative only where `sign` allows.
+bool parse_int32(const std::string& t, bool sign, std::int32_t& value) {
+  std::size_t digits = t.size();
+  if (sign && !t.empty() && t[0] == '-') --digits;
+  if (digits == 0 || digits > 10 ||
+      t.find_first_not_of("0123456789", t.size() - digits) !=
+          std::string::npos) {
+    return false;
+  }
+  const long long v = std::strtoll(t.c_str(), nullptr, 10);
+  if (v > INT32_MAX || v < INT32_MIN) return false;
+  value = static_cast<std::int32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+std::vector<SensorSource> sensor_sources(const Environment& env) {
+  std::vector<SensorSource> out;
+  for (const Policy& p : env.policies) {
+    const std::string dir = "/sys/devices/system/cpu/cpufreq/" + p.name + "/";
+    out.push_back(
+        source(SENSOR_REQUESTED_KHZ, p.name, dir + "scaling_cur_freq"));
+    SensorSource hw =
+        source(SENSOR_HARDWARE_KHZ, p.name, dir + "cpuinfo_cur_freq");
+    const SensorReading r = read_sensor(hw);
+    if (r.status == SAMPLE_OK || r.status == SAMPLE_UNPARSEABLE)
+      out.push_back(hw);
+  }
+  for (int zone = 0; zone < kMaxZones; ++zone) {
+    const std::string dir = kThermal + std::to_string(zone);
+    struct stat st {};
+    if (stat(system_path(dir).c_str(), &st) != 0) continue;
+    SensorSource s =
+        source(SENSOR_ZONE_MILLI_C, "thermal_zone" + std::to_string(zone),
+               dir + "/temp");
+    const SystemValue type = read_system_value(dir + "/type");
+    s.type = type.ok() ? type.text : "";
+    out.push_back(s);
+  }
+  out.push_back(source(SENSOR_BATTERY_TENTHS_C, "battery",
+                       std::string(kBattery) + "temp"));
+  out.push_back(source(SENSOR_BATTERY_STATUS, "battery",
+                       std::string(kBattery) + "status"));
+  return out;
+}
+
+SensorReading parse_sensor(SensorKind kind, const char* text,
+                           std::size_t size) {
+  std::string t(text, size);
+  t = t.substr(0, t.find('\n'));
+  while (!t.empty() &&
+         (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
+    t.pop_back();
+  SensorReading r;
+  if (t.empty()) {
+    r.status = SAMPLE_NO_DATA;
+    return r;
+  }
+  bool ok = false;
+  switch (kind) {
+    case SENSOR_REQUESTED_KHZ:
+    case SENSOR_HARDWARE_KHZ:
+      ok = parse_int32(t, false, r.value) && r.value > 0;
+      break;
+    case SENSOR_ZONE_MILLI_C:
+    case SENSOR_BATTERY_TENTHS_C:
+      ok = parse_int32(t, true, r.value);
+      break;
+    case SENSOR_BATTERY_STATUS:
+      for (int code = 0; code < 5; ++code) {
+        if (t == kBatteryStatus[code]) {
+          r.value = code;
+          ok = true;
+        }
+      }
+      break;
+  }
+  if (ok) {
+    r.status = SAMPLE_OK;
+    r.valued = true;
+    return r;
+  }
+  r.status = SAMPLE_UNPARSEABLE;
+  r.length = static_cast<std::uint8_t>(std::min<std::size_t>(t.size(), 255));
+  std::memcpy(r.text, t.data(), std::min(t.size(), sizeof r.text));
+  return r;
+}
+
+SensorReading read_sensor(const SensorSource& s) {
+  SensorReading r;
+  const int fd = open(s.file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    r.status = errno == ENOENT || errno == ENOTDIR ? SAMPLE_MISSING
+                                                   : SAMPLE_NOT_READABLE;
+    r.err = static_cast<std::int16_t>(errno);
+    return r;
+  }
+  char buf[64];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) < 0 && errno == EINTR) {
+  }
+  const int err = errno;
+  close(fd);
+  if (n < 0) {
+    r.status = SAMPLE_NOT_READABLE;
+    r.err = static_cast<std::int16_t>(err);
+    return r;
+  }
+  return parse_sensor(s.kind, buf, static_cast<std::size_t>(n));
+}
+
+std::string sensor_status(const SensorReading& r) {
+  switch (r.status) {
+    case SAMPLE_OK:
+      return "ok";
+    case SAMPLE_MISSING:
+      return "missing";
+    case SAMPLE_NO_DATA:
+      return "no data";
+    case SAMPLE_NOT_READABLE:
+      return std::string("not readable: ") + std::strerror(r.err);
+    case SAMPLE_UNPARSEABLE: {
+      const std::size_t kept = std::min<std::size_t>(r.length, sizeof r.text);
+      return "unparseable: " + quoted(std::string(r.text, kept)) +
+             (r.length > kept ? "..." : "");
+    }
+    case SAMPLE_SLOW:
+      return "slow";
+  }
+  return "unknown";
+}
+
+const char* battery_status_name(int code) {
+  return code >= 0 && code < 5 ? kBatteryStatus[code] : "?";
+}
+
+TimeInState parse_time_in_state(const std::string& text) {
+  TimeInState t{"ok", {}};
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.empty()) continue;
+    const char* p = line.c_str();
+    char* after = nullptr;
+    errno = 0;
+    const long khz = std::strtol(p, &after, 10);
+    const bool khz_ok = after != p && *after == ' ' && khz > 0;
+    p = after;
+    const long long ticks = khz_ok ? std::strtoll(p, &after, 10) : -1;
+    if (!khz_ok || after == p || *after != '\0' || ticks < 0 ||
+        errno == ERANGE) {
+      return {"unparseable: " + quoted(line.substr(0, 40)), {}};
+    }
+    t.rows.push_back({khz, ticks});
+  }
+  if (t.rows.empty()) t.status = "no data";
+  return t;
+}
+
+TimeInState read_time_in_state(const std::string& policy) {
+  const std::string path =
+      "/sys/devices/system/cpu/cpufreq/" + policy + "/stats/time_in_state";
+  const int fd = open(system_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {status_of_error(errno), {}};
+  std::string text;
+  char buf[4096];
+  ssize_t n;
+  // A table of a few dozen lines; more than 64 KiB is no table.
+  while ((n = read(fd, buf, sizeof buf)) > 0 && text.size() < 65536) {
+    text.append(buf, static_cast<std::size_t>(n));
+  }
+  const int err = errno;
+  close(fd);
+  if (n < 0) return {status_of_error(err), {}};
+  return parse_time_in_state(text);
+}
+
+Residency residency(const std::string& policy, const TimeInState& before,
+                    const TimeInState& after) {
+  Residency r{policy, "ok", {}, {}};
+  if (before.status != "ok" || after.status != "ok") {
+    r.status = before.status != "ok" ? before.status : after.status;
+    return r;
+  }
+  if (before.rows.size() != after.rows.size()) {
+    r.status = "not comparable: the frequencies changed";
+    return r;
+  }
+  std::vector<FrequencyTime> spent;
+  long long total = 0;
+  for (std::size_t i = 0; i < after.rows.size(); ++i) {
+    const FrequencyTime& a = after.rows[i];
+    const FrequencyTime& b = before.rows[i];
+    if (a.khz != b.khz) {
+      r.status = "not comparable: the frequencies changed";
+      return r;
+    }
+    if (a.ticks < b.ticks) {
+      r.status = "not comparable: a time went back";
+      return r;
+    }
+    spent.push_back({a.khz, a.ticks - b.ticks});
+    total += a.ticks - b.ticks;
+  }
+  if (total == 0) {
+    r.status = "no time counted";
+    return r;
+  }
+  std::sort(spent.begin(), spent.end(),
+            [](const FrequencyTime& x, const FrequencyTime& y) {
+              return x.khz > y.khz;
+            });
+  for (const FrequencyTime& f : spent) {
+    r.khz.push_back(f.khz);
+    r.share.push_back(static_cast<double>(f.ticks) /
+                      static_cast<double>(total));
+  }
+  return r;
+}

@@ -1,0 +1,96 @@
+// cpubench-timed: the sensors beside a run (each cpufreq policy's
+// frequency, the thermal zones, the battery), what one reading of them
+// holds, and the time each policy spent at each frequency.  Every reading
+// says how it was read; a failed one has no value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "environment.h"
+
+enum SensorKind {
+  SENSOR_REQUESTED_KHZ,  // scaling_cur_freq: what the governor asked for
+  SENSOR_HARDWARE_KHZ,   // cpuinfo_cur_freq: what the hardware reports
+  SENSOR_ZONE_MILLI_C,   // a thermal zone's temp
+  SENSOR_BATTERY_TENTHS_C,
+  SENSOR_BATTERY_STATUS,  // a code of battery_status_name
+};
+
+struct SensorSource {
+  SensorKind kind;
+  std::string name;  // "policy4", "thermal_zone3", "battery"
+  std::string type;  // a thermal zone's type ("cpu-1-0"), else ""
+  std::string path;  // under /sys, as the report names it
+  std::string file;  // the path opened, the sysfs root in front
+};
+
+// The sources of a machine: the policies found before the runs (with
+// cpuinfo_cur_freq only where it could be read then), every thermal zone,
+// and the battery.
+std::vector<SensorSource> sensor_sources(const Environment& env);
+
+enum SampleStatus : std::int8_t {
+  SAMPLE_OK,
+  SAMPLE_MISSING,
+  SAMPLE_NO_DATA,
+  SAMPLE_NOT_READABLE,
+  SAMPLE_UNPARSEABLE,
+  SAMPLE_SLOW,  // read above kSlowReadSeconds, or skipped since one was
+};
+
+// A read longer than this makes a source slow: it is then read only once
+// every kSlowEvery samples.
+constexpr double kSlowReadSeconds = 0.005;
+constexpr int kSlowEvery = 10;
+
+// One reading of one source, small and flat: the sampler writes it to
+// memory that the program reads.
+struct SensorReading {
+  std::int32_t value = 0;  // in the source's unit, when it has one
+  std::int16_t err = 0;    // errno, when not readable
+  std::int8_t status = SAMPLE_MISSING;
+  std::uint8_t length = 0;  // of text
+  char text[15] = {};       // the start of what an unparseable file held
+  bool valued = false;      // ok, or slow but read
+};
+
+// Reads a source with system calls only: the sampler calls it.
+SensorReading read_sensor(const SensorSource& source);
+
+// The reading of a source of this kind that held `text` (`size` bytes).
+SensorReading parse_sensor(SensorKind kind, const char* text, std::size_t size);
+
+// "ok", "missing", "no data", "not readable: <reason>",
+// "unparseable: '<text>'" or "slow".
+std::string sensor_status(const SensorReading& r);
+
+// "Charging", "Discharging", "Full", "Not charging", "Unknown".
+const char* battery_status_name(int code);
+
+// A policy's stats/time_in_state: each frequency with the time spent at
+// it, in the kernel's units of 10 ms.
+struct FrequencyTime {
+  long khz;
+  long long ticks;
+};
+struct TimeInState {
+  std::string status;  // as a SystemValue's, and unparseable on a bad line
+  std::vector<FrequencyTime> rows;
+};
+
+TimeInState parse_time_in_state(const std::string& text);
+TimeInState read_time_in_state(const std::string& policy);
+
+// The share of the time between two readings of one policy spent at each
+// frequency, highest frequency first; empty, with the status saying why,
+// when the two cannot be compared.
+struct Residency {
+  std::string policy;
+  std::string status;
+  std::vector<long> khz;
+  std::vector<double> share;
+};
+Residency residency(const std::string& policy, const TimeInState& before,
+                    const TimeInState& after);

@@ -1,0 +1,234 @@
+"""The sensors of cpubench-timed against a fake phone whose values a player
+rewrites during the run (tests/lib/fake_phone.py): every value reported is
+one the player had written before the sample's time, by rename or in place;
+a frequency drop shows in the sample after it, and in the run's evidence;
+a policy removed mid-run is missing from then on; bad files give their
+status and no value; zones this user may not read give the Android hint;
+time_in_state gives the run's residency; no sampler outlives the program,
+however it ends; and a falling fake frequency alone never makes a slowdown.
+Usage: sensors_test.py --emulator=COMMAND <cpubench-timed>"""
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
+import fake_phone  # noqa: E402
+import programs  # noqa: E402
+from fake_phone import CPUFREQ, THERMAL, BATTERY  # noqa: E402
+
+EMULATOR, TIMED = programs.arguments(["cpubench-timed"])
+ALLOWED = sorted(os.sched_getaffinity(0))
+PIN = max([c for c in ALLOWED if c <= 7], default=ALLOWED[0])
+POLICY = fake_phone.policy_of(PIN) or "policy0"
+OTHER = "policy7" if POLICY != "policy7" else "policy0"
+FREQ = CPUFREQ + POLICY + "/scaling_cur_freq"
+
+
+def start(root, *args, **options):
+    env = dict(os.environ, CPUBENCH_SYSFS_ROOT=root)
+    return programs.start(EMULATOR, TIMED, "--repeat", "1", "--only", "dhrystone",
+                          *args, env=env, text=True, **options)
+
+
+def run(root, *args, player=None, user=()):
+    proc = subprocess.Popen(list(user) + programs.command(
+        EMULATOR, TIMED, "--repeat", "1", "--only", "dhrystone", *args),
+        env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root), text=True,
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if player:
+        player.start()
+    out, err = proc.communicate(timeout=300)
+    if player:
+        player.join()
+    assert proc.returncode == 0, (proc.returncode, err)
+    return json.loads(out) if "json" in args else out
+
+
+def column(doc, path):
+    """The values and statuses of the source read from `path`, with each
+    sample's time on the monotonic clock."""
+    s = doc["sensors"]
+    src = next(x for x in s["sources"] if x["path"] == path)
+    times = [s["monotonic_origin"] + t for t in s["t"]]
+    return times, src["values"], src["status"]
+
+
+def check_played(doc, player, path, statuses):
+    times, values, status = column(doc, path)
+    seen = set()
+    for t, v, st in zip(times, values, status):
+        assert st in statuses, (path, st)
+        if v is None:
+            continue
+        assert f"{v}\n" in player.written(path, t), (path, v, t, player.log)
+        seen.add(v)
+    # The run saw the player's changes, not only the tree's first values.
+    assert len(seen) >= 3, (path, seen)
+
+
+# Every value was written before its sample: by rename, and in place.
+for in_place in (False, True):
+    with tempfile.TemporaryDirectory() as root:
+        fake_phone.build(root)
+        zone = THERMAL + "thermal_zone1/temp"
+        schedule = [(0.13 * i, FREQ, f"{1000000 + 1000 * i}\n") for i in range(40)]
+        schedule += [(0.17 * i, zone, f"{40000 + 100 * i}\n") for i in range(30)]
+        player = fake_phone.Player(root, schedule, in_place=in_place)
+        doc = run(root, "--seconds", "4", "--sensors", "0.1", "--format", "json",
+                  player=player)
+        allowed = {"ok", "no data"} if in_place else {"ok"}
+        check_played(doc, player, FREQ, allowed)
+        check_played(doc, player, zone, allowed)
+print("ok   every value was written before its sample, by rename and in place")
+
+# A drop in the right place, a policy removed, and the residency of the run.
+with tempfile.TemporaryDirectory() as root:
+    fake_phone.build(root)
+    steps = fake_phone.STEPS_KHZ[POLICY]
+    table = CPUFREQ + POLICY + "/stats/time_in_state"
+    player = fake_phone.Player(root, [
+        (1.0, CPUFREQ + OTHER, None),
+        (1.0, table, f"{steps[0]} 0\n{steps[1]} 200\n{steps[2]} 500\n"),
+        (2.0, FREQ, f"{steps[1]}\n")])
+    doc = run(root, "--seconds", "4", "--sensors", "0.25", "--cpu", str(PIN),
+              "--format", "json", player=player)
+    times, values, _ = column(doc, FREQ)
+    dropped = next(t for t, p, text in player.log if p == FREQ and t > 0)
+    first_new = values.index(steps[1])
+    assert all(v == steps[2] for v in values[:first_new]), values
+    assert all(v == steps[1] for v in values[first_new:]), values
+    assert dropped <= times[first_new] < dropped + 0.25 + 1.0, (dropped, times)
+    axis = doc["sensors"]["monotonic_origin"]
+    at = f"{times[first_new] - axis:.1f}".removesuffix(".0")
+    evidence = doc["runs"][0]["sensors"]
+    assert (f"{POLICY} requested {steps[2] / 1000:.0f} MHz, then "
+            f"{steps[1] / 1000:.0f} MHz from {at} s") in evidence, evidence
+
+    times, values, status = column(doc, CPUFREQ + OTHER + "/scaling_cur_freq")
+    removed = next(t for t, p, text in player.log if p == CPUFREQ + OTHER)
+    gone = status.index("missing")
+    assert all(s == "ok" for s in status[:gone]) and times[gone] >= removed, status
+    assert set(status[gone:]) == {"missing"} and set(values[gone:]) == {None}, status
+
+    res = next(r for r in doc["runs"][0]["time_in_state"] if r["policy"] == POLICY)
+    assert res["status"] == "ok", res
+    assert res["khz"] == [steps[2], steps[1], steps[0]], res
+    assert [round(s, 6) for s in res["share"]] == [0.75, 0.25, 0.0], res
+print("ok   a drop in its sample and the evidence; a removed policy is missing; residency")
+
+# Bad files: each gives its status and no value, never a crash.
+with tempfile.TemporaryDirectory() as root:
+    fake_phone.build(root)
+    os.remove(os.path.join(root, THERMAL.lstrip("/"), "thermal_zone0/temp"))
+    os.makedirs(os.path.join(root, THERMAL.lstrip("/"), "thermal_zone0/temp"))
+    bad = {THERMAL + "thermal_zone0/temp": "not readable: Is a directory",
+           THERMAL + "thermal_zone1/temp": "unparseable: 'garbage'",
+           THERMAL + "thermal_zone2/temp": "no data",
+           THERMAL + "thermal_zone3/temp": "unparseable: '99999999999'",
+           CPUFREQ + "policy7/scaling_cur_freq": "unparseable: '0'",
+           BATTERY + "status": "unparseable: 'Exploding batte'...",
+           BATTERY + "temp": "unparseable: '-'"}
+    texts = {THERMAL + "thermal_zone1/temp": "garbage\n",
+             THERMAL + "thermal_zone2/temp": "",
+             THERMAL + "thermal_zone3/temp": "99999999999\n",
+             CPUFREQ + "policy7/scaling_cur_freq": "0\n",
+             BATTERY + "status": "Exploding battery, run\n",
+             BATTERY + "temp": "-\n"}
+    for path, text in texts.items():
+        fake_phone.put(root, path, text)
+    doc = run(root, "--seconds", "0.5", "--sensors", "0.1", "--format", "json")
+    assert doc["sensors"]["t"], doc["sensors"]
+    for path, want in bad.items():
+        _, values, status = column(doc, path)
+        assert set(status) == {want} and set(values) == {None}, (path, status)
+    text = run(root, "--seconds", "0.5", "--sensors", "0.1")
+    assert "temperatures not readable: Is a directory" in text, text
+print("ok   a folder, garbage, empty, overflowing and negative values")
+
+# Zones that this user may not read: as the user nobody when run as root,
+# since root reads every file whatever its mode.
+user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] \
+    if os.geteuid() == 0 else []
+with tempfile.TemporaryDirectory() as root:
+    os.chmod(root, 0o755)
+    fake_phone.build(root)
+    for i in range(len(fake_phone.ZONES)):
+        os.chmod(os.path.join(root, THERMAL.lstrip("/"), f"thermal_zone{i}/temp"), 0)
+    text = run(root, "--seconds", "0.5", "--sensors", "0.1", user=user)
+    hint = ("  thermal zones: not readable: Permission denied; on Android, adb shell "
+            "dumpsys thermalservice shows the temperatures\n")
+    assert text.count(hint) == 1, text
+    doc = run(root, "--seconds", "0.5", "--sensors", "0.1", "--format", "json", user=user)
+    _, values, status = column(doc, THERMAL + "thermal_zone2/temp")
+    assert set(status) == {"not readable: Permission denied"}, status
+    assert set(values) == {None}, values
+print("ok   zones this user may not read, and the hint")
+
+
+# No sampler outlives the program: after its end, SIGINT, SIGTERM, SIGKILL.
+def children(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if int(fields[1]) == pid and fields[0] != "Z":
+            found.append(int(entry))
+    return found
+
+
+def running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+with tempfile.TemporaryDirectory() as root:
+    fake_phone.build(root)
+    for how in (None, signal.SIGINT, signal.SIGTERM, signal.SIGKILL):
+        proc = start(root, "--seconds", "1" if how is None else "60",
+                     "--sensors", "0.1", stdout=subprocess.DEVNULL,
+                     stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 60
+        sampler = []
+        while not sampler and time.monotonic() < deadline:
+            sampler = children(proc.pid)
+            time.sleep(0.05)
+        assert sampler, f"no sampler seen ({how})"
+        if how is not None:
+            proc.send_signal(how)
+        proc.wait(timeout=120)
+        deadline = time.monotonic() + 30
+        while any(map(running, sampler)) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        assert not any(map(running, sampler)), f"sampler left after {how}"
+print("ok   no sampler left after the end, SIGINT, SIGTERM or SIGKILL")
+
+# The fake frequency and temperatures fall and rise while the host's rate
+# does not: the report states them, and claims a slowdown only where the
+# rate itself fell.
+with tempfile.TemporaryDirectory() as root:
+    fake_phone.build(root)
+    schedule = []
+    for name, steps in fake_phone.STEPS_KHZ.items():
+        for i, khz in enumerate(reversed(steps)):
+            schedule.append((0.5 + i, CPUFREQ + name + "/scaling_cur_freq", f"{khz}\n"))
+    for i in range(8):
+        schedule.append((0.4 * i, THERMAL + "thermal_zone1/temp", f"{40000 + 3000 * i}\n"))
+    text = run(root, "--seconds", "4", "--sensors", "0.25", "--cpu", str(PIN),
+               player=fake_phone.Player(root, schedule))
+    trend = float(re.search(r"trend ([-+][0-9.]+) %", text).group(1))
+    assert (f"{POLICY} requested " in text and ", then " in text), text
+    assert "cpu-1-0 rose from" in text, text
+    assert ("rate fell" in text) == (trend < -5.0), (trend, text)
+print("ok   a falling fake frequency alone is no slowdown")
