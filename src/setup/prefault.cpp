@@ -1,11 +1,16 @@
 // Faulting in the read-only pages of a loaded object, at setup.
 #include "prefault.h"
 
+#include <fcntl.h>
 #include <link.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -66,6 +71,26 @@ int map_if_holder(dl_phdr_info* info, std::size_t /*size*/, void* data) {
   return 1;  // done
 }
 
+// Larger than any heap or stack of this program; a sanitizer's shadow.
+constexpr std::uintptr_t kLargestMapping = std::uintptr_t{1} << 28;
+
+#if defined(__GNUC__)
+__attribute__((no_sanitize("address", "thread")))
+#endif
+void write_resident(std::uintptr_t lo, std::uintptr_t hi,
+                    std::uintptr_t page) {
+  unsigned char resident[64];
+  for (std::uintptr_t at = lo; at < hi; at += 64 * page) {
+    const std::uintptr_t end = hi - at < 64 * page ? hi : at + 64 * page;
+    if (mincore(reinterpret_cast<void*>(at), end - at, resident) != 0) return;
+    for (std::uintptr_t p = at; p < end; p += page) {
+      if ((resident[(p - at) / page] & 1) == 0) continue;
+      __atomic_fetch_or(reinterpret_cast<unsigned char*>(p), 0,
+                        __ATOMIC_RELAXED);
+    }
+  }
+}
+
 void visit_pages_of(std::uintptr_t address, bool writable) {
   const long page = sysconf(_SC_PAGESIZE);
   Target t{address, static_cast<std::uintptr_t>(page > 0 ? page : 4096),
@@ -81,4 +106,36 @@ void map_readonly_pages_of(std::uintptr_t address) {
 
 void write_writable_pages_of(std::uintptr_t address) {
   visit_pages_of(address, true);
+}
+
+void write_resident_pages() {
+  const long page_size = sysconf(_SC_PAGESIZE);
+  const std::uintptr_t page =
+      static_cast<std::uintptr_t>(page_size > 0 ? page_size : 4096);
+  const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  // The whole list first: writing pages while it is read could change it.
+  std::string maps;
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(fd, buf, sizeof buf)) > 0)
+    maps.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  std::size_t at = 0;
+  while (at < maps.size()) {
+    std::size_t end = maps.find('\n', at);
+    if (end == std::string::npos) end = maps.size();
+    const std::string line = maps.substr(at, end - at);
+    at = end + 1;
+    // "lo-hi perms offset device inode path"
+    char* after = nullptr;
+    const std::uintptr_t lo = std::strtoull(line.c_str(), &after, 16);
+    if (*after != '-') continue;
+    const std::uintptr_t hi = std::strtoull(after + 1, &after, 16);
+    if (std::strncmp(after, " rw-p", 5) != 0 || hi <= lo ||
+        hi - lo > kLargestMapping) {
+      continue;
+    }
+    write_resident(lo, hi, page);
+  }
 }

@@ -17,6 +17,16 @@ void map_readonly_pages_of(std::uintptr_t address);
 // the dynamic linker made read-only after relocation are only read.
 void write_writable_pages_of(std::uintptr_t address);
 
+// Writes one byte of every resident page of this process's private
+// writable mappings, atomically and without changing it: after a fork,
+// every such page is shared with the child until one of them writes it,
+// and the first write (the kernel's own too, such as its updates of the
+// thread's restartable-sequence area when it is preempted) faults.  Called
+// in the parent and in the child just after a fork, so that none of those
+// faults lands inside a timed pass.  Mappings of a size that only a
+// sanitizer's shadow has are left alone.
+void write_resident_pages();
+
 template <typename Function>
 std::uintptr_t address_of(Function* f) {
   return reinterpret_cast<std::uintptr_t>(f);

@@ -19,6 +19,7 @@
 #include "control.h"
 #include "cpus.h"
 #include "diagnostics.h"
+#include "prefault.h"
 #include "signals.h"
 
 namespace {
@@ -96,9 +97,12 @@ int wait_for_start(int start_fd) {
   if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);  // the report lines
   TimedRun r;
   r.cpu = cpu;
-  // Readings of its own: the parent's pages, shared until written, would
-  // fault on the first write of each inside the timed region.
-  if (!timed_control_reserve(kReadingsCapacity)) {
+  // Readings of its own, and its own copy of every page it shares with the
+  // parent: a shared page faults on the first write of each, and that must
+  // not be inside the timed region.
+  const bool reserved = timed_control_reserve(kReadingsCapacity);
+  if (reserved) write_resident_pages();
+  if (!reserved) {
     r.status = RUN_FAILED;
     r.problem = "no memory for its readings";
   } else if (cpu >= 0 && !pin_to_cpu(cpu)) {

@@ -21,7 +21,8 @@ std::string at_time(double t) {
 
 std::string mhz(std::int32_t khz) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.0f MHz", khz / 1000.0);
+  // Whole MHz, cut as the environment's lines cut them.
+  std::snprintf(buf, sizeof buf, "%ld MHz", static_cast<long>(khz / 1000));
   return buf;
 }
 

@@ -304,16 +304,18 @@ int run(int argc, char** argv) {
   if (!within_limits(plan)) return EXIT_BAD_INPUT;
   std::vector<TimedRun> runs;
   runs.reserve(runs_planned(plan));
-  if (!timed_control_reserve(kReadingsCapacity)) return out_of_memory();
-  std::FILE* out = open_report(o.json);
-  if (out == nullptr) return EXIT_FAILED;
-
   const Environment environment = read_environment();
   plan.environment = &environment;
+  // The sampler starts before the memory that the runs write is set up:
+  // what a child shares with its parent costs the parent a page fault at
+  // the first write after the fork.
   if (o.sensor_seconds > 0.0) {
     start_sensors(plan);
     plan.sensors = true;
   }
+  if (!timed_control_reserve(kReadingsCapacity)) return out_of_memory();
+  std::FILE* out = open_report(o.json);
+  if (out == nullptr) return EXIT_FAILED;
   timed_control_set_seconds(o.seconds);
   catch_signals();
   const Stop stop = run_all(plan, runs);

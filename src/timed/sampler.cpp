@@ -21,6 +21,7 @@
 
 #include "control.h"
 #include "cpus.h"
+#include "prefault.h"
 #include "process_clock.h"
 #include "signals.h"
 
@@ -71,8 +72,8 @@ timespec to_timespec(double seconds) {
   return ts;
 }
 
-// The CPU clock of another process, as the kernel numbers it: the process
-// id inverted, shifted by 3, and 2 for the scheduler's clock.
+// The CPU clock of a process, as the kernel numbers it: the process id
+// inverted, shifted by 3, and 2 for the scheduler's clock.
 double cpu_seconds_of(pid_t pid) {
   const clockid_t clock =
       static_cast<clockid_t>((~static_cast<unsigned>(pid) << 3) | 2u);
@@ -226,6 +227,7 @@ void start_sampler(const std::vector<SensorSource>& sources, double interval,
   }
   sampler.pid = pid;
   s.status = "ok";
+  write_resident_pages();  // none of them shared with the sampler any more
 }
 
 void sampler_run_starts(const char* benchmark, int run, int runs,
@@ -237,8 +239,8 @@ void sampler_run_starts(const char* benchmark, int run, int runs,
   b.runs = runs;
   b.copies = copies;
   b.seconds = seconds;
-  b.cpu_at_start = 0.0;
-  read_process_cpu_seconds(b.cpu_at_start);
+  // The clock that the sampler reads of this process, not the runs' own.
+  b.cpu_at_start = cpu_seconds_of(getpid());
   b.wall_at_start = read_monotonic_seconds();
   b.active.store(1);
 }

@@ -24,14 +24,17 @@ EXPECTED = os.path.join(os.path.dirname(__file__), "scripted_clock")
 
 CASES = [
     ("cpubench", CPUBENCH, []),
-    ("text", TIMED, ["--seconds", "0.03", "--repeat", "2"]),
-    ("short", TIMED, ["--only", "dhrystone", "--seconds", "0.1", "--repeat", "1"]),
+    # The sensors are off: their samples follow the real clock.
+    ("text", TIMED, ["--seconds", "0.03", "--repeat", "2", "--sensors", "off"]),
+    ("short", TIMED, ["--only", "dhrystone", "--seconds", "0.1", "--repeat", "1",
+                      "--sensors", "off"]),
     ("json", TIMED, ["--only", "dhrystone", "--seconds", "0.7", "--repeat", "2",
-                     "--format", "json"]),
+                     "--format", "json", "--sensors", "off"]),
     ("copies", TIMED, ["--only", "dhrystone", "--seconds", "0.2", "--repeat", "1",
-                       "--copies", "2"]),
+                       "--copies", "2", "--sensors", "off"]),
     ("copies_json", TIMED, ["--only", "dhrystone", "--seconds", "0.2", "--repeat",
-                            "2", "--copies", "2", "--format", "json"]),
+                            "2", "--copies", "2", "--format", "json",
+                            "--sensors", "off"]),
     ("help", TIMED, ["--help"]),
     ("bad_seconds", TIMED, ["--seconds", "0.01-"]),
     ("bad_copies", TIMED, ["--copies", "1025"]),

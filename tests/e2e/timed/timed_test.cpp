@@ -194,7 +194,7 @@ TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {
   const std::string usage =
       "usage: cpubench-timed [--seconds S] [--repeat N] "
       "[--only whetstone|dhrystone] [--cpu LIST] [--copies N|all] "
-      "[--format text|json] [--help] [--version]\n";
+      "[--sensors off|S] [--format text|json] [--help] [--version]\n";
   // A CPU this process may not run on: one past the last it may.
   cpu_set_t set;
   CPU_ZERO(&set);

@@ -6,7 +6,7 @@ a policy removed mid-run is missing from then on; bad files give their
 status and no value; zones this user may not read give the Android hint;
 time_in_state gives the run's residency; no sampler outlives the program,
 however it ends; and a falling fake frequency alone never makes a slowdown.
-Usage: sensors_test.py --emulator=COMMAND <cpubench-timed>"""
+Usage: fake_phone_test.py --emulator=COMMAND <cpubench-timed>"""
 import json
 import os
 import re
@@ -66,7 +66,7 @@ def check_played(doc, player, path, statuses):
         assert st in statuses, (path, st)
         if v is None:
             continue
-        assert f"{v}\n" in player.written(path, t), (path, v, t, player.log)
+        assert f"{v}\n" in player.written(path, t), (path, v, t, player.written(path, t)[-3:])
         seen.add(v)
     # The run saw the player's changes, not only the tree's first values.
     assert len(seen) >= 3, (path, seen)
@@ -107,8 +107,8 @@ with tempfile.TemporaryDirectory() as root:
     axis = doc["sensors"]["monotonic_origin"]
     at = f"{times[first_new] - axis:.1f}".removesuffix(".0")
     evidence = doc["runs"][0]["sensors"]
-    assert (f"{POLICY} requested {steps[2] / 1000:.0f} MHz, then "
-            f"{steps[1] / 1000:.0f} MHz from {at} s") in evidence, evidence
+    assert (f"{POLICY} requested {steps[2] // 1000} MHz, then "
+            f"{steps[1] // 1000} MHz from {at} s") in evidence, evidence
 
     times, values, status = column(doc, CPUFREQ + OTHER + "/scaling_cur_freq")
     removed = next(t for t, p, text in player.log if p == CPUFREQ + OTHER)
