@@ -36,7 +36,45 @@ std::string encode(const TimedRun& r) {
                 r.per_second, r.peak, w.windows, w.disturbed ? 1 : 0, w.trend,
                 w.low_high_ratio, w.seconds_for_peak, r.cpu_start, r.cpu_end,
                 r.wall_start, r.wall_end, r.cpu_share);
-  return buf + r.problem + "\n";
+  // Then the timeline, on a line of its own: its figures, then each bin.
+  const Timeline& tl = r.timeline;
+  std::string out = buf + r.problem + "\n";
+  std::snprintf(buf, sizeof buf, "%a %d %a %a %zu", tl.bin_seconds,
+                tl.full_bins, tl.stability_percent, tl.slow_from, tl.t.size());
+  out += buf;
+  for (std::size_t i = 0; i < tl.t.size(); ++i) {
+    std::snprintf(buf, sizeof buf, " %a %a %a", tl.t[i], tl.rate[i],
+                  tl.cpu_share[i]);
+    out += buf;
+  }
+  return out + "\n";
+}
+
+// The timeline's line, as encode writes it.
+bool decode_timeline(const std::string& line, Timeline& tl) {
+  const char* at = line.c_str();
+  char* end = nullptr;
+  const auto number = [&](double& v) {
+    v = std::strtod(at, &end);
+    const bool ok = end != at;
+    at = end;
+    return ok;
+  };
+  double full = 0, count = 0;
+  if (!number(tl.bin_seconds) || !number(full) ||
+      !number(tl.stability_percent) || !number(tl.slow_from) ||
+      !number(count) || count < 0 || count > 1e7) {
+    return false;
+  }
+  tl.full_bins = static_cast<int>(full);
+  for (long i = 0; i < static_cast<long>(count); ++i) {
+    double t = 0, rate = 0, share = 0;
+    if (!number(t) || !number(rate) || !number(share)) return false;
+    tl.t.push_back(t);
+    tl.rate.push_back(rate);
+    tl.cpu_share.push_back(share);
+  }
+  return true;
 }
 
 bool decode(const std::string& line, TimedRun& r) {
@@ -64,9 +102,14 @@ bool decode(const std::string& line, TimedRun& r) {
   r.wall_start = std::strtod(s[7], nullptr);
   r.wall_end = std::strtod(s[8], nullptr);
   r.cpu_share = std::strtod(s[9], nullptr);
-  r.problem = line.substr(static_cast<std::size_t>(used));
-  while (!r.problem.empty() && r.problem.back() == '\n') r.problem.pop_back();
-  return true;
+  // The format's last space may skip past the line's end when the
+  // problem is empty.
+  const std::size_t first_end = line.find('\n');
+  if (first_end == std::string::npos) return false;
+  const std::size_t from =
+      std::min(static_cast<std::size_t>(used), first_end);
+  r.problem = line.substr(from, first_end - from);
+  return decode_timeline(line.substr(first_end + 1), r.timeline);
 }
 
 // Waits for the parent's start byte.  1: start; 0: the parent will not

@@ -111,9 +111,15 @@ bool run_copy_round(const Plan& p, const BenchmarkInfo& b, int i,
                     std::vector<TimedRun>& runs) {
   const std::vector<int> first(p.cpus.begin(),
                                p.cpus.begin() + (p.cpus.empty() ? 0 : 1));
-  if (!run_copies(b, i, 1, first, p.options, runs) ||
-      (p.copies > 1 && caught_signal() == 0 &&
-       !run_copies(b, i, p.copies, p.cpus, p.options, runs))) {
+  const auto round = [&](int copies, const std::vector<int>& cpus) {
+    sampler_run_starts(b.title, i, p.options.repeat, p.options.seconds,
+                       copies);
+    const bool started = run_copies(b, i, copies, cpus, p.options, runs);
+    sampler_run_ends("");
+    return started;
+  };
+  if (!round(1, first) ||
+      (p.copies > 1 && caught_signal() == 0 && !round(p.copies, p.cpus))) {
     print_failure(kProgram, "cannot start the copies");
     return false;
   }

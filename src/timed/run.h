@@ -36,7 +36,7 @@ struct TimedRun {
   double wall_end = NAN;
   double cpu_share = NAN;  // CPU seconds over wall seconds
   int copy_cpus = 0;       // copies: the CPUs that the round's copies had
-  Timeline timeline;       // empty for a copy: it stays in the copy
+  Timeline timeline;
   // Each policy's time at each frequency over the run, with the sensors on.
   std::vector<Residency> residency;
   int cpu = -1;        // the CPU it was pinned to, or -1

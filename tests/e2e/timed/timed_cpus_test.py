@@ -91,6 +91,12 @@ assert math.isclose(rnd["aggregate"], sum(wall_rate(r) for r in copies)), rnd
 assert math.isclose(rnd["scaling"], rnd["aggregate"] / wall_rate(single[0])), rnd
 for r in copies + single:
     assert 0 < r["cpu_share"] <= 1.05, r
+    # Each copy's timeline comes back from it, on the program's time axis:
+    # the copies of one round start together, after the copy alone.
+    tl = r["timeline"]
+    assert tl["t"] and len(tl["t"]) == len(tl["rate"]) == len(tl["cpu_share"]), r
+assert copies[0]["timeline"]["t"][0] == copies[1]["timeline"]["t"][0], copies
+assert copies[0]["timeline"]["t"][0] >= single[0]["timeline"]["t"][-1], doc["runs"]
 assert doc["copies_summary"][0]["aggregate"]["median"] == rnd["aggregate"]
 
 # Copies that crash, give wrong results or cannot read the clock: each is

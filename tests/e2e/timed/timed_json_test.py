@@ -88,6 +88,12 @@ for r in runs:
     # Wall time is at least the CPU time the run had, on its one thread.
     assert r["wall_seconds"] > 0 and 0 < r["cpu_share"] <= 1.0 + 1e-3, r
     assert r["wall_seconds"] * r["cpu_share"] <= r["seconds"] + 0.001, r
+    # The timeline: one entry a bin in each column, bins one after another.
+    tl = r["timeline"]
+    assert tl["t"] and len(tl["t"]) == len(tl["rate"]) == len(tl["cpu_share"]), r
+    assert all(b - a == tl["bin_seconds"] for a, b in zip(tl["t"], tl["t"][1:])), tl
+    assert all(x is None or x > 0 for x in tl["rate"]), tl
+    assert all(x is None or 0 < x <= 1.05 for x in tl["cpu_share"]), tl
 
 summary = {s["benchmark"]: s for s in doc["summary"]}
 assert set(summary) == {"whetstone", "dhrystone"}
