@@ -96,7 +96,7 @@ void draw_progress(Board& b, pid_t parent) {
       const double done = cpu_seconds_of(parent) - b.cpu_at_start;
       if (!std::isnan(done)) {
         n += std::snprintf(line + n, sizeof line - n,
-                           ": %.0f of %g CPU s, %.0f s left", done, b.seconds,
+                           ": %.1f of %g CPU s, %.1f s left", done, b.seconds,
                            std::max(0.0, b.seconds - done));
       }
     }

@@ -1,6 +1,7 @@
 """bench/compare on constructed result files, and once on real runs: a
 build at -O0 against the optimised one is slower.
-And bench/repeat --compare X X, the A/A noise test, keeps its sides apart.
+And bench/repeat --compare X X, the A/A noise test, keeps its sides apart,
+and --args-b gives B's runs options of their own.
 Usage: compare_test.py --emulator=COMMAND <bench/compare> <cpubench-timed>
                        <cpubench-timed at -O0>"""
 import json
@@ -144,6 +145,17 @@ with tempfile.TemporaryDirectory() as tmp:
                               "the processes\n")[1]
     assert "  Dhrystone sustained " in verdicts and " p " in verdicts, r.stdout
     assert "too few processes" in verdicts, r.stdout
+
+    # --args-b: B's runs get their own options.
+    r = subprocess.run([sys.executable, repeat, "-n", "1", "--args",
+                        "--seconds 0.02 --repeat 1 --only dhrystone", "--args-b",
+                        "--seconds 0.02 --repeat 1 --only whetstone", "--compare",
+                        TIMED, TIMED], capture_output=True, text=True, check=True)
+    a, b = r.stdout.split("\nB: ", 1)
+    b = b.split("B / A:")[0]
+    assert "--only dhrystone" in a.splitlines()[0] and "--only whetstone" in b.splitlines()[0], r.stdout
+    assert "Dhrystone sustained" in a and "Whetstone" not in a, r.stdout
+    assert "Whetstone" in b and "Dhrystone sustained" not in b, r.stdout
 
     # Every run of every process, and every CPU apart.
     cpus = sorted(os.sched_getaffinity(0))[:2]

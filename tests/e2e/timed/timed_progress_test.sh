@@ -11,3 +11,28 @@ printf '%s\n' "$out" | grep -q '^\[1/1\] dhrystone run 1 of 1, 0.01 CPU seconds'
   exit 1
 }
 echo "ok   progress line on the terminal"
+
+# With the sensors on, the sampler redraws one line during the run: the
+# run, its CPU seconds so far and left, then the last run's rate; it is
+# cleared before anything else is written.  With them off there is none.
+out=$("$script" -qec "$program --seconds 1.2 --repeat 2 --only dhrystone --sensors 0.2 >/dev/null" /dev/null)
+esc=$(printf '\033')
+cr=$(printf '\r')
+printf '%s\n' "$out" | grep -q "${cr}Dhrystone run 1 of 2: [0-9.]* of 1.2 CPU s, [0-9.]* s left${esc}\[K" || {
+  echo "FAIL no progress line drawn during the run: $out"
+  exit 1
+}
+printf '%s\n' "$out" | grep -q "${cr}Dhrystone run 2 of 2: .*; last run [0-9.]* VAX MIPS${esc}\[K" || {
+  echo "FAIL no last rate on the second run's line: $out"
+  exit 1
+}
+printf '%s\n' "$out" | grep -q "${cr}${esc}\[K\[2/2\]" || {
+  echo "FAIL the line is not cleared before the next output: $out"
+  exit 1
+}
+out=$("$script" -qec "$program --seconds 1.2 --repeat 1 --only dhrystone --sensors off >/dev/null" /dev/null)
+if printf '%s\n' "$out" | grep -q "CPU s, "; then
+  echo "FAIL a progress line with the sensors off: $out"
+  exit 1
+fi
+echo "ok   the sampler's progress line, its last rate, cleared; none with the sensors off"
