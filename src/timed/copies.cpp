@@ -106,8 +106,7 @@ bool decode(const std::string& line, TimedRun& r) {
   // problem is empty.
   const std::size_t first_end = line.find('\n');
   if (first_end == std::string::npos) return false;
-  const std::size_t from =
-      std::min(static_cast<std::size_t>(used), first_end);
+  const std::size_t from = std::min(static_cast<std::size_t>(used), first_end);
   r.problem = line.substr(from, first_end - from);
   return decode_timeline(line.substr(first_end + 1), r.timeline);
 }

@@ -101,14 +101,18 @@ std::string json_numbers(const std::vector<double>& v) {
   return out + "]";
 }
 
-// The run's bins as column arrays, and the figures drawn from them.
-void print_timeline(std::FILE* out, const Timeline& tl) {
+// The run's bins as column arrays, its span on the same axis, and the
+// figures drawn from them.
+void print_timeline(std::FILE* out, const TimedRun& r, double origin) {
+  const Timeline& tl = r.timeline;
   std::fprintf(out,
-               ", \"timeline\": {\"bin_seconds\": %s, \"t\": %s, \"rate\": %s, "
-               "\"cpu_share\": %s}, \"stability_percent\": %s, "
-               "\"slow_from\": %s",
-               json_number(tl.bin_seconds).c_str(), json_numbers(tl.t).c_str(),
-               json_numbers(tl.rate).c_str(),
+               ", \"timeline\": {\"bin_seconds\": %s, \"start\": %s, "
+               "\"end\": %s, \"t\": %s, \"rate\": %s, \"cpu_share\": %s}, "
+               "\"stability_percent\": %s, \"slow_from\": %s",
+               json_number(tl.bin_seconds).c_str(),
+               json_number(r.wall_start - origin).c_str(),
+               json_number(r.wall_end - origin).c_str(),
+               json_numbers(tl.t).c_str(), json_numbers(tl.rate).c_str(),
                json_numbers(tl.cpu_share).c_str(),
                json_number(tl.stability_percent).c_str(),
                json_number(tl.slow_from).c_str());
@@ -166,7 +170,7 @@ void print_run(std::FILE* out, const TimedReport& report, const TimedRun& r) {
                cpu(r.cpu).c_str(), cpu(r.cpu_start).c_str(),
                cpu(r.cpu_end).c_str(), json_bool(migrated(r)), r.copies,
                r.copy);
-  print_timeline(out, r.timeline);
+  print_timeline(out, r, report.origin);
   const bool sensed = report.sensors != nullptr &&
                       report.sensors->status == "ok" &&
                       report.environment != nullptr && r.copies == 0 &&

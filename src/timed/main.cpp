@@ -112,8 +112,7 @@ bool run_copy_round(const Plan& p, const BenchmarkInfo& b, int i,
   const std::vector<int> first(p.cpus.begin(),
                                p.cpus.begin() + (p.cpus.empty() ? 0 : 1));
   const auto round = [&](int copies, const std::vector<int>& cpus) {
-    sampler_run_starts(b.title, i, p.options.repeat, p.options.seconds,
-                       copies);
+    sampler_run_starts(b.title, i, p.options.repeat, p.options.seconds, copies);
     const bool started = run_copies(b, i, copies, cpus, p.options, runs);
     sampler_run_ends("");
     return started;

@@ -116,3 +116,41 @@ class Player:
         """The texts written to `path` up to the time `before`, the first
         one of the tree included."""
         return [text for t, p, text in self.log if p == path and t <= before]
+
+
+def throttling(policy, at, seconds):
+    """A phone that heats: `policy` steps down from its maximum to the next
+    frequency at `at`; the zones warm all along, the CPU's faster; the
+    battery warms slowly."""
+    steps = STEPS_KHZ[policy]
+    schedule = [(at, CPUFREQ + policy + "/scaling_cur_freq", f"{steps[1]}\n")]
+    for i in range(int(seconds * 4) + 1):
+        t = i / 4
+        for zone, rise in ((0, 2.0), (1, 4.0), (2, 1.0), (3, 0.5)):
+            schedule.append((t, THERMAL + f"thermal_zone{zone}/temp",
+                             f"{int(35000 + 1000 * rise * t)}\n"))
+        schedule.append((t, BATTERY + "temp", f"{int(310 + 2 * t)}\n"))
+    return schedule
+
+
+if __name__ == "__main__":
+    # The run behind the README's picture: a fake phone that throttles,
+    # measured by cpubench-timed built with the throttling fixture.
+    # Usage: fake_phone.py <cpubench-timed_throttled> OUT.json
+    import subprocess
+    import sys
+    import tempfile
+    exe, out = sys.argv[1:]
+    with tempfile.TemporaryDirectory() as root:
+        build(root)
+        player = Player(root, throttling("policy4", 3.0, 10.0))
+        with open(out, "w") as f:
+            proc = subprocess.Popen(
+                ["taskset", "-c", "4", exe, "--seconds", "4", "--repeat", "2", "--only",
+                 "dhrystone", "--cpu", "4", "--sensors", "0.5", "--format", "json"],
+                stdout=f, env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root,
+                                   CPUBENCH_THROTTLE="3,0.75"))
+            player.start()
+            proc.wait()
+            player.join()
+        sys.exit(proc.returncode)

@@ -24,7 +24,8 @@ def run(tl, **fields):
 
 
 doc = {"program": "cpubench-timed", "runs": [
-    run({"bin_seconds": 1, "t": [0, 1, 2, 3], "rate": [200.0, None, 100.0, 160.0],
+    run({"bin_seconds": 1, "start": 0.2, "end": 3.4, "t": [0, 1, 2, 3],
+         "rate": [200.0, None, 100.0, 160.0],
          "cpu_share": [1.0, None, 1.0, 0.5]}, stability_percent=50.0),
     run({"bin_seconds": 1, "t": [], "rate": [], "cpu_share": []}, run=2),
     run({"bin_seconds": 1, "t": [4, 5], "rate": [30.0, 30.0], "cpu_share": [1, 1]},
@@ -54,13 +55,16 @@ with tempfile.TemporaryDirectory() as tmp:
     series = data["runs"]
     assert [s["label"] for s in series] == ["dhrystone run 1", "dhrystone run 3, CPU 2"], series
     assert series[0]["t"] == [0, 1, 2, 3], series[0]
+    # Percent of the fastest bin of the benchmark's runs, whichever run.
     assert series[0]["percent"] == [100.0, None, 50.0, 80.0], series[0]
-    assert series[1]["percent"] == [100.0, 100.0], series[1]
+    assert series[1]["percent"] == [15.0, 15.0], series[1]
+    assert (series[0]["start"], series[0]["end"]) == (0.2, 3.4), series[0]
+    assert (series[1]["start"], series[1]["end"]) == (4, 6), series[1]  # from its bins
     freq, temp = data["frequency"], data["temperature"]
     assert [f["label"] for f in freq] == ["policy4 requested", "policy4 hardware"], freq
     assert freq[0]["t"] == [0.5, 1.5, 2.5], freq
     assert freq[0]["y"] == [2419.2, None, 1804.8] and freq[1]["hardware"], freq
-    assert [x["label"] for x in temp] == ["cpu-1-0", "battery"], temp
+    assert [x["label"] for x in temp] == ["cpu-1-0", "battery (power supply)"], temp
     assert temp[0]["y"] == [39.0, 45.5, None], temp
     assert [round(v, 6) for v in temp[1]["y"]] == [31.0, 31.2, 31.5], temp
     for name, head in (("p.png", b"\x89PNG"), ("p.svg", b"<?xml")):

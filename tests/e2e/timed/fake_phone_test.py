@@ -5,8 +5,11 @@ a frequency drop shows in the sample after it, and in the run's evidence;
 a policy removed mid-run is missing from then on; bad files give their
 status and no value; zones this user may not read give the Android hint;
 time_in_state gives the run's residency; no sampler outlives the program,
-however it ends; and a falling fake frequency alone never makes a slowdown.
-Usage: fake_phone_test.py --emulator=COMMAND <cpubench-timed>"""
+however it ends; a falling fake frequency alone never makes a slowdown,
+while a rate that falls with it (the throttling fixture) is reported with
+the frequency beside it.
+Usage: fake_phone_test.py --emulator=COMMAND <cpubench-timed>
+                          <cpubench-timed built with the throttling fixture>"""
 import json
 import os
 import re
@@ -22,7 +25,8 @@ import fake_phone  # noqa: E402
 import programs  # noqa: E402
 from fake_phone import CPUFREQ, THERMAL, BATTERY  # noqa: E402
 
-EMULATOR, TIMED = programs.arguments(["cpubench-timed"])
+EMULATOR, TIMED, THROTTLED = programs.arguments(
+    ["cpubench-timed", "cpubench-timed built with the throttling fixture"])
 ALLOWED = sorted(os.sched_getaffinity(0))
 PIN = max([c for c in ALLOWED if c <= 7], default=ALLOWED[0])
 POLICY = fake_phone.policy_of(PIN) or "policy0"
@@ -36,10 +40,10 @@ def start(root, *args, **options):
                           *args, env=env, text=True, **options)
 
 
-def run(root, *args, player=None, user=()):
+def run(root, *args, player=None, user=(), exe=TIMED, env=None):
     proc = subprocess.Popen(list(user) + programs.command(
-        EMULATOR, TIMED, "--repeat", "1", "--only", "dhrystone", *args),
-        env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root), text=True,
+        EMULATOR, exe, "--repeat", "1", "--only", "dhrystone", *args),
+        env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root, **(env or {})), text=True,
         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if player:
         player.start()
@@ -232,3 +236,19 @@ with tempfile.TemporaryDirectory() as root:
     assert "cpu-1-0 rose from" in text, text
     assert ("rate fell" in text) == (trend < -5.0), (trend, text)
 print("ok   a falling fake frequency alone is no slowdown")
+
+# The same, from a CPU that does slow down when the frequency falls: the
+# report says the rate fell, and gives the frequency and the heat beside it.
+with tempfile.TemporaryDirectory() as root:
+    fake_phone.build(root)
+    player = fake_phone.Player(root, fake_phone.throttling(POLICY, 1.5, 5.0))
+    text = run(root, "--seconds", "4", "--sensors", "0.25", "--cpu", str(PIN),
+               player=player, exe=THROTTLED, env={"CPUBENCH_THROTTLE": "1.5,0.5"})
+    steps = fake_phone.STEPS_KHZ[POLICY]
+    warning = next((line for line in text.splitlines()
+                    if line.startswith("  warning: run 1's rate fell ")), None)
+    assert warning is not None, text
+    assert (f"; {POLICY} requested {steps[2] // 1000} MHz, then {steps[1] // 1000} "
+            f"MHz from ") in warning, warning
+    assert "; cpu-1-0 rose from " in warning and "; CPU share " in warning, warning
+print("ok   a rate that falls with the frequency: the warning gives both")
