@@ -142,19 +142,7 @@ void thin_out(Board& b, std::size_t sources) {
     }
     if (getppid() != parent) _exit(0);
     SensorReading* row = readings() + static_cast<std::size_t>(b.count) * n;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (slow[i] && k % kSlowEvery != 0) {
-        row[i] = SensorReading{};
-        row[i].status = SAMPLE_SLOW;
-        continue;
-      }
-      const double start = read_monotonic_seconds();
-      row[i] = read_sensor(sources[i]);
-      if (slow[i] || read_monotonic_seconds() - start > kSlowReadSeconds) {
-        slow[i] = true;
-        row[i].status = SAMPLE_SLOW;
-      }
-    }
+    sample_sources(sources, slow, k, row);
     times()[b.count] = read_monotonic_seconds() - origin;
     b.count.fetch_add(1);
     if (static_cast<std::size_t>(b.count.load()) == sampler.capacity)

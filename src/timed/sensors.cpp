@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "diagnostics.h"
+#include "process_clock.h"
 
 namespace {
 
@@ -138,6 +139,24 @@ SensorReading read_sensor(const SensorSource& s) {
     return r;
   }
   return parse_sensor(s.kind, buf, static_cast<std::size_t>(n));
+}
+
+void sample_sources(const std::vector<SensorSource>& sources,
+                    std::vector<bool>& slow, long k, SensorReading* row,
+                    SensorRead read) {
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (slow[i] && k % kSlowEvery != 0) {
+      row[i] = SensorReading{};
+      row[i].status = SAMPLE_SLOW;
+      continue;
+    }
+    const double start = read_monotonic_seconds();
+    row[i] = read(sources[i]);
+    if (slow[i] || read_monotonic_seconds() - start > kSlowReadSeconds) {
+      slow[i] = true;
+      row[i].status = SAMPLE_SLOW;
+    }
+  }
 }
 
 std::string sensor_status(const SensorReading& r) {

@@ -58,6 +58,15 @@ struct SensorReading {
 
 // Reads a source with system calls only: the sampler calls it.
 SensorReading read_sensor(const SensorSource& source);
+using SensorRead = SensorReading (*)(const SensorSource& source);
+
+// Sample `k` (counted from 0) of every source into `row`, one reading a
+// source.  A source whose read took longer than kSlowReadSeconds is slow
+// from then on (`slow` remembers it): read only every kSlowEvery-th sample,
+// and every reading of it "slow", with its value where it was read.
+void sample_sources(const std::vector<SensorSource>& sources,
+                    std::vector<bool>& slow, long k, SensorReading* row,
+                    SensorRead read = read_sensor);
 
 // The reading of a source of this kind that held `text` (`size` bytes).
 SensorReading parse_sensor(SensorKind kind, const char* text, std::size_t size);

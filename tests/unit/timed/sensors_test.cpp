@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "evidence.h"
+#include "process_clock.h"
 
 namespace {
 
@@ -87,6 +88,39 @@ TEST(Sensors, TimeInStateGivesTheRunsResidency) {
                                     parse_time_in_state(c.after));
     EXPECT_EQ(bad.status, c.status) << c.after;
     EXPECT_TRUE(bad.khz.empty()) << c.after;
+  }
+}
+
+// A reader whose reads of the source named "slow" take 6 ms.
+SensorReading read_slowly(const SensorSource& s) {
+  if (s.name == "slow") {
+    const double until = read_monotonic_seconds() + 0.006;
+    while (read_monotonic_seconds() < until) {
+    }
+  }
+  return parse_sensor(s.kind, "1000\n", 5);
+}
+
+TEST(Sensors, ASlowSourceIsReadLessOftenAndSaysSo) {
+  const std::vector<SensorSource> sources = {
+      {SENSOR_ZONE_MILLI_C, "fast", "", "", ""},
+      {SENSOR_ZONE_MILLI_C, "slow", "", "", ""}};
+  std::vector<bool> slow(2, false);
+  std::vector<std::string> fast_status, slow_status;
+  std::vector<bool> slow_valued;
+  for (long k = 0; k < 2 * kSlowEvery + 1; ++k) {
+    SensorReading row[2];
+    sample_sources(sources, slow, k, row, read_slowly);
+    fast_status.push_back(sensor_status(row[0]));
+    slow_status.push_back(sensor_status(row[1]));
+    slow_valued.push_back(row[1].valued);
+  }
+  EXPECT_EQ(fast_status, std::vector<std::string>(2 * kSlowEvery + 1, "ok"));
+  EXPECT_EQ(slow_status, std::vector<std::string>(2 * kSlowEvery + 1, "slow"));
+  // Read at samples 0, 10 and 20 only, with the value read.
+  for (long k = 0; k < 2 * kSlowEvery + 1; ++k) {
+    EXPECT_EQ(slow_valued[static_cast<std::size_t>(k)], k % kSlowEvery == 0)
+        << k;
   }
 }
 
