@@ -2,6 +2,7 @@
 // program.
 #include "sampler.h"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -31,6 +32,7 @@ namespace {
 struct Board {
   std::atomic<int> count;  // samples written, by the sampler
   double interval;         // its interval now, by the sampler
+  int cpu;                 // the CPU it was pinned to, or -1, by the sampler
   // The progress line: the program fills in the run while `active` is 0,
   // then sets it; the sampler draws only while `drawing` is 1 and `active`
   // is 1, and the program waits for `drawing` to fall before it clears
@@ -130,7 +132,7 @@ void thin_out(Board& b, std::size_t sources) {
   const std::vector<SensorSource>& sources = sampler.series.sources;
   const std::size_t n = sources.size();
   std::vector<bool> slow(n, false);
-  if (cpu >= 0) pin_to_cpu(cpu);
+  b.cpu = cpu >= 0 && pin_to_cpu(cpu) ? cpu : -1;
   const double origin = timed_control_origin();
   double next =
       origin +
@@ -189,6 +191,7 @@ void start_sampler(const std::vector<SensorSource>& sources, double interval,
   sampler.memory = m;
   Board* b = new (m) Board{};
   b->interval = interval;
+  b->cpu = -1;
   const pid_t parent = getpid();
   std::fflush(nullptr);  // nothing buffered is written twice
   hold_signals(true);
@@ -203,6 +206,10 @@ void start_sampler(const std::vector<SensorSource>& sources, double interval,
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGXCPU, SIG_DFL);
     hold_signals(false);
+    // Standard error stays, for the progress line; standard output goes,
+    // so that a pipe of the report ends with the program, not with this.
+    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
     sample(parent, cpu, progress);
   }
   const int err = errno;
@@ -256,6 +263,7 @@ SensorSeries stop_sampler() {
     const Board& b = *board();
     const std::size_t count = static_cast<std::size_t>(b.count.load());
     s.interval = b.interval;
+    s.cpu = b.cpu;
     s.t.assign(times(), times() + count);
     s.readings.assign(readings(), readings() + count * s.sources.size());
     munmap(sampler.memory, sampler.bytes);
