@@ -2,8 +2,8 @@
 # Installs what the tests need (Debian packages, when something is missing)
 # and runs every test leg.  A CMake leg is a preset of CMakePresets.json,
 # configured, built and tested under its own name; the other legs are the
-# format check, a valgrind memcheck run of cpubench (on the gcc-O3 build,
-# which it builds itself) and the compile check against Android's headers
+# format check, valgrind memcheck runs of both programs (on the gcc-O3
+# build, which it builds itself) and the compile check against Android's headers
 # (skipped when CPUBENCH_ANDROID_HEADERS names none).
 #
 # Usage: tests/run_all.sh [leg ...]    (default: every leg)
@@ -24,6 +24,7 @@ have clang-format || need+=(clang-format)
 have valgrind || need+=(valgrind)
 have python3 || need+=(python3)
 have script || need+=(bsdutils)
+have setpriv || need+=(util-linux)
 /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || need+=(python3-matplotlib)
 have qemu-arm || need+=(qemu-user)
 have arm-linux-gnueabihf-g++ || need+=(g++-arm-linux-gnueabihf)
@@ -84,13 +85,19 @@ step() {
 run_leg() {
   case $1 in
     memcheck)
-      # One run of the optimised cpubench: no errors and no leaks.
+      # One run of the optimised cpubench: no errors and no leaks; and a
+      # short one of cpubench-timed with its sampler and copies: no errors,
+      # nothing lost (what its tables keep to the end is still reachable).
       if step memcheck sh -c 'cmake --preset gcc-O3 &&
-           cmake --build --preset gcc-O3 -j "$1" --target cpubench &&
+           cmake --build --preset gcc-O3 -j "$1" --target cpubench cpubench-timed &&
            valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
              --errors-for-leak-kinds=all --show-leak-kinds=all \
-             build/gcc-O3/cpubench' sh "$jobs"; then
-        ok memcheck "$(grep -Eo 'ERROR SUMMARY: [0-9]+ errors' "$logs/memcheck.log")"
+             build/gcc-O3/cpubench &&
+           valgrind --tool=memcheck --error-exitcode=1 --leak-check=full \
+             --errors-for-leak-kinds=definite,indirect \
+             build/gcc-O3/cpubench-timed --seconds 0.3 --repeat 1 --sensors 0.1 \
+             --copies 2 --only dhrystone' sh "$jobs"; then
+        ok memcheck "$(grep -c 'ERROR SUMMARY: 0 errors' "$logs/memcheck.log") processes, 0 errors"
       else
         fail memcheck
       fi ;;

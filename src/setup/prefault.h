@@ -24,7 +24,8 @@ void write_writable_pages_of(std::uintptr_t address);
 // thread's restartable-sequence area when it is preempted) faults.  Called
 // in the parent and in the child just after a fork, so that none of those
 // faults lands inside a timed pass.  Mappings of a size that only a
-// sanitizer's shadow has are left alone.
+// sanitizer's shadow has are left alone, and so is everything under
+// valgrind.
 void write_resident_pages();
 
 template <typename Function>
