@@ -158,7 +158,7 @@ std::string temperature_evidence(const SensorSeries& s, double from,
       best_last = last;
     }
   }
-  if (!any_zone) return "no thermal zones";
+  if (!any_zone) return "no thermal zone";
   if (range.first == range.second) return "temperatures: no sample";
   if (best < 0) return "temperatures " + status;
   const std::string name = zone_name(s.sources[static_cast<std::size_t>(best)]);
@@ -181,7 +181,7 @@ std::string run_evidence(const SensorSeries& s, const Environment& env,
       if (!fact.empty()) facts.push_back(fact);
     }
   }
-  if (env.policies.empty()) facts.push_back("no cpufreq policies");
+  if (env.policies.empty()) facts.push_back("no cpufreq policy");
   facts.push_back(temperature_evidence(s, from, to));
   char share[48];
   std::snprintf(share, sizeof share, "CPU share %.2f", r.cpu_share);

@@ -54,7 +54,7 @@ void print_residency(std::FILE* out, const TimedReport& report,
     const char* sep = "";
     for (std::size_t i = 0; i < res.khz.size(); ++i) {
       if (res.share[i] < 0.01) continue;
-      std::fprintf(out, "%s%.0f MHz %.0f %%", sep, res.khz[i] / 1000.0,
+      std::fprintf(out, "%s%ld MHz %.0f %%", sep, res.khz[i] / 1000,
                    res.share[i] * 100.0);
       sep = ", ";
     }
@@ -374,11 +374,23 @@ void print_sensors(std::FILE* out, const SensorSeries& s) {
   std::fprintf(out, "%zu samples, every %g s, by a process of its own",
                s.t.size(), s.interval);
   if (s.cpu >= 0) std::fprintf(out, " on CPU %d", s.cpu);
-  std::fprintf(out,
-               ": the requested frequency of %d polic%s (the hardware's of "
-               "%d), %d thermal zone%s, the battery\n",
-               requested, requested == 1 ? "y" : "ies", hardware, zones,
-               zones == 1 ? "" : "s");
+  std::string what;
+  if (requested > 0) {
+    what += "the requested frequency of " + std::to_string(requested) +
+            (requested == 1 ? " policy" : " policies");
+    if (hardware > 0)
+      what += " (the hardware's of " + std::to_string(hardware) + ")";
+    what += ", ";
+  }
+  if (zones > 0) {
+    what += std::to_string(zones) +
+            (zones == 1 ? " thermal zone" : " thermal zones") + ", ";
+  }
+  what += "the battery";
+  if (requested == 0) what += "; no cpufreq policy";
+  if (zones == 0)
+    what += requested == 0 ? ", no thermal zone" : "; no thermal zone";
+  std::fprintf(out, ": %s\n", what.c_str());
   const std::string denied = zones_denied(s);
   if (!denied.empty()) {
     std::fprintf(out,

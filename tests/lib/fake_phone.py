@@ -120,12 +120,17 @@ class Player:
 
 def throttling(policy, at, seconds):
     """A phone that heats: `policy` steps down from its maximum to the next
-    frequency at `at`; the zones warm all along, the CPU's faster; the
-    battery warms slowly."""
+    frequency at `at`, and its time_in_state counts the time at each; the
+    zones warm all along, the CPU's faster; the battery warms slowly."""
     steps = STEPS_KHZ[policy]
     schedule = [(at, CPUFREQ + policy + "/scaling_cur_freq", f"{steps[1]}\n")]
+    ticks = {khz: 100 * i for i, khz in enumerate(steps)}  # as build() wrote
     for i in range(int(seconds * 4) + 1):
         t = i / 4
+        # A quarter of a second, in 10 ms ticks, at the frequency of the time.
+        ticks[steps[2] if t < at else steps[1]] += 25
+        schedule.append((t, CPUFREQ + policy + "/stats/time_in_state",
+                         "".join(f"{khz} {ticks[khz]}\n" for khz in steps)))
         for zone, rise in ((0, 2.0), (1, 4.0), (2, 1.0), (3, 0.5)):
             schedule.append((t, THERMAL + f"thermal_zone{zone}/temp",
                              f"{int(35000 + 1000 * rise * t)}\n"))
@@ -134,20 +139,23 @@ def throttling(policy, at, seconds):
 
 
 if __name__ == "__main__":
-    # The run behind the README's picture: a fake phone that throttles,
-    # measured by cpubench-timed built with the throttling fixture.
-    # Usage: fake_phone.py <cpubench-timed_throttled> OUT.json
+    # The run behind the README's picture and sample: a fake phone that
+    # throttles at 3 s, measured on CPU 4 by cpubench-timed built with the
+    # throttling fixture, its passes a quarter slower from then on.
+    # Usage: fake_phone.py <cpubench-timed_throttled> OUT [ARGS...]
+    # (ARGS default: --format json)
     import subprocess
     import sys
     import tempfile
-    exe, out = sys.argv[1:]
+    exe, out = sys.argv[1:3]
+    args = sys.argv[3:] or ["--format", "json"]
     with tempfile.TemporaryDirectory() as root:
         build(root)
         player = Player(root, throttling("policy4", 3.0, 10.0))
         with open(out, "w") as f:
             proc = subprocess.Popen(
-                ["taskset", "-c", "4", exe, "--seconds", "4", "--repeat", "2", "--only",
-                 "dhrystone", "--cpu", "4", "--sensors", "0.5", "--format", "json"],
+                [exe, "--seconds", "4", "--repeat", "2", "--only", "dhrystone",
+                 "--cpu", "4", "--sensors", "0.5"] + args,
                 stdout=f, env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root,
                                    CPUBENCH_THROTTLE="3,0.75"))
             player.start()
