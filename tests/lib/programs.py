@@ -30,3 +30,12 @@ def run(emulator, exe, *args, **options):
 def start(emulator, exe, *args, **options):
     """Starts a program and returns at once."""
     return subprocess.Popen(command(emulator, exe, *args), **options)
+
+
+def running(pid):
+    """Alive and not a zombie left for an init that does not reap."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False

@@ -189,14 +189,6 @@ def children(pid):
     return found
 
 
-def running(pid):
-    try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
-
-
 with tempfile.TemporaryDirectory() as root:
     fake_phone.build(root)
     for how in (None, signal.SIGINT, signal.SIGTERM, signal.SIGKILL):
@@ -213,9 +205,9 @@ with tempfile.TemporaryDirectory() as root:
             proc.send_signal(how)
         proc.wait(timeout=120)
         deadline = time.monotonic() + 30
-        while any(map(running, sampler)) and time.monotonic() < deadline:
+        while any(map(programs.running, sampler)) and time.monotonic() < deadline:
             time.sleep(0.05)
-        assert not any(map(running, sampler)), f"sampler left after {how}"
+        assert not any(map(programs.running, sampler)), f"sampler left after {how}"
 print("ok   no sampler left after the end, SIGINT, SIGTERM or SIGKILL")
 
 # The fake frequency and temperatures fall and rise while the host's rate

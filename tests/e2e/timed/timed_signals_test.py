@@ -128,14 +128,6 @@ with tempfile.TemporaryDirectory() as tmp:
         except ProcessLookupError:
             pass
 
-    def running(pid):
-        """Alive and not a zombie left for an init that does not reap."""
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-        except OSError:
-            return False
-
     # SIGHUP (a closed ssh or adb session) and SIGXCPU (the soft CPU-time
     # limit) are handled as SIGTERM is.
     for sig in (signal.SIGHUP, signal.SIGXCPU):
@@ -159,9 +151,9 @@ with tempfile.TemporaryDirectory() as tmp:
         proc.kill()
         proc.communicate(timeout=300)
     end = time.monotonic() + 30
-    while any(running(pid) for pid in seen) and time.monotonic() < end:
+    while any(programs.running(pid) for pid in seen) and time.monotonic() < end:
         time.sleep(0.05)
-    left = [pid for pid in seen if running(pid)]
+    left = [pid for pid in seen if programs.running(pid)]
     for pid in left:
         os.kill(pid, signal.SIGKILL)
     assert not left, f"copies {left} outlive their parent"
