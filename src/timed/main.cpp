@@ -309,6 +309,9 @@ int run(int argc, char** argv) {
   if (!within_limits(plan)) return EXIT_BAD_INPUT;
   std::vector<TimedRun> runs;
   runs.reserve(runs_planned(plan));
+  // From here a signal stops the runs and leaves a report; the sampler
+  // sets its own handling.
+  catch_signals();
   const Environment environment = read_environment();
   plan.environment = &environment;
   // The sampler starts before the memory that the runs write is set up:
@@ -322,7 +325,6 @@ int run(int argc, char** argv) {
   std::FILE* out = open_report(o.json);
   if (out == nullptr) return EXIT_FAILED;
   timed_control_set_seconds(o.seconds);
-  catch_signals();
   const Stop stop = run_all(plan, runs);
   const SensorSeries sensors = stop_sampler();
   if (stop == Stop::cannot_write) return report_write_failure(kProgram);

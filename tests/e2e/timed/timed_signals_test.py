@@ -113,8 +113,9 @@ with tempfile.TemporaryDirectory() as tmp:
     path = os.path.join(tmp, "copies.txt")
     with open(path, "w") as out:
         proc = start(["--repeat", "3", "--copies", "2"], out)
-        seen = []
-        wait_for(lambda: seen.extend(children(proc.pid)) or seen, proc)
+        # The sampler is a child from the start; a copy makes a second.
+        seen = set()
+        wait_for(lambda: seen.update(children(proc.pid)) or len(seen) >= 2, proc)
         proc.send_signal(signal.SIGINT)
         _, err = proc.communicate(timeout=300)
     text = open(path).read()
@@ -146,8 +147,9 @@ with tempfile.TemporaryDirectory() as tmp:
     # with it all the same.
     with open(os.devnull, "w") as out:
         proc = start(["--seconds", "600", "--repeat", "1", "--copies", "2"], out)
-        seen = []
-        wait_for(lambda: seen.extend(children(proc.pid)) or seen, proc)
+        # The sampler is a child from the start; a copy makes a second.
+        seen = set()
+        wait_for(lambda: seen.update(children(proc.pid)) or len(seen) >= 2, proc)
         proc.kill()
         proc.communicate(timeout=300)
     end = time.monotonic() + 30
