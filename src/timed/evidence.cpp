@@ -168,14 +168,20 @@ std::string temperature_evidence(const SensorSeries& s, double from,
          celsius(best_first) + " to " + celsius(best_last);
 }
 
-std::string run_evidence(const SensorSeries& s, const Environment& env,
-                         const TimedRun& r, double origin) {
-  const double from = r.wall_start - origin;
-  const double to = r.wall_end - origin;
-  const Policy* own = policy_of(env, r.cpu >= 0 ? r.cpu : r.cpu_start);
+namespace {
+
+// The frequencies of `policies` (every policy when it is empty) and the
+// temperature over [from, to], as facts.
+std::vector<std::string> facts_over(const SensorSeries& s,
+                                    const Environment& env,
+                                    const std::vector<const Policy*>& policies,
+                                    double from, double to) {
   std::vector<std::string> facts;
   for (const Policy& p : env.policies) {
-    if (own != nullptr && &p != own) continue;
+    if (!policies.empty() &&
+        std::find(policies.begin(), policies.end(), &p) == policies.end()) {
+      continue;
+    }
     for (SensorKind kind : {SENSOR_REQUESTED_KHZ, SENSOR_HARDWARE_KHZ}) {
       const std::string fact = frequency_evidence(s, kind, p.name, from, to);
       if (!fact.empty()) facts.push_back(fact);
@@ -183,12 +189,50 @@ std::string run_evidence(const SensorSeries& s, const Environment& env,
   }
   if (env.policies.empty()) facts.push_back("no cpufreq policy");
   facts.push_back(temperature_evidence(s, from, to));
-  char share[48];
-  std::snprintf(share, sizeof share, "CPU share %.2f", r.cpu_share);
-  facts.push_back(share);
+  return facts;
+}
+
+std::string joined(const std::vector<std::string>& facts) {
   std::string out;
   for (const std::string& f : facts) out += (out.empty() ? "" : "; ") + f;
   return out;
+}
+
+}  // namespace
+
+const Policy* policy_of_run(const Environment& env, const TimedRun& r) {
+  return policy_of(env, r.cpu >= 0 ? r.cpu : r.cpu_start);
+}
+
+std::string run_evidence(const SensorSeries& s, const Environment& env,
+                         const TimedRun& r, double origin) {
+  std::vector<const Policy*> own;
+  if (const Policy* p = policy_of_run(env, r)) own.push_back(p);
+  std::vector<std::string> facts =
+      facts_over(s, env, own, r.wall_start - origin, r.wall_end - origin);
+  char share[48];
+  std::snprintf(share, sizeof share, "CPU share %.2f", r.cpu_share);
+  facts.push_back(share);
+  return joined(facts);
+}
+
+std::string round_evidence(const SensorSeries& s, const Environment& env,
+                           const std::vector<const TimedRun*>& runs,
+                           double origin) {
+  std::vector<const Policy*> policies;
+  double from = INFINITY, to = -INFINITY;
+  for (const TimedRun* r : runs) {
+    if (std::isnan(r->wall_start)) continue;  // a copy that did not run
+    from = std::min(from, r->wall_start - origin);
+    to = std::max(to, r->wall_end - origin);
+    const Policy* p = policy_of_run(env, *r);
+    if (p != nullptr &&
+        std::find(policies.begin(), policies.end(), p) == policies.end()) {
+      policies.push_back(p);
+    }
+  }
+  if (from > to) return "";
+  return joined(facts_over(s, env, policies, from, to));
 }
 
 std::string zones_denied(const SensorSeries& s) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "environment.h"
 #include "run.h"
@@ -23,11 +24,22 @@ std::string frequency_evidence(const SensorSeries& s, SensorKind kind,
 // rose from 39.0 °C to 52.0 °C", or why none can be told.
 std::string temperature_evidence(const SensorSeries& s, double from, double to);
 
+// The policy of the CPU a run was pinned to, or else of the one it
+// started on; null when there is none.
+const Policy* policy_of_run(const Environment& env, const TimedRun& r);
+
 // Everything above for the run's policy (each policy when the run's CPU is
 // not known), joined by "; ", and its CPU share; `origin` is the time
 // axis's zero in monotonic seconds.
 std::string run_evidence(const SensorSeries& s, const Environment& env,
                          const TimedRun& r, double origin);
+
+// The same for a round of copies, over the time from the first copy's
+// start to the last one's end, for the policies of all their CPUs, without
+// a CPU share (each copy has its own); "" when no copy ran.
+std::string round_evidence(const SensorSeries& s, const Environment& env,
+                           const std::vector<const TimedRun*>& runs,
+                           double origin);
 
 // No thermal zone could be read, for want of permission: the reason, or "".
 std::string zones_denied(const SensorSeries& s);

@@ -171,10 +171,9 @@ void print_run(std::FILE* out, const TimedReport& report, const TimedRun& r) {
                cpu(r.cpu_end).c_str(), json_bool(migrated(r)), r.copies,
                r.copy);
   print_timeline(out, r, report.origin);
-  const bool sensed = report.sensors != nullptr &&
-                      report.sensors->status == "ok" &&
-                      report.environment != nullptr && r.copies == 0 &&
-                      !std::isnan(r.wall_start);
+  const bool sensed =
+      report.sensors != nullptr && report.sensors->status == "ok" &&
+      report.environment != nullptr && !std::isnan(r.wall_start);
   std::fprintf(
       out, ", \"time_in_state\": %s, \"sensors\": %s",
       json_residency(r.residency).c_str(),

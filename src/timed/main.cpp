@@ -105,6 +105,27 @@ void show_progress(Progress& progress, const Plan& p, const BenchmarkInfo& b,
   std::fprintf(stderr, "\n");
 }
 
+// Each policy's time_in_state, outside any timed region, when the sensors
+// are on; and the time at each frequency since `before` was read.
+std::vector<TimeInState> time_in_state(const Plan& p) {
+  std::vector<TimeInState> tables;
+  if (!p.sensors) return tables;
+  for (const Policy& policy : p.environment->policies)
+    tables.push_back(read_time_in_state(policy.name));
+  return tables;
+}
+
+std::vector<Residency> residency_since(const Plan& p,
+                                       const std::vector<TimeInState>& before) {
+  std::vector<Residency> spent;
+  const std::vector<TimeInState> after = time_in_state(p);
+  for (std::size_t k = 0; k < before.size() && k < after.size(); ++k) {
+    spent.push_back(
+        residency(p.environment->policies[k].name, before[k], after[k]));
+  }
+  return spent;
+}
+
 // One copy alone, then all of them at once.  False when they could not
 // start.
 bool run_copy_round(const Plan& p, const BenchmarkInfo& b, int i,
@@ -112,9 +133,14 @@ bool run_copy_round(const Plan& p, const BenchmarkInfo& b, int i,
   const std::vector<int> first(p.cpus.begin(),
                                p.cpus.begin() + (p.cpus.empty() ? 0 : 1));
   const auto round = [&](int copies, const std::vector<int>& cpus) {
+    const std::vector<TimeInState> before = time_in_state(p);
+    const std::size_t first_run = runs.size();
     sampler_run_starts(b.title, i, p.options.repeat, p.options.seconds, copies);
     const bool started = run_copies(b, i, copies, cpus, p.options, runs);
     sampler_run_ends("");
+    const std::vector<Residency> spent = residency_since(p, before);
+    for (std::size_t k = first_run; k < runs.size(); ++k)
+      runs[k].residency = spent;
     return started;
   };
   if (!round(1, first) ||
@@ -148,18 +174,11 @@ Stop run_one(const Plan& p, const BenchmarkInfo& b, int i, int cpu,
   }
   TimedRun r;
   r.cpu = cpu;
-  std::vector<TimeInState> before;
-  if (p.sensors) {
-    for (const Policy& policy : p.environment->policies)
-      before.push_back(read_time_in_state(policy.name));
-  }
+  const std::vector<TimeInState> before = time_in_state(p);
   sampler_run_starts(b.title, i, p.options.repeat, p.options.seconds, 0);
   const Outcome outcome = run_benchmark(b, i, p.options, r);
   sampler_run_ends(rate_text(b, r));
-  for (std::size_t k = 0; k < before.size(); ++k) {
-    const std::string& name = p.environment->policies[k].name;
-    r.residency.push_back(residency(name, before[k], read_time_in_state(name)));
-  }
+  r.residency = residency_since(p, before);
   runs.push_back(r);
   // What finished is kept, whatever comes next; a report that cannot be
   // written ends the runs at once.

@@ -1,4 +1,5 @@
 // cpubench-timed: the text summary that follows the benchmarks' own lines.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -36,16 +37,15 @@ std::string evidence_of(const TimedReport& report, const TimedRun& r) {
   return run_evidence(*report.sensors, *report.environment, r, report.origin);
 }
 
-// The time at each frequency that a run's policy spent a percent or more
-// of the run at, or why it cannot be told.
-void print_residency(std::FILE* out, const TimedReport& report,
-                     const TimedRun& r) {
-  const Policy* own =
-      report.environment == nullptr
-          ? nullptr
-          : policy_of(*report.environment, r.cpu >= 0 ? r.cpu : r.cpu_start);
-  for (const Residency& res : r.residency) {
-    if (own != nullptr && res.policy != own->name) continue;
+// The time at each frequency that `policies` (every policy when it is
+// empty) spent a percent or more of a run at, or why it cannot be told.
+void print_residency(std::FILE* out, const std::vector<Residency>& all,
+                     const std::vector<std::string>& policies) {
+  for (const Residency& res : all) {
+    if (!policies.empty() && std::find(policies.begin(), policies.end(),
+                                       res.policy) == policies.end()) {
+      continue;
+    }
     std::fprintf(out, "    time at frequency, %s: ", res.policy.c_str());
     if (res.status != "ok") {
       std::fprintf(out, "%s\n", res.status.c_str());
@@ -60,6 +60,21 @@ void print_residency(std::FILE* out, const TimedReport& report,
     }
     std::fprintf(out, "%s\n", *sep == '\0' ? "none above 1 %" : "");
   }
+}
+
+// The policies of these runs' CPUs, by name; empty when none is known.
+std::vector<std::string> policies_of(const TimedReport& report,
+                                     const std::vector<const TimedRun*>& runs) {
+  std::vector<std::string> names;
+  if (report.environment == nullptr) return names;
+  for (const TimedRun* r : runs) {
+    const Policy* p = policy_of_run(*report.environment, *r);
+    if (p != nullptr &&
+        std::find(names.begin(), names.end(), p->name) == names.end()) {
+      names.push_back(p->name);
+    }
+  }
+  return names;
 }
 
 void print_run(std::FILE* out, const TimedReport& report,
@@ -109,7 +124,7 @@ void print_run(std::FILE* out, const TimedReport& report,
   const std::string evidence = evidence_of(report, r);
   if (!evidence.empty())
     std::fprintf(out, "    sensors: %s\n", evidence.c_str());
-  print_residency(out, report, r);
+  print_residency(out, r.residency, policies_of(report, {&r}));
 }
 
 void print_figure(std::FILE* out, const char* figure, const BenchmarkInfo& b,
@@ -281,6 +296,14 @@ void print_copies(std::FILE* out, const TimedReport& report) {
         for (const TimedRun* c : r.runs)
           std::fprintf(out, " %.2f", c->cpu_share);
         std::fprintf(out, "\n");
+      }
+      if (report.sensors != nullptr && report.sensors->status == "ok" &&
+          report.environment != nullptr && !r.runs.empty()) {
+        const std::string evidence = round_evidence(
+            *report.sensors, *report.environment, r.runs, report.origin);
+        if (!evidence.empty())
+          std::fprintf(out, "    sensors: %s\n", evidence.c_str());
+        print_residency(out, r.runs[0]->residency, policies_of(report, r.runs));
       }
       if (r.copies > r.cpus) {
         std::fprintf(out,

@@ -210,6 +210,45 @@ with tempfile.TemporaryDirectory() as root:
         assert not any(map(programs.running, sampler)), f"sampler left after {how}"
 print("ok   no sampler left after the end, SIGINT, SIGTERM or SIGKILL")
 
+# A round of copies on CPUs of two policies: the round's line gives both
+# policies, with a drop in one of them made while the two copies run (the
+# sampler and two copies are three children); each copy's own evidence, in
+# the JSON, gives the policy of its CPU.
+mine = {}
+for cpu in ALLOWED:
+    if cpu <= 7:
+        mine.setdefault(fake_phone.policy_of(cpu), cpu)
+pair = sorted(mine.values())[:2] or [ALLOWED[0]]
+policies = [fake_phone.policy_of(c) or "policy0" for c in pair]
+cpus = ",".join(map(str, pair))
+with tempfile.TemporaryDirectory() as root:
+    fake_phone.build(root)
+    steps = fake_phone.STEPS_KHZ[policies[0]]
+    proc = start(root, "--seconds", "3", "--sensors", "0.25", "--copies", "2",
+                 "--cpu", cpus, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 120
+    while len(children(proc.pid)) < 3 and time.monotonic() < deadline:
+        time.sleep(0.05)
+    time.sleep(0.5)
+    fake_phone.Player(root, []).write(CPUFREQ + policies[0] + "/scaling_cur_freq",
+                                      f"{steps[1]}\n")
+    text, err = proc.communicate(timeout=300)
+    assert proc.returncode == 0, err
+    lines = text.splitlines()
+    at = next(i for i, ln in enumerate(lines) if ln.startswith("    CPU share of each copy:"))
+    line = lines[at + 1]
+    assert line.startswith("    sensors: "), text
+    assert f"{policies[0]} requested {steps[2] // 1000} MHz, then " in line, line
+    for policy in policies:
+        assert f"{policy} requested " in line, line
+    doc = run(root, "--seconds", "0.5", "--sensors", "0.25", "--copies", "2",
+              "--cpu", cpus, "--format", "json")
+    for r in doc["runs"]:
+        own = fake_phone.policy_of(r["cpu"]) or "policy0"
+        assert r["sensors"].startswith(f"{own} requested "), r
+        assert [x["policy"] for x in r["time_in_state"]] == list(fake_phone.POLICIES), r
+print("ok   copies: the round's policies, and each copy's own")
+
 # The fake frequency and temperatures fall and rise while the host's rate
 # does not: the report states them, and claims a slowdown only where the
 # rate itself fell.
