@@ -85,8 +85,14 @@ void write_resident(std::uintptr_t lo, std::uintptr_t hi,
     if (mincore(reinterpret_cast<void*>(at), end - at, resident) != 0) return;
     for (std::uintptr_t p = at; p < end; p += page) {
       if ((resident[(p - at) / page] & 1) == 0) continue;
-      __atomic_fetch_or(reinterpret_cast<unsigned char*>(p), 0,
-                        __ATOMIC_RELAXED);
+      // A compare-and-swap of the byte with itself, until it stores: a
+      // compiler may turn an idempotent fetch_or or fetch_add into a plain
+      // load (Clang does, even of a volatile byte), which writes nothing.
+      volatile unsigned char* byte = reinterpret_cast<unsigned char*>(p);
+      unsigned char seen = *byte;
+      while (!__atomic_compare_exchange_n(byte, &seen, seen, false,
+                                          __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+      }
     }
   }
 }
