@@ -1,11 +1,13 @@
 """Inside the timed regions of both programs, and of every copy, as the
 watching fixture (tests/fixtures/watch_timed_regions.cpp) sees them: no
 known-answer check (every check comes after a run's last clock reading)
-and, where page faults can be counted, no page fault.
+and, where page faults can be counted, no page fault, also while another
+process takes turns on the run's CPU.
 Usage: timed_regions_test.py --emulator=COMMAND <count faults: yes|no>
                              <cpubench> <cpubench-timed>"""
 import os
 import re
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "lib"))
@@ -24,8 +26,34 @@ CASES = [
     (TIMED, ["--seconds", "0.3", "--repeat", "1", "--only", "dhrystone",
              "--copies", "2"], 4, 3),
 ]
-for exe, args, processes, checks in CASES:
-    proc = programs.run(EMULATOR, exe, *args)
+# On two CPUs that two spinning processes share, so that the run is
+# preempted and moved again and again: the kernel then writes to the
+# thread's memory (its restartable-sequence area) inside the timed region,
+# and a page still shared with a child since a fork (the sampler's, a
+# copy's) would fault there.
+TWO = sorted(os.sched_getaffinity(0))[-2:]
+CASES += [
+    (TIMED, ["--seconds", "0.5", "--repeat", "2", "--only", "dhrystone"], 1, 2, TWO),
+    (TIMED, ["--seconds", "0.5", "--repeat", "1", "--only", "dhrystone",
+             "--copies", "2"], 4, 3, TWO)]
+
+
+def spin_on(cpu):
+    return subprocess.Popen(
+        [sys.executable, "-c", "while True: pass"],
+        preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
+
+
+for exe, args, processes, checks, *shared in CASES:
+    cpus = shared[0] if shared else None
+    spinners = [spin_on(c) for c in cpus] if cpus else []
+    try:
+        proc = programs.run(EMULATOR, exe, *args, preexec_fn=(
+            (lambda: os.sched_setaffinity(0, set(cpus))) if cpus else None))
+    finally:
+        for spinner in spinners:
+            spinner.kill()
+            spinner.wait()
     assert proc.returncode == 0, (args, proc.returncode, proc.stderr)
     tallies = [LINE.match(line) for line in proc.stderr.splitlines()]
     assert all(tallies) and len(tallies) == processes, (args, proc.stderr)
