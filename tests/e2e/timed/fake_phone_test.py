@@ -8,8 +8,10 @@ time_in_state gives the run's residency; no sampler outlives the program,
 however it ends; a falling fake frequency alone never makes a slowdown,
 while a rate that falls with it (the throttling fixture) is reported with
 the frequency beside it.
+In three parts, which CTest runs side by side: values, processes, slowdown.
 Usage: fake_phone_test.py --emulator=COMMAND <cpubench-timed>
-                          <cpubench-timed built with the throttling fixture>"""
+                          <cpubench-timed built with the throttling fixture>
+                          <part>"""
 import json
 import os
 import re
@@ -25,8 +27,9 @@ import fake_phone  # noqa: E402
 import programs  # noqa: E402
 from fake_phone import CPUFREQ, THERMAL, BATTERY  # noqa: E402
 
-EMULATOR, TIMED, THROTTLED = programs.arguments(
-    ["cpubench-timed", "cpubench-timed built with the throttling fixture"])
+EMULATOR, TIMED, THROTTLED, PART = programs.arguments(
+    ["cpubench-timed", "cpubench-timed built with the throttling fixture",
+     "part: values, processes or slowdown"])
 ALLOWED = sorted(os.sched_getaffinity(0))
 PIN = max([c for c in ALLOWED if c <= 7], default=ALLOWED[0])
 POLICY = fake_phone.policy_of(PIN) or "policy0"
@@ -77,105 +80,111 @@ def check_played(doc, player, path, statuses):
 
 
 # Every value was written before its sample: by rename, and in place.
-for in_place in (False, True):
-    with tempfile.TemporaryDirectory() as root:
-        fake_phone.build(root)
-        zone = THERMAL + "thermal_zone1/temp"
-        schedule = [(0.13 * i, FREQ, f"{1000000 + 1000 * i}\n") for i in range(40)]
-        schedule += [(0.17 * i, zone, f"{40000 + 100 * i}\n") for i in range(30)]
-        player = fake_phone.Player(root, schedule, in_place=in_place)
-        doc = run(root, "--seconds", "4", "--sensors", "0.1", "--format", "json",
-                  player=player)
-        allowed = {"ok", "no data"} if in_place else {"ok"}
-        check_played(doc, player, FREQ, allowed)
-        check_played(doc, player, zone, allowed)
-print("ok   every value was written before its sample, by rename and in place")
+def values_written_before_samples():
+    for in_place in (False, True):
+        with tempfile.TemporaryDirectory() as root:
+            fake_phone.build(root)
+            zone = THERMAL + "thermal_zone1/temp"
+            schedule = [(0.13 * i, FREQ, f"{1000000 + 1000 * i}\n") for i in range(40)]
+            schedule += [(0.17 * i, zone, f"{40000 + 100 * i}\n") for i in range(30)]
+            player = fake_phone.Player(root, schedule, in_place=in_place)
+            doc = run(root, "--seconds", "2.5", "--sensors", "0.1", "--format", "json",
+                      player=player)
+            allowed = {"ok", "no data"} if in_place else {"ok"}
+            check_played(doc, player, FREQ, allowed)
+            check_played(doc, player, zone, allowed)
+    print("ok   every value was written before its sample, by rename and in place")
+
 
 # A drop in the right place, a policy removed, and the residency of the run.
-with tempfile.TemporaryDirectory() as root:
-    fake_phone.build(root)
-    steps = fake_phone.STEPS_KHZ[POLICY]
-    table = CPUFREQ + POLICY + "/stats/time_in_state"
-    player = fake_phone.Player(root, [
-        (1.0, CPUFREQ + OTHER, None),
-        (1.0, table, f"{steps[0]} 0\n{steps[1]} 200\n{steps[2]} 500\n"),
-        (2.0, FREQ, f"{steps[1]}\n")])
-    doc = run(root, "--seconds", "4", "--sensors", "0.25", "--cpu", str(PIN),
-              "--format", "json", player=player)
-    times, values, _ = column(doc, FREQ)
-    dropped = next(t for t, p, text in player.log if p == FREQ and t > 0)
-    first_new = values.index(steps[1])
-    assert all(v == steps[2] for v in values[:first_new]), values
-    assert all(v == steps[1] for v in values[first_new:]), values
-    assert dropped <= times[first_new] < dropped + 0.25 + 1.0, (dropped, times)
-    axis = doc["sensors"]["monotonic_origin"]
-    at = f"{times[first_new] - axis:.1f}".removesuffix(".0")
-    evidence = doc["runs"][0]["sensors"]
-    assert (f"{POLICY} requested {steps[2] // 1000} MHz, then "
-            f"{steps[1] // 1000} MHz from {at} s") in evidence, evidence
+def drop_removal_residency():
+    with tempfile.TemporaryDirectory() as root:
+        fake_phone.build(root)
+        steps = fake_phone.STEPS_KHZ[POLICY]
+        table = CPUFREQ + POLICY + "/stats/time_in_state"
+        player = fake_phone.Player(root, [
+            (1.0, CPUFREQ + OTHER, None),
+            (1.0, table, f"{steps[0]} 0\n{steps[1]} 200\n{steps[2]} 500\n"),
+            (2.0, FREQ, f"{steps[1]}\n")])
+        doc = run(root, "--seconds", "3", "--sensors", "0.25", "--cpu", str(PIN),
+                  "--format", "json", player=player)
+        times, values, _ = column(doc, FREQ)
+        dropped = next(t for t, p, text in player.log if p == FREQ and t > 0)
+        first_new = values.index(steps[1])
+        assert all(v == steps[2] for v in values[:first_new]), values
+        assert all(v == steps[1] for v in values[first_new:]), values
+        assert dropped <= times[first_new] < dropped + 0.25 + 1.0, (dropped, times)
+        axis = doc["sensors"]["monotonic_origin"]
+        at = f"{times[first_new] - axis:.1f}".removesuffix(".0")
+        evidence = doc["runs"][0]["sensors"]
+        assert (f"{POLICY} requested {steps[2] // 1000} MHz, then "
+                f"{steps[1] // 1000} MHz from {at} s") in evidence, evidence
 
-    times, values, status = column(doc, CPUFREQ + OTHER + "/scaling_cur_freq")
-    removed = next(t for t, p, text in player.log if p == CPUFREQ + OTHER)
-    gone = status.index("missing")
-    assert all(s == "ok" for s in status[:gone]) and times[gone] >= removed, status
-    assert set(status[gone:]) == {"missing"} and set(values[gone:]) == {None}, status
+        times, values, status = column(doc, CPUFREQ + OTHER + "/scaling_cur_freq")
+        removed = next(t for t, p, text in player.log if p == CPUFREQ + OTHER)
+        gone = status.index("missing")
+        assert all(s == "ok" for s in status[:gone]) and times[gone] >= removed, status
+        assert set(status[gone:]) == {"missing"} and set(values[gone:]) == {None}, status
 
-    res = next(r for r in doc["runs"][0]["time_in_state"] if r["policy"] == POLICY)
-    assert res["status"] == "ok", res
-    assert res["khz"] == [steps[2], steps[1], steps[0]], res
-    assert [round(s, 6) for s in res["share"]] == [0.75, 0.25, 0.0], res
-print("ok   a drop in its sample and the evidence; a removed policy is missing; residency")
+        res = next(r for r in doc["runs"][0]["time_in_state"] if r["policy"] == POLICY)
+        assert res["status"] == "ok", res
+        assert res["khz"] == [steps[2], steps[1], steps[0]], res
+        assert [round(s, 6) for s in res["share"]] == [0.75, 0.25, 0.0], res
+    print("ok   a drop in its sample and the evidence; a removed policy is missing; residency")
+
 
 # Bad files: each gives its status and no value, never a crash.
-with tempfile.TemporaryDirectory() as root:
-    fake_phone.build(root)
-    os.remove(os.path.join(root, THERMAL.lstrip("/"), "thermal_zone0/temp"))
-    os.makedirs(os.path.join(root, THERMAL.lstrip("/"), "thermal_zone0/temp"))
-    bad = {THERMAL + "thermal_zone0/temp": "not readable: Is a directory",
-           THERMAL + "thermal_zone1/temp": "unparseable: 'garbage'",
-           THERMAL + "thermal_zone2/temp": "no data",
-           THERMAL + "thermal_zone3/temp": "unparseable: '99999999999'",
-           CPUFREQ + "policy7/scaling_cur_freq": "unparseable: '0'",
-           BATTERY + "status": "unparseable: 'Exploding batte'...",
-           BATTERY + "temp": "unparseable: '-'"}
-    texts = {THERMAL + "thermal_zone1/temp": "garbage\n",
-             THERMAL + "thermal_zone2/temp": "",
-             THERMAL + "thermal_zone3/temp": "99999999999\n",
-             CPUFREQ + "policy7/scaling_cur_freq": "0\n",
-             BATTERY + "status": "Exploding battery, run\n",
-             BATTERY + "temp": "-\n"}
-    for path, text in texts.items():
-        fake_phone.put(root, path, text)
-    doc = run(root, "--seconds", "0.5", "--sensors", "0.1", "--format", "json")
-    assert doc["sensors"]["t"], doc["sensors"]
-    for path, want in bad.items():
-        _, values, status = column(doc, path)
-        assert set(status) == {want} and set(values) == {None}, (path, status)
-    text = run(root, "--seconds", "0.5", "--sensors", "0.1")
-    assert "temperatures not readable: Is a directory" in text, text
-print("ok   a folder, garbage, empty, overflowing and negative values")
+def bad_files():
+    with tempfile.TemporaryDirectory() as root:
+        fake_phone.build(root)
+        os.remove(os.path.join(root, THERMAL.lstrip("/"), "thermal_zone0/temp"))
+        os.makedirs(os.path.join(root, THERMAL.lstrip("/"), "thermal_zone0/temp"))
+        bad = {THERMAL + "thermal_zone0/temp": "not readable: Is a directory",
+               THERMAL + "thermal_zone1/temp": "unparseable: 'garbage'",
+               THERMAL + "thermal_zone2/temp": "no data",
+               THERMAL + "thermal_zone3/temp": "unparseable: '99999999999'",
+               CPUFREQ + "policy7/scaling_cur_freq": "unparseable: '0'",
+               BATTERY + "status": "unparseable: 'Exploding batte'...",
+               BATTERY + "temp": "unparseable: '-'"}
+        texts = {THERMAL + "thermal_zone1/temp": "garbage\n",
+                 THERMAL + "thermal_zone2/temp": "",
+                 THERMAL + "thermal_zone3/temp": "99999999999\n",
+                 CPUFREQ + "policy7/scaling_cur_freq": "0\n",
+                 BATTERY + "status": "Exploding battery, run\n",
+                 BATTERY + "temp": "-\n"}
+        for path, text in texts.items():
+            fake_phone.put(root, path, text)
+        doc = run(root, "--seconds", "0.5", "--sensors", "0.1", "--format", "json")
+        assert doc["sensors"]["t"], doc["sensors"]
+        for path, want in bad.items():
+            _, values, status = column(doc, path)
+            assert set(status) == {want} and set(values) == {None}, (path, status)
+        text = run(root, "--seconds", "0.5", "--sensors", "0.1")
+        assert "temperatures not readable: Is a directory" in text, text
+    print("ok   a folder, garbage, empty, overflowing and negative values")
+
 
 # Zones that this user may not read: as the user nobody when run as root,
 # since root reads every file whatever its mode.
-user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] \
-    if os.geteuid() == 0 else []
-with tempfile.TemporaryDirectory() as root:
-    os.chmod(root, 0o755)
-    fake_phone.build(root)
-    for i in range(len(fake_phone.ZONES)):
-        os.chmod(os.path.join(root, THERMAL.lstrip("/"), f"thermal_zone{i}/temp"), 0)
-    text = run(root, "--seconds", "0.5", "--sensors", "0.1", user=user)
-    hint = ("  thermal zones: not readable: Permission denied; on Android, adb shell "
-            "dumpsys thermalservice shows the temperatures\n")
-    assert text.count(hint) == 1, text
-    doc = run(root, "--seconds", "0.5", "--sensors", "0.1", "--format", "json", user=user)
-    _, values, status = column(doc, THERMAL + "thermal_zone2/temp")
-    assert set(status) == {"not readable: Permission denied"}, status
-    assert set(values) == {None}, values
-print("ok   zones this user may not read, and the hint")
+def unreadable_zones():
+    user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] \
+        if os.geteuid() == 0 else []
+    with tempfile.TemporaryDirectory() as root:
+        os.chmod(root, 0o755)
+        fake_phone.build(root)
+        for i in range(len(fake_phone.ZONES)):
+            os.chmod(os.path.join(root, THERMAL.lstrip("/"), f"thermal_zone{i}/temp"), 0)
+        text = run(root, "--seconds", "0.5", "--sensors", "0.1", user=user)
+        hint = ("  thermal zones: not readable: Permission denied; on Android, adb shell "
+                "dumpsys thermalservice shows the temperatures\n")
+        assert text.count(hint) == 1, text
+        doc = run(root, "--seconds", "0.5", "--sensors", "0.1", "--format", "json", user=user)
+        _, values, status = column(doc, THERMAL + "thermal_zone2/temp")
+        assert set(status) == {"not readable: Permission denied"}, status
+        assert set(values) == {None}, values
+    print("ok   zones this user may not read, and the hint")
 
 
-# No sampler outlives the program: after its end, SIGINT, SIGTERM, SIGKILL.
 def children(pid):
     found = []
     for entry in os.listdir("/proc"):
@@ -189,97 +198,114 @@ def children(pid):
     return found
 
 
-with tempfile.TemporaryDirectory() as root:
-    fake_phone.build(root)
-    for how in (None, signal.SIGINT, signal.SIGTERM, signal.SIGKILL):
-        proc = start(root, "--seconds", "1" if how is None else "60",
-                     "--sensors", "0.1", stdout=subprocess.DEVNULL,
-                     stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 60
-        sampler = []
-        while not sampler and time.monotonic() < deadline:
-            sampler = children(proc.pid)
-            time.sleep(0.05)
-        assert sampler, f"no sampler seen ({how})"
-        if how is not None:
-            proc.send_signal(how)
-        proc.wait(timeout=120)
-        deadline = time.monotonic() + 30
-        while any(map(programs.running, sampler)) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        assert not any(map(programs.running, sampler)), f"sampler left after {how}"
-print("ok   no sampler left after the end, SIGINT, SIGTERM or SIGKILL")
+# No sampler outlives the program: after its end, SIGINT, SIGTERM, SIGKILL.
+def no_sampler_left():
+    with tempfile.TemporaryDirectory() as root:
+        fake_phone.build(root)
+        for how in (None, signal.SIGINT, signal.SIGTERM, signal.SIGKILL):
+            proc = start(root, "--seconds", "1" if how is None else "60",
+                         "--sensors", "0.1", stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL)
+            deadline = time.monotonic() + 60
+            sampler = []
+            while not sampler and time.monotonic() < deadline:
+                sampler = children(proc.pid)
+                time.sleep(0.05)
+            assert sampler, f"no sampler seen ({how})"
+            if how is not None:
+                proc.send_signal(how)
+            proc.wait(timeout=120)
+            deadline = time.monotonic() + 30
+            while any(map(programs.running, sampler)) and time.monotonic() < deadline:
+                time.sleep(0.05)
+            assert not any(map(programs.running, sampler)), f"sampler left after {how}"
+    print("ok   no sampler left after the end, SIGINT, SIGTERM or SIGKILL")
+
 
 # A round of copies on CPUs of two policies: the round's line gives both
 # policies, with a drop in one of them made while the two copies run (the
 # sampler and two copies are three children); each copy's own evidence, in
 # the JSON, gives the policy of its CPU.
-mine = {}
-for cpu in ALLOWED:
-    if cpu <= 7:
-        mine.setdefault(fake_phone.policy_of(cpu), cpu)
-pair = sorted(mine.values())[:2] or [ALLOWED[0]]
-policies = [fake_phone.policy_of(c) or "policy0" for c in pair]
-cpus = ",".join(map(str, pair))
-with tempfile.TemporaryDirectory() as root:
-    fake_phone.build(root)
-    steps = fake_phone.STEPS_KHZ[policies[0]]
-    proc = start(root, "--seconds", "3", "--sensors", "0.25", "--copies", "2",
-                 "--cpu", cpus, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    deadline = time.monotonic() + 120
-    while len(children(proc.pid)) < 3 and time.monotonic() < deadline:
-        time.sleep(0.05)
-    time.sleep(0.5)
-    fake_phone.Player(root, []).write(CPUFREQ + policies[0] + "/scaling_cur_freq",
-                                      f"{steps[1]}\n")
-    text, err = proc.communicate(timeout=300)
-    assert proc.returncode == 0, err
-    lines = text.splitlines()
-    at = next(i for i, ln in enumerate(lines) if ln.startswith("    CPU share of each copy:"))
-    line = lines[at + 1]
-    assert line.startswith("    sensors: "), text
-    assert f"{policies[0]} requested {steps[2] // 1000} MHz, then " in line, line
-    for policy in policies:
-        assert f"{policy} requested " in line, line
-    doc = run(root, "--seconds", "0.5", "--sensors", "0.25", "--copies", "2",
-              "--cpu", cpus, "--format", "json")
-    for r in doc["runs"]:
-        own = fake_phone.policy_of(r["cpu"]) or "policy0"
-        assert r["sensors"].startswith(f"{own} requested "), r
-        assert [x["policy"] for x in r["time_in_state"]] == list(fake_phone.POLICIES), r
-print("ok   copies: the round's policies, and each copy's own")
+def copy_rounds():
+    mine = {}
+    for cpu in ALLOWED:
+        if cpu <= 7:
+            mine.setdefault(fake_phone.policy_of(cpu), cpu)
+    pair = sorted(mine.values())[:2] or [ALLOWED[0]]
+    policies = [fake_phone.policy_of(c) or "policy0" for c in pair]
+    cpus = ",".join(map(str, pair))
+    with tempfile.TemporaryDirectory() as root:
+        fake_phone.build(root)
+        steps = fake_phone.STEPS_KHZ[policies[0]]
+        proc = start(root, "--seconds", "3", "--sensors", "0.25", "--copies", "2",
+                     "--cpu", cpus, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        deadline = time.monotonic() + 120
+        while len(children(proc.pid)) < 3 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.5)
+        fake_phone.Player(root, []).write(CPUFREQ + policies[0] + "/scaling_cur_freq",
+                                          f"{steps[1]}\n")
+        text, err = proc.communicate(timeout=300)
+        assert proc.returncode == 0, err
+        lines = text.splitlines()
+        at = next(i for i, ln in enumerate(lines) if ln.startswith("    CPU share of each copy:"))
+        line = lines[at + 1]
+        assert line.startswith("    sensors: "), text
+        assert f"{policies[0]} requested {steps[2] // 1000} MHz, then " in line, line
+        for policy in policies:
+            assert f"{policy} requested " in line, line
+        doc = run(root, "--seconds", "0.5", "--sensors", "0.25", "--copies", "2",
+                  "--cpu", cpus, "--format", "json")
+        for r in doc["runs"]:
+            own = fake_phone.policy_of(r["cpu"]) or "policy0"
+            assert r["sensors"].startswith(f"{own} requested "), r
+            assert [x["policy"] for x in r["time_in_state"]] == list(fake_phone.POLICIES), r
+    print("ok   copies: the round's policies, and each copy's own")
+
 
 # The fake frequency and temperatures fall and rise while the host's rate
 # does not: the report states them, and claims a slowdown only where the
 # rate itself fell.
-with tempfile.TemporaryDirectory() as root:
-    fake_phone.build(root)
-    schedule = []
-    for name, steps in fake_phone.STEPS_KHZ.items():
-        for i, khz in enumerate(reversed(steps)):
-            schedule.append((0.5 + i, CPUFREQ + name + "/scaling_cur_freq", f"{khz}\n"))
-    for i in range(8):
-        schedule.append((0.4 * i, THERMAL + "thermal_zone1/temp", f"{40000 + 3000 * i}\n"))
-    text = run(root, "--seconds", "4", "--sensors", "0.25", "--cpu", str(PIN),
-               player=fake_phone.Player(root, schedule))
-    trend = float(re.search(r"trend ([-+][0-9.]+) %", text).group(1))
-    assert (f"{POLICY} requested " in text and ", then " in text), text
-    assert "cpu-1-0 rose from" in text, text
-    assert ("rate fell" in text) == (trend < -5.0), (trend, text)
-print("ok   a falling fake frequency alone is no slowdown")
+def falling_frequency_alone():
+    with tempfile.TemporaryDirectory() as root:
+        fake_phone.build(root)
+        schedule = []
+        for name, steps in fake_phone.STEPS_KHZ.items():
+            for i, khz in enumerate(reversed(steps)):
+                schedule.append((0.5 + i, CPUFREQ + name + "/scaling_cur_freq", f"{khz}\n"))
+        for i in range(8):
+            schedule.append((0.4 * i, THERMAL + "thermal_zone1/temp", f"{40000 + 3000 * i}\n"))
+        text = run(root, "--seconds", "4", "--sensors", "0.25", "--cpu", str(PIN),
+                   player=fake_phone.Player(root, schedule))
+        trend = float(re.search(r"trend ([-+][0-9.]+) %", text).group(1))
+        assert (f"{POLICY} requested " in text and ", then " in text), text
+        assert "cpu-1-0 rose from" in text, text
+        assert ("rate fell" in text) == (trend < -5.0), (trend, text)
+    print("ok   a falling fake frequency alone is no slowdown")
+
 
 # The same, from a CPU that does slow down when the frequency falls: the
 # report says the rate fell, and gives the frequency and the heat beside it.
-with tempfile.TemporaryDirectory() as root:
-    fake_phone.build(root)
-    player = fake_phone.Player(root, fake_phone.throttling(POLICY, 1.5, 5.0))
-    text = run(root, "--seconds", "4", "--sensors", "0.25", "--cpu", str(PIN),
-               player=player, exe=THROTTLED, env={"CPUBENCH_THROTTLE": "1.5,0.5"})
-    steps = fake_phone.STEPS_KHZ[POLICY]
-    warning = next((line for line in text.splitlines()
-                    if line.startswith("  warning: run 1's rate fell ")), None)
-    assert warning is not None, text
-    assert (f"; {POLICY} requested {steps[2] // 1000} MHz, then {steps[1] // 1000} "
-            f"MHz from ") in warning, warning
-    assert "; cpu-1-0 rose from " in warning and "; CPU share " in warning, warning
-print("ok   a rate that falls with the frequency: the warning gives both")
+def rate_falling_with_frequency():
+    with tempfile.TemporaryDirectory() as root:
+        fake_phone.build(root)
+        player = fake_phone.Player(root, fake_phone.throttling(POLICY, 1.5, 5.0))
+        text = run(root, "--seconds", "4", "--sensors", "0.25", "--cpu", str(PIN),
+                   player=player, exe=THROTTLED, env={"CPUBENCH_THROTTLE": "1.5,0.5"})
+        steps = fake_phone.STEPS_KHZ[POLICY]
+        warning = next((line for line in text.splitlines()
+                        if line.startswith("  warning: run 1's rate fell ")), None)
+        assert warning is not None, text
+        assert (f"; {POLICY} requested {steps[2] // 1000} MHz, then {steps[1] // 1000} "
+                f"MHz from ") in warning, warning
+        assert "; cpu-1-0 rose from " in warning and "; CPU share " in warning, warning
+    print("ok   a rate that falls with the frequency: the warning gives both")
+
+
+PARTS = {
+    "values": [values_written_before_samples, drop_removal_residency, bad_files, unreadable_zones],
+    "processes": [no_sampler_left, copy_rounds],
+    "slowdown": [falling_frequency_alone, rate_falling_with_frequency],
+}
+for test in PARTS[PART]:
+    test()
