@@ -115,18 +115,6 @@ void draw_progress(Board& b, pid_t parent) {
   b.drawing.store(0);
 }
 
-// Keeps every second sample, to sample for twice as long in the same room.
-void thin_out(Board& b, std::size_t sources) {
-  const int kept = b.count.load() / 2;
-  for (int i = 0; i < kept; ++i) {
-    times()[i] = times()[2 * i + 1];
-    std::memmove(readings() + i * sources, readings() + (2 * i + 1) * sources,
-                 sources * sizeof(SensorReading));
-  }
-  b.count.store(kept);
-  b.interval *= 2.0;
-}
-
 [[noreturn]] void sample(pid_t parent, int cpu, bool progress) {
   Board& b = *board();
   const std::vector<SensorSource>& sources = sampler.series.sources;
@@ -147,8 +135,11 @@ void thin_out(Board& b, std::size_t sources) {
     sample_sources(sources, slow, k, row);
     times()[b.count] = read_monotonic_seconds() - origin;
     b.count.fetch_add(1);
-    if (static_cast<std::size_t>(b.count.load()) == sampler.capacity)
-      thin_out(b, n);
+    if (static_cast<std::size_t>(b.count.load()) == sampler.capacity) {
+      b.count.store(static_cast<int>(
+          thin_samples(times(), readings(), sampler.capacity, n)));
+      b.interval *= 2.0;  // to sample for twice as long in the same room
+    }
     if (progress) draw_progress(b, parent);
     const double now = read_monotonic_seconds();
     do {
@@ -158,6 +149,17 @@ void thin_out(Board& b, std::size_t sources) {
 }
 
 }  // namespace
+
+std::size_t thin_samples(double* t, SensorReading* readings, std::size_t count,
+                         std::size_t sources) {
+  const std::size_t kept = count / 2;
+  for (std::size_t i = 0; i < kept; ++i) {
+    t[i] = t[2 * i + 1];
+    std::memmove(readings + i * sources, readings + (2 * i + 1) * sources,
+                 sources * sizeof(SensorReading));
+  }
+  return kept;
+}
 
 std::size_t sample_bytes(std::size_t sources) {
   return sizeof(double) + sources * sizeof(SensorReading);

@@ -50,5 +50,10 @@ void sampler_run_ends(const std::string& rate);
 // and gives its samples.
 SensorSeries stop_sampler();
 
+// Keeps every second of `count` samples (times `t`, and `sources`
+// readings each), in place; returns how many are left.
+std::size_t thin_samples(double* t, SensorReading* readings, std::size_t count,
+                         std::size_t sources);
+
 // The bytes of one sample, for sizing: its time and its readings.
 std::size_t sample_bytes(std::size_t sources);
