@@ -122,8 +122,7 @@ SensorReading read_sensor(const SensorSource& s) {
   SensorReading r;
   const int fd = open(s.file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    r.status = errno == ENOENT || errno == ENOTDIR ? SAMPLE_MISSING
-                                                   : SAMPLE_NOT_READABLE;
+    r.status = is_missing(errno) ? SAMPLE_MISSING : SAMPLE_NOT_READABLE;
     r.err = static_cast<std::int16_t>(errno);
     return r;
   }

@@ -15,8 +15,10 @@ std::string sysfs_root() {
 
 std::string system_path(const std::string& path) { return sysfs_root() + path; }
 
+bool is_missing(int err) { return err == ENOENT || err == ENOTDIR; }
+
 std::string status_of_error(int err) {
-  if (err == ENOENT || err == ENOTDIR) return "missing";
+  if (is_missing(err)) return "missing";
   return std::string("not readable: ") + std::strerror(err);
 }
 

@@ -22,6 +22,9 @@ struct SystemValue {
 
 SystemValue read_system_value(const std::string& path);
 
+// Nothing is at the path: the errno of an open that found no file.
+bool is_missing(int err);
+
 // The status of a path that could not be opened or read, from its errno:
 // "missing" where nothing is there, else "not readable: <reason>".
 std::string status_of_error(int err);
