@@ -26,15 +26,17 @@ done
 [ -n "$libcxx" ] || { echo "FAIL android: no libc++ headers (libc++-14-dev)"; exit 1; }
 resource=$("$cxx" -print-resource-dir)
 status=0
-for src in "$here"/src/*.cpp "$here"/src/*/*.cpp; do
+for src in "$here"/src/*.cpp "$here"/src/*/*.cpp "$here"/src/*/*/*.cpp; do
   if "$cxx" --target=armv7a-linux-androideabi21 -mthumb -mfpu=neon \
       -mfloat-abi=softfp -std=c++17 -O2 -Wall -Wextra -Werror \
       -nostdinc -nostdinc++ -isystem "$libcxx" -isystem "$resource/include" \
       -isystem "$bionic/include" -isystem "$bionic/kernel/uapi" \
       -isystem "$bionic/kernel/uapi/asm-arm" \
       -isystem "$bionic/kernel/android/uapi" \
-      -I"$here/include" -I"$here/src/clock" -I"$here/src/common" \
-      -I"$here/src/setup" -I"$here/src/timed" \
+      -I"$here/include" -I"$here/src/platform" -I"$here/src/checks" \
+      -I"$here/src/timed/cli" -I"$here/src/timed/machine" \
+      -I"$here/src/timed/measure" -I"$here/src/timed/analysis" \
+      -I"$here/src/timed/report" \
       -DCPUBENCH_VERSION='"android"' -DCPUBENCH_BUILD_FLAGS='"android"' \
       -c "$src" -o /dev/null; then
     echo "ok   ${src#"$here"/}"
