@@ -4,7 +4,7 @@
 # which has VFPv3-D16 but no NEON, a VFPv3-D16 build must run and a NEON
 # build must stop with SIGILL (qemu-arm ends with the guest's signal, so
 # the status is 128 + 4), not with any other failure.
-# Usage: qemu_cpus.sh <neon|vfpv3-d16> <emulator ...> <cpubench>
+# Usage: arm_cores_test.sh <neon|vfpv3-d16> <emulator ...> <cpubench>
 set -eu
 fpu=$1
 shift

@@ -8,8 +8,8 @@
 # - pa and p3 do their arithmetic in VFP double instructions, and no
 #   soft-float helper is called anywhere;
 # - a NEON build uses d16-d31 (or q8-q15), a VFPv3-D16 build never does.
-# Usage: arm_checks.sh <readelf> <objdump> <benchmark library> <cpubench>
-#                      <hard|softfp> <neon|vfpv3-d16>
+# Usage: arm_fpu_test.sh <readelf> <objdump> <benchmark library> <cpubench>
+#                        <hard|softfp> <neon|vfpv3-d16>
 set -eu
 readelf=$1
 objdump=$2

@@ -8,7 +8,7 @@
 # wide enough for any optimising compiler: work that a build folded away
 # or did before the timed region (say, module 3 with its seed known at
 # build time) falls below it.
-# Usage: callcount.sh <valgrind> <cpubench>
+# Usage: callcount_test.sh <valgrind> <cpubench>
 set -eu
 valgrind=$1
 exe=$2

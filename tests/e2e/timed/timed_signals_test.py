@@ -45,18 +45,20 @@ def start(args, out):
 # SIGINT raised by the stop hook after pass 5 of run 2: the handler tells
 # the control unit, which stops that run after that very pass; it is marked
 # interrupted and left out, and no run starts after it.
-proc = programs.run(EMULATOR, AT_PASS, "--only", "dhrystone", "--seconds", "1",
-                    "--repeat", "3", "--format", "json")
-assert proc.returncode == 128 + signal.SIGINT, (proc.returncode, proc.stderr)
-doc = json.loads(proc.stdout)
-assert doc["interrupted_by"] == "SIGINT", doc["interrupted_by"]
-assert [r["status"] for r in doc["runs"]] == ["checked", "interrupted"], doc["runs"]
-assert doc["runs"][1]["passes"] == 5, doc["runs"][1]
-assert doc["summary"][0]["runs"] == 1, doc["summary"]
-assert doc["summary"][0]["passes"] == doc["runs"][0]["passes"], doc["summary"]
+def sigint_at_a_pass(tmp):
+    proc = programs.run(EMULATOR, AT_PASS, "--only", "dhrystone", "--seconds", "1",
+                        "--repeat", "3", "--format", "json")
+    assert proc.returncode == 128 + signal.SIGINT, (proc.returncode, proc.stderr)
+    doc = json.loads(proc.stdout)
+    assert doc["interrupted_by"] == "SIGINT", doc["interrupted_by"]
+    assert [r["status"] for r in doc["runs"]] == ["checked", "interrupted"], doc["runs"]
+    assert doc["runs"][1]["passes"] == 5, doc["runs"][1]
+    assert doc["summary"][0]["runs"] == 1, doc["summary"]
+    assert doc["summary"][0]["passes"] == doc["runs"][0]["passes"], doc["summary"]
 
-with tempfile.TemporaryDirectory() as tmp:
-    # Text: the signal right after the first run's report lines.
+
+# Text: the signal right after the first run's report lines.
+def sigint_in_text(tmp):
     path = os.path.join(tmp, "out.txt")
     with open(path, "w") as out:
         proc = start(["--repeat", "5"], out)
@@ -72,7 +74,9 @@ with tempfile.TemporaryDirectory() as tmp:
     assert "\nInterrupted by SIGINT: the runs that finished are above.\n" in text, text
     assert "  run 5:" not in text, text
 
-    # JSON: the signal once the process has used more CPU than one run.
+
+# JSON: the signal once the process has used more CPU than one run.
+def sigterm_in_json(tmp):
     path = os.path.join(tmp, "out.json")
     with open(path, "w") as out:
         proc = start(["--repeat", "5", "--format", "json"], out)
@@ -89,7 +93,9 @@ with tempfile.TemporaryDirectory() as tmp:
     assert len(statuses) < 5, statuses
     assert doc["summary"][0]["runs"] == len(finished), doc["summary"]
 
-    # A second signal: the program ends at once, killed by it.
+
+# A second signal: the program ends at once, killed by it.
+def second_signal_ends_at_once(tmp):
     with open(os.devnull, "w") as out:
         proc = start(["--repeat", "5"], out)
         wait_for(lambda: cpu_seconds(proc.pid) >= 0.1, proc)
@@ -101,15 +107,19 @@ with tempfile.TemporaryDirectory() as tmp:
         proc.communicate(timeout=300)
     # Killed by whichever of the two came second.
     assert proc.returncode in (-signal.SIGINT, -signal.SIGTERM), proc.returncode
-    # Copies: Ctrl-C reaches this process, which stops every copy; what
-    # finished is reported and no copy is left running.
-    def children(pid):
-        try:
-            with open(f"/proc/{pid}/task/{pid}/children") as f:
-                return [int(c) for c in f.read().split()]
-        except OSError:
-            return []
 
+
+def children(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(c) for c in f.read().split()]
+    except OSError:
+        return []
+
+
+# Copies: Ctrl-C reaches this process, which stops every copy; what
+# finished is reported and no copy is left running.
+def sigint_stops_copies(tmp):
     path = os.path.join(tmp, "copies.txt")
     with open(path, "w") as out:
         proc = start(["--repeat", "3", "--copies", "2"], out)
@@ -129,8 +139,10 @@ with tempfile.TemporaryDirectory() as tmp:
         except ProcessLookupError:
             pass
 
-    # SIGHUP (a closed ssh or adb session) and SIGXCPU (the soft CPU-time
-    # limit) are handled as SIGTERM is.
+
+# SIGHUP (a closed ssh or adb session) and SIGXCPU (the soft CPU-time
+# limit) are handled as SIGTERM is.
+def sighup_and_sigxcpu_as_sigterm(tmp):
     for sig in (signal.SIGHUP, signal.SIGXCPU):
         path = os.path.join(tmp, f"{sig.name}.json")
         with open(path, "w") as out:
@@ -143,8 +155,10 @@ with tempfile.TemporaryDirectory() as tmp:
         assert doc["interrupted_by"] == sig.name, doc["interrupted_by"]
         assert doc["runs"] and doc["runs"][0]["status"] == "checked", doc["runs"]
 
-    # SIGKILL of the parent, which cannot pass anything on: its copies end
-    # with it all the same.
+
+# SIGKILL of the parent, which cannot pass anything on: its copies end
+# with it all the same.
+def sigkill_ends_copies(tmp):
     with open(os.devnull, "w") as out:
         proc = start(["--seconds", "600", "--repeat", "1", "--copies", "2"], out)
         # The sampler is a child from the start; a copy makes a second.
@@ -160,8 +174,10 @@ with tempfile.TemporaryDirectory() as tmp:
         os.kill(pid, signal.SIGKILL)
     assert not left, f"copies {left} outlive their parent"
 
-    # SIGINT while many copies start or run: each is interrupted, or ran to
-    # its end; none failed, and nothing is said on standard error.
+
+# SIGINT while many copies start or run: each is interrupted, or ran to
+# its end; none failed, and nothing is said on standard error.
+def sigint_while_many_copies_start(tmp):
     path = os.path.join(tmp, "many.json")
     with open(path, "w") as out:
         proc = start(["--repeat", "1", "--copies", "64", "--format", "json"], out)
@@ -173,4 +189,14 @@ with tempfile.TemporaryDirectory() as tmp:
     statuses = {r["status"] for r in json.load(open(path))["runs"]}
     assert statuses <= {"checked", "interrupted"}, statuses
     assert "interrupted" in statuses, statuses
+
+
+TESTS = [sigint_at_a_pass, sigint_in_text, sigterm_in_json,
+         second_signal_ends_at_once, sigint_stops_copies,
+         sighup_and_sigxcpu_as_sigterm, sigkill_ends_copies,
+         sigint_while_many_copies_start]
+with tempfile.TemporaryDirectory() as tmp:
+    for test in TESTS:
+        test(tmp)
+        print(f"ok   {test.__name__}")
 print("ok: signals")

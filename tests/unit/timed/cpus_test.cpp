@@ -1,10 +1,12 @@
-// cpubench-timed's CPU lists.
+// cpubench-timed's CPU lists, and the clusters of CPUs.
 #include "cpus.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "fake_khz.h"
 
 namespace {
 
@@ -42,6 +44,16 @@ TEST(CpuList, ParsesSinglesRangesAndAll) {
   }
   std::vector<int> cpus;
   EXPECT_NE(parse_cpu_list("all", {}, cpus), "");
+}
+
+TEST(Clusters, GroupCpusOfOneMaximumFrequency) {
+  const std::vector<int> cpus = {0, 1, 4, 5};
+  const std::vector<Cluster> c = clusters_of(cpus, phone_khz);
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0].max_khz, 1800000);
+  EXPECT_EQ(c[0].cpus, (std::vector<int>{0, 1}));
+  EXPECT_EQ(c[1].cpus, (std::vector<int>{4, 5}));
+  EXPECT_TRUE(clusters_of(cpus, unreadable_khz).empty());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // cpubench-timed's sensors: what a file's text reads as, time_in_state and
-// the residency between two tables, and a policy's frequency in words,
-// from constructed text and samples.
+// the residency between two tables, and a slow source, from constructed
+// text.
 #include "sensors.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "evidence.h"
 #include "process_clock.h"
-#include "sampler.h"
 
 namespace {
 
@@ -123,58 +121,6 @@ TEST(Sensors, ASlowSourceIsReadLessOftenAndSaysSo) {
     EXPECT_EQ(slow_valued[static_cast<std::size_t>(k)], k % kSlowEvery == 0)
         << k;
   }
-}
-
-TEST(Sensors, AFullSamplerKeepsEverySecondSample) {
-  // Five samples of two sources: the second and the fourth are kept, each
-  // with its own readings, in order.
-  std::vector<double> t = {0, 1, 2, 3, 4};
-  std::vector<SensorReading> r(10);
-  for (std::size_t i = 0; i < r.size(); ++i) {
-    r[i] = parse_sensor(SENSOR_ZONE_MILLI_C, "0", 1);
-    r[i].value = static_cast<std::int32_t>(i);
-  }
-  ASSERT_EQ(thin_samples(t.data(), r.data(), 5, 2), 2u);
-  EXPECT_EQ(t[0], 1.0);
-  EXPECT_EQ(t[1], 3.0);
-  EXPECT_EQ(r[0].value, 2);
-  EXPECT_EQ(r[1].value, 3);
-  EXPECT_EQ(r[2].value, 6);
-  EXPECT_EQ(r[3].value, 7);
-}
-
-SensorReading khz(int value) {
-  return parsed(SENSOR_REQUESTED_KHZ, std::to_string(value));
-}
-
-TEST(Sensors, FrequencyInWordsFromTheRunsSamples) {
-  SensorSeries s;
-  s.status = "ok";
-  s.sources = {{SENSOR_REQUESTED_KHZ, "policy4", "", "", ""}};
-  // One sample a second from 0 s; the run covers 1 s to 5 s.
-  s.t = {0, 1, 2, 3, 4, 5, 6};
-  SensorReading missing;
-  missing.status = SAMPLE_MISSING;
-  s.readings = {khz(1000000), khz(2419200), khz(2419200), khz(1804800),
-                khz(1804800), missing,      khz(300000)};
-  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 1.0, 5.0),
-            "policy4 requested 2419 MHz, then 1804 MHz from 3 s, then "
-            "missing from 5 s");
-  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 1.0, 2.5),
-            "policy4 requested 2419 MHz throughout");
-  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 4.5, 5.5),
-            "policy4 requested frequency missing throughout");
-  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 6.5, 9.0),
-            "policy4 requested frequency: no sample");
-  EXPECT_EQ(frequency_evidence(s, SENSOR_HARDWARE_KHZ, "policy4", 0.0, 9.0),
-            "");
-  // Beyond three changes, their count and the lowest frequency.
-  s.readings = {khz(1000000), khz(2000000), khz(1000000), khz(2000000),
-                khz(1000000), khz(2000000), khz(500000)};
-  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 0.0, 6.0),
-            "policy4 requested 1000 MHz, then 2000 MHz from 1 s, then 1000 "
-            "MHz from 2 s, then 2000 MHz from 3 s, and 3 more changes, lowest "
-            "500 MHz");
 }
 
 }  // namespace

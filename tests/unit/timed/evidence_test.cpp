@@ -1,0 +1,49 @@
+// cpubench-timed's evidence: a policy's frequency over a run in words, from
+// constructed samples.
+#include "evidence.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sampler.h"
+#include "sensors.h"
+
+namespace {
+
+SensorReading khz(int value) {
+  const std::string text = std::to_string(value);
+  return parse_sensor(SENSOR_REQUESTED_KHZ, text.data(), text.size());
+}
+
+TEST(Evidence, FrequencyInWordsFromTheRunsSamples) {
+  SensorSeries s;
+  s.status = "ok";
+  s.sources = {{SENSOR_REQUESTED_KHZ, "policy4", "", "", ""}};
+  // One sample a second from 0 s; the run covers 1 s to 5 s.
+  s.t = {0, 1, 2, 3, 4, 5, 6};
+  SensorReading missing;
+  missing.status = SAMPLE_MISSING;
+  s.readings = {khz(1000000), khz(2419200), khz(2419200), khz(1804800),
+                khz(1804800), missing,      khz(300000)};
+  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 1.0, 5.0),
+            "policy4 requested 2419 MHz, then 1804 MHz from 3 s, then "
+            "missing from 5 s");
+  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 1.0, 2.5),
+            "policy4 requested 2419 MHz throughout");
+  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 4.5, 5.5),
+            "policy4 requested frequency missing throughout");
+  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 6.5, 9.0),
+            "policy4 requested frequency: no sample");
+  EXPECT_EQ(frequency_evidence(s, SENSOR_HARDWARE_KHZ, "policy4", 0.0, 9.0),
+            "");
+  // Beyond three changes, their count and the lowest frequency.
+  s.readings = {khz(1000000), khz(2000000), khz(1000000), khz(2000000),
+                khz(1000000), khz(2000000), khz(500000)};
+  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 0.0, 6.0),
+            "policy4 requested 1000 MHz, then 2000 MHz from 1 s, then 1000 "
+            "MHz from 2 s, then 2000 MHz from 3 s, and 3 more changes, lowest "
+            "500 MHz");
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// cpubench-timed's text report, from constructed runs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "constructed_runs.h"
+#include "cpus.h"
+#include "fake_khz.h"
+#include "report.h"
+
+namespace {
+
+TEST(TextReport, MinMedianMaxInOrderAndASpreadOfFiftyPercent) {
+  const std::vector<TimedRun> runs = {run_of("whetstone", 1, 3.0),
+                                      run_of("whetstone", 2, 1.0),
+                                      run_of("whetstone", 3, 2.0)};
+  const std::string text = text_of(runs);
+  EXPECT_TRUE(has(text,
+                  "\nWhetstone summary: 3 runs, 60 passes, 4.50 CPU "
+                  "seconds\n"))
+      << text;
+  EXPECT_TRUE(has(text,
+                  "  sustained MIPS: median 2.00, min 1.00, max 3.00, "
+                  "spread 50.00 %\n"))
+      << text;
+  EXPECT_TRUE(
+      has(text, "warning: the Whetstone scores spread by more than 5 %"));
+  EXPECT_FALSE(has(text, "Dhrystone"));
+}
+
+TEST(TextReport, OnlyCheckedRunsCountAndEveryRunIsMarked) {
+  const std::string text = text_of(checked_and_left_out_runs(), SIGINT);
+  EXPECT_TRUE(has(text,
+                  "Dhrystone summary: 1 run, 10 passes, 1.25 CPU "
+                  "seconds\n"))
+      << text;
+  EXPECT_TRUE(has(text,
+                  "  run 1: sustained 100.00 VAX MIPS, peak 110.00, "
+                  "trend +0.0 %, wall 1.25 s, CPU share 1.00, checked\n"))
+      << text;
+  EXPECT_TRUE(has(text, "  run 2: too short, 1.50 CPU seconds; left out\n"));
+  EXPECT_TRUE(has(text,
+                  "  run 3: invalid (Int_Glob = 6, expected 5); left "
+                  "out\n"));
+  EXPECT_TRUE(has(text,
+                  "  run 4: interrupted after 2.00 CPU seconds; left "
+                  "out\n"));
+  EXPECT_TRUE(has(text, "  run 5: no CPU-clock reading, no score; left out\n"));
+  EXPECT_TRUE(has(text,
+                  "sustained VAX MIPS: median 100.00, min 100.00, max "
+                  "100.00, spread n/a (1 run)\n"))
+      << text;
+  EXPECT_TRUE(has(text, "\nInterrupted by SIGINT"));
+}
+
+TEST(TextReport, NoRunThatCountsSaysSo) {
+  const std::vector<TimedRun> runs = {
+      run_of("whetstone", 1, 5.0, RUN_TOO_SHORT)};
+  const std::string text = text_of(runs);
+  EXPECT_TRUE(has(text, "Whetstone summary: no run lasted 10 CPU seconds"))
+      << text;
+  EXPECT_FALSE(has(text, "median"));
+}
+
+TEST(TextReport, InfiniteScoresAreWrittenOut) {
+  std::vector<TimedRun> runs = {
+      run_of("whetstone", 1, INFINITY),
+      run_of("whetstone", 2, NAN, RUN_CHECKED, NAN, NAN)};
+  EXPECT_TRUE(has(text_of(runs), "sustained inf MIPS"));
+}
+
+TEST(TextReport, SlowdownAndDisturbanceWarn) {
+  std::vector<TimedRun> runs = slowed_and_disturbed_runs();
+  const std::string text = text_of(runs);
+  EXPECT_TRUE(has(text, "trend -7.0 %, wall 1.25 s, CPU share 1.00, checked\n"))
+      << text;
+  EXPECT_TRUE(has(text,
+                  "trend -1.0 %, wall 1.50 s, CPU share 1.00, checked, "
+                  "disturbed\n"))
+      << text;
+  EXPECT_TRUE(has(text,
+                  "warning: run 1's rate fell 7.0 % from its first third to "
+                  "its last; CPU share 1.00; CPU frequency not read.\n"))
+      << text;
+  EXPECT_TRUE(has(text, "warning: 1 run was disturbed"));
+
+  runs[0].windows.trend = 0.96;  // a 4 % slowdown is within the noise
+  EXPECT_FALSE(has(text_of(runs), "rate fell"));
+}
+
+TEST(TextReport, PeakWithoutEnoughWindowsSaysWhatWouldGiveIt) {
+  const std::string text = text_of({run_of("whetstone", 1, 3000.0)});
+  EXPECT_TRUE(has(text, "peak n/a (20 windows; --seconds 2.5 gives 50)"))
+      << text;
+  EXPECT_TRUE(has(text, "  peak MIPS: n/a\n")) << text;
+}
+
+TimedRun on_cpu(int cpu, double score) {
+  TimedRun r = run_of("dhrystone", 1, score, RUN_CHECKED, score * 1.01);
+  r.cpu = r.cpu_start = r.cpu_end = cpu;
+  return r;
+}
+
+TEST(TextReport, ClustersOfOneMaximumFrequencyGiveTheirMedians) {
+  const std::vector<int> cpus = {0, 1, 4, 5};
+  std::vector<TimedRun> runs = {on_cpu(0, 100.0), on_cpu(1, 110.0),
+                                on_cpu(4, 300.0), on_cpu(5, 320.0)};
+  runs[3].cpu_end = 6;  // moved while it ran
+  const TimedOptions options;
+  const std::string text = captured([&](std::FILE* f) {
+    print_timed_summary(f, TimedReport{options, runs, cpus, 0, 0, phone_khz});
+  });
+  EXPECT_TRUE(has(text, "\nCPU 4:\n")) << text;
+  EXPECT_TRUE(has(text,
+                  "  1.80 GHz, CPUs 0-1: Dhrystone median sustained "
+                  "105.00 peak 106.05 VAX MIPS\n"))
+      << text;
+  EXPECT_TRUE(has(text,
+                  "  2.80 GHz, CPUs 4-5: Dhrystone median sustained "
+                  "310.00"))
+      << text;
+  EXPECT_TRUE(has(text, ", migrated: CPU 5 to 6\n")) << text;
+  EXPECT_TRUE(has(text, "warning: 1 run moved to another CPU")) << text;
+
+  const std::string unknown = captured([&](std::FILE* f) {
+    print_timed_summary(f,
+                        TimedReport{options, runs, cpus, 0, 0, unreadable_khz});
+  });
+  EXPECT_TRUE(has(unknown, "not known: ")) << unknown;
+}
+
+// Together the copies give what the CPU gives, and the report says they
+// shared it.
+TEST(TextReport, CopiesThatShareACpuSaySo) {
+  const std::vector<TimedRun> runs = copies_sharing_a_cpu();
+  const std::string text = captured([&](std::FILE* f) {
+    print_timed_summary(f, TimedReport{kOptions, runs, {}, 8, 0});
+  });
+  EXPECT_TRUE(has(text,
+                  " = 1000.00 MIPS, 1.00 x one copy; together 8.00 of "
+                  "8.00 wall seconds\n"))
+      << text;
+  EXPECT_TRUE(has(text,
+                  "    CPU share of each copy: 0.12 0.12 0.12 0.12 "
+                  "0.12 0.12 0.12 0.12\n"))
+      << text;
+  EXPECT_TRUE(has(text, "    warning: 8 copies shared 1 CPU; ")) << text;
+  EXPECT_TRUE(has(text,
+                  "\nWhetstone  1000.00 MIPS aggregate of 8 copies, "
+                  "median of 1 round in 8 processes, spread n/a\n"))
+      << text;
+}
+
+}  // namespace
