@@ -71,7 +71,8 @@ int map_if_holder(dl_phdr_info* info, std::size_t /*size*/, void* data) {
   return 1;  // done
 }
 
-// Larger than any heap or stack of this program; a sanitizer's shadow.
+// The size from which a mapping is a sanitizer's shadow (its low shadow is
+// exactly this size): larger than any heap or stack of this program.
 constexpr std::uintptr_t kLargestMapping = std::uintptr_t{1} << 28;
 
 #if defined(__GNUC__)
@@ -144,7 +145,7 @@ void write_resident_pages() {
     if (*after != '-') continue;
     const std::uintptr_t hi = std::strtoull(after + 1, &after, 16);
     if (std::strncmp(after, " rw-p", 5) != 0 || hi <= lo ||
-        hi - lo > kLargestMapping) {
+        hi - lo >= kLargestMapping) {
       continue;
     }
     write_resident(lo, hi, page);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "known_answers.h"
+#include "pagemap.h"
 #include "prefault.h"
 #include "probe.h"
 
@@ -70,6 +71,46 @@ TEST_F(Runs, NoPageFaultInsideTheTimedRegion) {
   EXPECT_EQ(probe.faults_in_pass, 0) << "Whetstone";
   ASSERT_EQ(run_dhrystone().status, BENCH_OK);
   EXPECT_EQ(probe.faults_in_pass, 0) << "Dhrystone";
+}
+
+// A read-only table of this program that nothing reads, and what of it was
+// mapped when the start hook ran: the setup must map every page of the
+// program's read-only segments before the clock starts.
+extern const unsigned char kUntouchedTable[512 * 1024];
+__attribute__((used)) const unsigned char kUntouchedTable[512 * 1024] = {1};
+long table_pages_at_start = -1;
+
+void unmap_the_table() {
+  const long page = sysconf(_SC_PAGESIZE);
+  const auto begin = reinterpret_cast<std::uintptr_t>(kUntouchedTable);
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t last = (begin + sizeof kUntouchedTable) / page * page;
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
+void count_table_pages() {
+  const auto begin = reinterpret_cast<std::uintptr_t>(kUntouchedTable);
+  table_pages_at_start = present_pages(begin, begin + sizeof kUntouchedTable);
+}
+
+TEST_F(Runs, ReadOnlyPagesAreMappedBeforeTheClockStarts) {
+#if defined(CPUBENCH_NO_FAULT_CHECK)
+  GTEST_SKIP() << "an emulator's page map is its own, not the program's";
+#endif
+  const auto begin = reinterpret_cast<std::uintptr_t>(kUntouchedTable);
+  const long pages = pages_of(begin, begin + sizeof kUntouchedTable);
+  probe.at_start = count_table_pages;
+  for (const char* name : {"Whetstone", "Dhrystone"}) {
+    unmap_the_table();
+    const long before = present_pages(begin, begin + sizeof kUntouchedTable);
+    if (before < 0) GTEST_SKIP() << "no readable /proc/self/pagemap";
+    ASSERT_LT(before, pages) << "already mapped: the test would show nothing";
+    table_pages_at_start = -1;
+    const int status =
+        name[0] == 'W' ? run_whetstone().status : run_dhrystone().status;
+    ASSERT_EQ(status, BENCH_OK) << name;
+    EXPECT_EQ(table_pages_at_start, pages) << name;
+  }
 }
 
 TEST_F(Runs, WhetstonePassLeavesTheKnownValues) {
