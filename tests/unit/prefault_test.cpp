@@ -22,18 +22,20 @@ __attribute__((used)) const unsigned char kUntouchedTable[512 * 1024] = {1};
 // A writable table of this program, in .data.
 __attribute__((used)) unsigned char writable_table[512 * 1024] = {1};
 
-void skip_without_pagemap() {
+class Prefault : public testing::Test {
+ protected:
+  void SetUp() override {
 #if defined(CPUBENCH_UNDER_EMULATOR)
-  GTEST_SKIP() << "an emulator's page map is its own, not the program's";
+    GTEST_SKIP() << "an emulator's page map is its own, not the program's";
 #endif
-}
+  }
+};
 
 std::uintptr_t begin_of(const void* p) {
   return reinterpret_cast<std::uintptr_t>(p);
 }
 
-TEST(Prefault, MapsEveryReadOnlyPageOfTheObject) {
-  skip_without_pagemap();
+TEST_F(Prefault, MapsEveryReadOnlyPageOfTheObject) {
   const std::uintptr_t begin = begin_of(kUntouchedTable);
   const std::uintptr_t end = begin + sizeof kUntouchedTable;
   const long page = sysconf(_SC_PAGESIZE);
@@ -73,8 +75,7 @@ int in_a_child(Check check) {
   return WEXITSTATUS(status);
 }
 
-TEST(Prefault, WritesEveryWritablePageOfTheObject) {
-  skip_without_pagemap();
+TEST_F(Prefault, WritesEveryWritablePageOfTheObject) {
   // The whole pages of the table: the pages at its ends hold other
   // variables too, which the child may write before the call.
   const long page = sysconf(_SC_PAGESIZE);
@@ -126,8 +127,7 @@ void release(unsigned char* inside, std::size_t bytes) {
 
 // Every resident private page is this process's own after the call, but a
 // mapping of a sanitizer shadow's size (256 MiB and more) is left alone.
-TEST(Prefault, WritesEveryResidentPrivatePageAfterAFork) {
-  skip_without_pagemap();
+TEST_F(Prefault, WritesEveryResidentPrivatePageAfterAFork) {
   const long page = sysconf(_SC_PAGESIZE);
   constexpr std::size_t kPages = 64;
   constexpr std::size_t kShadowSize = std::size_t{1} << 28;
