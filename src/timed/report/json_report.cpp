@@ -1,6 +1,7 @@
 // cpubench-timed: the JSON report, one object with the runs and the summary.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "benchmarks.h"
@@ -10,6 +11,23 @@
 #include "report.h"
 #include "signals.h"
 #include "summary.h"
+
+std::string escape_control_bytes(const std::string& text, const char* also) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c != '\0' && std::strchr(also, c) != nullptr) {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 namespace {
 
@@ -26,20 +44,7 @@ std::string json_number(double v) {
 }
 
 std::string json_string(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
+  return "\"" + escape_control_bytes(s, "\"\\") + "\"";
 }
 
 const char* json_bool(bool b) { return b ? "true" : "false"; }

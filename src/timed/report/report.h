@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "cpus.h"
@@ -25,6 +26,12 @@ struct TimedReport {
 // The clusters of the report's CPUs: by cpufreq policy where the kernel
 // tells them, else by maximum frequency.
 std::vector<Cluster> clusters_for(const TimedReport& report);
+
+// A text from the machine (a zone's type, the CPU model) with every
+// control byte as JSON writes it, "\u001b", so that neither report passes
+// one to a terminal; and a backslash before each byte of `also`.
+std::string escape_control_bytes(const std::string& text,
+                                 const char* also = "");
 
 void print_timed_summary(std::FILE* out, const TimedReport& report);
 void print_timed_json(std::FILE* out, const TimedReport& report);

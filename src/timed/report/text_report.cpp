@@ -34,7 +34,8 @@ std::string evidence_of(const TimedReport& report, const TimedRun& r) {
       report.environment == nullptr) {
     return "";
   }
-  return run_evidence(*report.sensors, *report.environment, r, report.origin);
+  return escape_control_bytes(
+      run_evidence(*report.sensors, *report.environment, r, report.origin));
 }
 
 // The time at each frequency that `policies` (every policy when it is
@@ -299,8 +300,8 @@ void print_copies(std::FILE* out, const TimedReport& report) {
       }
       if (report.sensors != nullptr && report.sensors->status == "ok" &&
           report.environment != nullptr && !r.runs.empty()) {
-        const std::string evidence = round_evidence(
-            *report.sensors, *report.environment, r.runs, report.origin);
+        const std::string evidence = escape_control_bytes(round_evidence(
+            *report.sensors, *report.environment, r.runs, report.origin));
         if (!evidence.empty())
           std::fprintf(out, "    sensors: %s\n", evidence.c_str());
         print_residency(out, r.runs[0]->residency, policies_of(report, r.runs));
@@ -335,30 +336,30 @@ void print_copies(std::FILE* out, const TimedReport& report) {
   }
 }
 
-const char* shown(const SystemValue& v) {
-  return v.ok() ? v.text.c_str() : v.status.c_str();
+std::string shown(const SystemValue& v) {
+  return escape_control_bytes(v.ok() ? v.text : v.status);
 }
 
 // What the machine said of itself before the runs, each value or how it
 // could not be read.
 void print_environment(std::FILE* out, const Environment& env) {
   std::fprintf(out, "\nEnvironment:\n  CPU model: %s\n  kernel: %s\n",
-               shown(env.cpu_model), shown(env.kernel));
+               shown(env.cpu_model).c_str(), shown(env.kernel).c_str());
   if (env.policies.empty()) {
     std::fprintf(out, "  cpufreq policies: %s\n", env.policies_status.c_str());
   }
   for (const Policy& p : env.policies) {
     std::fprintf(out, "  %s: CPUs %s, governor %s, maximum ", p.name.c_str(),
-                 shown(p.cpus), shown(p.governor));
+                 shown(p.cpus).c_str(), shown(p.governor).c_str());
     if (p.scaling_max.ok() && p.cpuinfo_max.ok()) {
       std::fprintf(out, "%ld of %ld MHz%s\n", p.scaling_max_khz / 1000,
                    p.cpuinfo_max_khz / 1000, p.capped() ? ", capped" : "");
     } else {
-      std::fprintf(out, "%s of %s\n", shown(p.scaling_max),
-                   shown(p.cpuinfo_max));
+      std::fprintf(out, "%s of %s\n", shown(p.scaling_max).c_str(),
+                   shown(p.cpuinfo_max).c_str());
     }
   }
-  std::fprintf(out, "  battery: %s", shown(env.battery_status));
+  std::fprintf(out, "  battery: %s", shown(env.battery_status).c_str());
   char* end = nullptr;
   const long tenths = env.battery_temp.ok()
                           ? std::strtol(env.battery_temp.text.c_str(), &end, 10)
@@ -369,13 +370,13 @@ void print_environment(std::FILE* out, const Environment& env) {
     std::fprintf(out, ", temperature %s\n",
                  env.battery_temp.ok()
                      ? ("unparseable: " + quoted(env.battery_temp.text)).c_str()
-                     : env.battery_temp.status.c_str());
+                     : escape_control_bytes(env.battery_temp.status).c_str());
   }
   if (!env.root.empty()) {
     std::fprintf(out,
                  "  sysfs root: %s (a tree given by CPUBENCH_SYSFS_ROOT, "
                  "not read from this machine)\n",
-                 env.root.c_str());
+                 escape_control_bytes(env.root).c_str());
   }
 }
 
