@@ -139,9 +139,9 @@ def throttling(policy, at, seconds):
 
 
 if __name__ == "__main__":
-    # The run behind the README's picture and sample: a fake phone that
-    # throttles at 3 s, measured on CPU 4 by cpubench-timed built with the
-    # throttling fixture, its passes a quarter slower from then on.
+    # The run behind the picture and sample of docs/sensors.md: a fake
+    # phone that throttles at 3 s, measured on CPU 4 by cpubench-timed built
+    # with the throttling fixture, its passes a quarter slower from then on.
     # Usage: fake_phone.py <cpubench-timed_throttled> OUT [ARGS...]
     # (ARGS default: --format json)
     import subprocess

@@ -1,9 +1,9 @@
-"""The JSON sample of the README against a real run of cpubench-timed: the
+"""The JSON sample of docs/json.md against a real run of cpubench-timed: the
 same fields in the same order, at the top level, in every run, summary and
 headline, each of the same kind (a field that may be null may be a number
 in one and null in the other), so that the sample cannot drift from the
 program.
-Usage: readme_json_test.py --emulator=COMMAND <README.md> <cpubench-timed>"""
+Usage: json_sample_test.py --emulator=COMMAND <json.md> <cpubench-timed>"""
 import json
 import os
 import re
@@ -12,11 +12,10 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import programs  # noqa: E402
 
-EMULATOR, README, TIMED = programs.arguments(["README.md", "cpubench-timed"])
+EMULATOR, DOC, TIMED = programs.arguments(["json.md", "cpubench-timed"])
 
-text = open(README, encoding="utf-8").read()
-section = text[text.index("\n### JSON\n"):]
-sample = json.loads(re.search(r"```json\n(.*?)\n```", section, re.S).group(1))
+text = open(DOC, encoding="utf-8").read()
+sample = json.loads(re.search(r"```json\n(.*?)\n```", text, re.S).group(1))
 proc = programs.run(EMULATOR, TIMED, "--seconds", "0.05", "--repeat", "1",
                     "--format", "json")
 assert proc.returncode == 0, proc.stderr
@@ -36,7 +35,7 @@ def kind(v):
 def same_shape(a, b, where):
     """Same keys in the same order, values of the same kind, recursively."""
     if isinstance(a, dict) and isinstance(b, dict):
-        assert list(a) == list(b), f"{where}: README {list(a)}\nprogram {list(b)}"
+        assert list(a) == list(b), f"{where}: sample {list(a)}\nprogram {list(b)}"
         for key in a:
             same_shape(a[key], b[key], f"{where}.{key}")
     elif isinstance(a, list) and isinstance(b, list):
@@ -52,4 +51,4 @@ for key in ("runs", "summary", "headline"):
     got = [x["benchmark"] for x in real[key]]
     want = [x["benchmark"] for x in sample[key]]
     assert got == want, (key, want, got)
-print("ok: the README's JSON sample has the program's fields")
+print("ok: the JSON sample of the documents has the program's fields")
