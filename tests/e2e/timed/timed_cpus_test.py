@@ -95,7 +95,11 @@ for r in copies + single:
     # the copies of one round start together, after the copy alone.
     tl = r["timeline"]
     assert tl["t"] and len(tl["t"]) == len(tl["rate"]) == len(tl["cpu_share"]), r
-assert copies[0]["timeline"]["t"][0] == copies[1]["timeline"]["t"][0], copies
+# They start within moments of each other, but a bin's edge may fall
+# between them: their first bins are the same or neighbours.
+first = [c["timeline"] for c in copies]
+assert abs(first[0]["start"] - first[1]["start"]) < first[0]["bin_seconds"], first
+assert abs(first[0]["t"][0] - first[1]["t"][0]) <= first[0]["bin_seconds"], first
 assert copies[0]["timeline"]["t"][0] >= single[0]["timeline"]["t"][-1], doc["runs"]
 assert doc["copies_summary"][0]["aggregate"]["median"] == rnd["aggregate"]
 
