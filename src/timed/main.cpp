@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr const char* kProgram = "cpubench-timed";
-
 int bad_input(const std::string& error) {
   std::fprintf(stderr, "%s\n%s\n", error.c_str(), timed_usage().c_str());
   return EXIT_BAD_INPUT;
@@ -61,7 +59,7 @@ std::string make_plan(Plan& p) {
   if (!o.cpu_list.empty()) {
     const std::string problem =
         parse_cpu_list(o.cpu_list, allowed_cpus(), p.cpus);
-    if (!problem.empty()) return "cpubench-timed: --cpu: " + problem;
+    if (!problem.empty()) return std::string(kProgram) + ": --cpu: " + problem;
   }
   p.copies = o.copies;
   if (p.copies < 0) {
@@ -212,7 +210,8 @@ std::FILE* open_report(bool json) {
   std::FILE* out = nullptr;
   if (saved < 0 || null_fd < 0 || (out = fdopen(saved, "w")) == nullptr ||
       dup2(null_fd, STDOUT_FILENO) < 0) {
-    std::perror("cpubench-timed: cannot set up JSON output");
+    std::perror(
+        (std::string(kProgram) + ": cannot set up JSON output").c_str());
     return nullptr;
   }
   close(null_fd);
@@ -238,7 +237,7 @@ int print_help_or_version(const TimedOptions& o) {
   if (o.help) {
     print_timed_help(stdout);
   } else {
-    std::printf("cpubench-timed %s\n", build_version());
+    std::printf("%s %s\n", kProgram, build_version());
   }
   return output_failed(stdout) ? report_write_failure(kProgram) : EXIT_OK;
 }

@@ -1,10 +1,17 @@
-"""How the Python tests run the programs of the build.  Every test gets the
-emulator as its first argument, --emulator=<command> (empty for a native
+"""How the Python tests run the programs of the build and watch their
+processes, and what one pass of each benchmark counts for.  Every test gets
+the emulator as its first argument, --emulator=<command> (empty for a native
 build), then the paths it needs; `arguments` splits them."""
 import os
 import shlex
 import subprocess
 import sys
+
+# Runs of one Dhrystone pass, and the score of one pass per second in each
+# benchmark's unit: MIPS for Whetstone's 100000 units, VAX MIPS (1757
+# Dhrystones per second) for Dhrystone.
+DHRYSTONE_RUNS = 16000
+UNIT_PER_PASS = {"whetstone": 100.0, "dhrystone": DHRYSTONE_RUNS / 1757.0}
 
 
 def arguments(names):
@@ -32,10 +39,35 @@ def start(emulator, exe, *args, **options):
     return subprocess.Popen(command(emulator, exe, *args), **options)
 
 
+def stat_fields(pid):
+    """The fields of /proc/<pid>/stat after the command name: the state
+    first."""
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()
+
+
+def cpu_seconds(pid):
+    """User plus system CPU seconds of a process, in the kernel's ticks."""
+    fields = stat_fields(pid)
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def children(pid):
+    """The processes whose parent is `pid`, but zombies."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            fields = stat_fields(entry)
+        except (OSError, IndexError):
+            continue
+        if int(fields[1]) == pid and fields[0] != "Z":
+            found.append(int(entry))
+    return found
+
+
 def running(pid):
     """Alive and not a zombie left for an init that does not reap."""
     try:
-        with open(f"/proc/{pid}/stat") as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+        return stat_fields(pid)[0] != "Z"
     except OSError:
         return False

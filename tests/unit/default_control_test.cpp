@@ -10,24 +10,19 @@
 #include <thread>
 
 #include "benchmarks.h"
+#include "process_clock.h"
 
 namespace {
 
-double seconds_of(clockid_t id) {
-  timespec ts{};
-  clock_gettime(id, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
-double wall_now() { return seconds_of(CLOCK_MONOTONIC); }
+double wall_now() { return read_monotonic_seconds(); }
 
 // Runs `work` until the kernel's own clock `id` has advanced by `seconds`:
 // the target is CPU time, so a loaded machine makes it slower, never wrong.
 template <typename Work>
 void until_cpu_seconds(clockid_t id, double seconds, Work work) {
-  const double until = seconds_of(id) + seconds;
+  const double until = read_clock_seconds(id) + seconds;
   const double give_up = wall_now() + 120.0;
-  while (seconds_of(id) < until && wall_now() < give_up) work();
+  while (read_clock_seconds(id) < until && wall_now() < give_up) work();
 }
 
 double cpu_now() {
@@ -95,17 +90,17 @@ TEST(CpuClock, CountsSystemTime) {
 // counts, while this one waits.  And never more than the wall time of the
 // threads that ran.
 TEST(CpuClock, CountsEveryThreadAndNoMore) {
-  const double mine_before = seconds_of(CLOCK_THREAD_CPUTIME_ID);
+  const double mine_before = read_clock_seconds(CLOCK_THREAD_CPUTIME_ID);
   const double before = cpu_now();
   double theirs = 0.0;  // the other thread's own CPU time
   std::thread other([&theirs] {
     volatile double x = 1.0;
     until_cpu_seconds(CLOCK_THREAD_CPUTIME_ID, 0.3, [&] { x = x * 1.0000001; });
-    theirs = seconds_of(CLOCK_THREAD_CPUTIME_ID);
+    theirs = read_clock_seconds(CLOCK_THREAD_CPUTIME_ID);
   });
   other.join();
   const double used = cpu_now() - before;
-  const double mine = seconds_of(CLOCK_THREAD_CPUTIME_ID) - mine_before;
+  const double mine = read_clock_seconds(CLOCK_THREAD_CPUTIME_ID) - mine_before;
   EXPECT_GT(used, 0.3 - kResolution);
   // Both threads' own clocks add up to the process's: a clock that counted
   // the other thread twice would be 0.3 s over.

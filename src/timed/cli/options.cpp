@@ -188,14 +188,14 @@ const Option* find_option(const std::string& name) {
 
 ParsedOptions fail(const std::string& option, const std::string& problem) {
   ParsedOptions r;
-  r.error = "cpubench-timed: " + option + ": " + problem;
+  r.error = std::string(kProgram) + ": " + option + ": " + problem;
   return r;
 }
 
 }  // namespace
 
 std::string timed_usage() {
-  std::string usage = "usage: cpubench-timed";
+  std::string usage = std::string("usage: ") + kProgram;
   for (const Option& option : option_table()) {
     usage += std::string(" [") + option.name;
     if (option.usage_value != nullptr) {

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+// The program's name, as its usage line, its diagnostics and its JSON
+// give it.
+constexpr const char* kProgram = "cpubench-timed";
+
 // Limits and defaults of the options; the parser and the help text both
 // read them from here.
 constexpr double kDefaultSeconds = 10.0;

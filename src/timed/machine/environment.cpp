@@ -42,7 +42,7 @@ SystemValue cpu_model() {
 // system whose inode numbers need 64 bits, and would find none.
 std::vector<std::string> policy_names(std::string& status) {
   std::vector<std::string> names;
-  const std::string dir = system_path("/sys/devices/system/cpu/cpufreq");
+  const std::string dir = system_path(kCpufreqDir);
   struct stat st {};
   if (stat(dir.c_str(), &st) != 0) {
     status = status_of_error(errno);
@@ -107,7 +107,7 @@ Environment read_environment() {
   env.cpu_model = cpu_model();
   env.kernel = read_system_value("/proc/sys/kernel/osrelease");
   for (const std::string& name : policy_names(env.policies_status)) {
-    const std::string dir = "/sys/devices/system/cpu/cpufreq/" + name + "/";
+    const std::string dir = policy_dir(name);
     Policy p;
     p.name = name;
     p.cpus = read_system_value(dir + "related_cpus");
@@ -116,7 +116,7 @@ Environment read_environment() {
     p.cpuinfo_max = read_khz(dir + "cpuinfo_max_freq", p.cpuinfo_max_khz);
     env.policies.push_back(p);
   }
-  const std::string battery = "/sys/class/power_supply/battery/";
+  const std::string battery = kBatteryDir;
   env.battery_status = read_system_value(battery + "status");
   env.battery_temp = read_system_value(battery + "temp");
   return env;

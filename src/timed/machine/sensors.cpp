@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kBattery = "/sys/class/power_supply/battery/";
 constexpr const char* kThermal = "/sys/class/thermal/thermal_zone";
 // Phones have a few dozen zones; their numbers may have gaps.
 constexpr int kMaxZones = 256;
@@ -49,7 +48,7 @@ bool parse_int32(const std::string& t, bool sign, std::int32_t& value) {
 std::vector<SensorSource> sensor_sources(const Environment& env) {
   std::vector<SensorSource> out;
   for (const Policy& p : env.policies) {
-    const std::string dir = "/sys/devices/system/cpu/cpufreq/" + p.name + "/";
+    const std::string dir = policy_dir(p.name);
     out.push_back(
         source(SENSOR_REQUESTED_KHZ, p.name, dir + "scaling_cur_freq"));
     SensorSource hw =
@@ -70,9 +69,9 @@ std::vector<SensorSource> sensor_sources(const Environment& env) {
     out.push_back(s);
   }
   out.push_back(source(SENSOR_BATTERY_TENTHS_C, "battery",
-                       std::string(kBattery) + "temp"));
+                       std::string(kBatteryDir) + "temp"));
   out.push_back(source(SENSOR_BATTERY_STATUS, "battery",
-                       std::string(kBattery) + "status"));
+                       std::string(kBatteryDir) + "status"));
   return out;
 }
 
@@ -210,8 +209,7 @@ TimeInState parse_time_in_state(const std::string& text) {
 }
 
 TimeInState read_time_in_state(const std::string& policy) {
-  const std::string path =
-      "/sys/devices/system/cpu/cpufreq/" + policy + "/stats/time_in_state";
+  const std::string path = policy_dir(policy) + "stats/time_in_state";
   const int fd = open(system_path(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return {status_of_error(errno), {}};
   std::string text;

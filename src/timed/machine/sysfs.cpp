@@ -15,6 +15,10 @@ std::string sysfs_root() {
 
 std::string system_path(const std::string& path) { return sysfs_root() + path; }
 
+std::string policy_dir(const std::string& policy) {
+  return std::string(kCpufreqDir) + "/" + policy + "/";
+}
+
 bool is_missing(int err) { return err == ENOENT || err == ENOTDIR; }
 
 std::string status_of_error(int err) {

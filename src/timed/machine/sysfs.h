@@ -5,6 +5,14 @@
 
 #include <string>
 
+// The folders of the cpufreq policies and of the battery, before the root
+// goes in front.
+constexpr const char* kCpufreqDir = "/sys/devices/system/cpu/cpufreq";
+constexpr const char* kBatteryDir = "/sys/class/power_supply/battery/";
+
+// The folder of one cpufreq policy ("policy4"), with its final slash.
+std::string policy_dir(const std::string& policy);
+
 // The folder put in front of every /sys and /proc path, or "" for none.
 std::string sysfs_root();
 

@@ -48,7 +48,7 @@ void record(unsigned long pass, double cpu_seconds, bool last, double wall) {
     stride *= 2;
     if (pass % stride != 0 && !last) return;
   }
-  if (std::isnan(wall) && cpu_seconds - last_mark >= kWallMarkSeconds) {
+  if (std::isnan(wall) && cpu_seconds - last_mark >= kWindowSeconds) {
     wall = read_monotonic_seconds();
   }
   if (!std::isnan(wall)) last_mark = cpu_seconds;

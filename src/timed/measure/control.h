@@ -40,9 +40,11 @@ struct PassReading {
   double wall = NAN;
 };
 
-// CPU seconds between two marks of the monotonic clock: one reading of
-// about 25 ns a window keeps the cost inside the run far below 0.001 %.
-constexpr double kWallMarkSeconds = 0.010;
+// The CPU seconds of a window: the window figures cut a run into windows
+// of at least this much, and the monotonic clock is marked once a window;
+// one reading of about 25 ns a window keeps the cost inside the run far
+// below 0.001 %.
+constexpr double kWindowSeconds = 0.010;
 
 // The origin of the time axis that the marks of every run share (the
 // program's start; copies inherit it), in monotonic seconds.

@@ -289,9 +289,9 @@ void report_unstarted(const BenchmarkInfo& info, int round,
   if (first == static_cast<int>(copies.size()) || why.empty()) return;
   const int n = static_cast<int>(copies.size());
   std::fprintf(stderr,
-               "cpubench-timed: %s round %d: copies %d to %d of %d could not "
-               "be started: %s\n",
-               info.title, round, first + 1, n, n, why.c_str());
+               "%s: %s round %d: copies %d to %d of %d could not be started: "
+               "%s\n",
+               kProgram, info.title, round, first + 1, n, n, why.c_str());
 }
 
 }  // namespace
@@ -301,7 +301,7 @@ bool run_copies(const BenchmarkInfo& info, int round, int copies,
                 std::vector<TimedRun>& runs) {
   int start[2];
   if (pipe(start) != 0) {
-    print_failure("cpubench-timed", "%s round %d: cannot start the copies: %s",
+    print_failure(kProgram, "%s round %d: cannot start the copies: %s",
                   info.title, round, std::strerror(errno));
     return false;
   }
@@ -340,7 +340,7 @@ bool run_copies(const BenchmarkInfo& info, int round, int copies,
     // A copy says itself what was wrong with its results or its clock;
     // one that failed cannot.
     if (r.status == RUN_FAILED && c.pid > 0) {
-      std::fprintf(stderr, "cpubench-timed: %s copy %d of %d, round %d: %s%s\n",
+      std::fprintf(stderr, "%s: %s copy %d of %d, round %d: %s%s\n", kProgram,
                    info.title, r.copy, copies, round, run_status_name(r.status),
                    r.problem.empty() ? "" : (": " + r.problem).c_str());
     }

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr const char* kProgram = "cpubench-timed";
-
 // The CPU other than the one it was pinned to that a run was seen on, at
 // its start or its end, or -1.  (Where the system cannot tell the CPU,
 // nothing is seen.)

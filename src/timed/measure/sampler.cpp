@@ -81,7 +81,7 @@ double cpu_seconds_of(pid_t pid) {
       static_cast<clockid_t>((~static_cast<unsigned>(pid) << 3) | 2u);
   timespec ts{};
   if (clock_gettime(clock, &ts) != 0) return NAN;
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+  return seconds_of(ts);
 }
 
 void draw_progress(Board& b, pid_t parent) {

@@ -1,5 +1,5 @@
 // cpubench-timed: figures from the readings after every pass, in windows
-// of at least kWindowSeconds of CPU time, whole passes each.
+// of at least kWindowSeconds (control.h) of CPU time, whole passes each.
 #pragma once
 
 #include <cmath>
@@ -7,7 +7,6 @@
 #include "control.h"
 #include "options.h"
 
-constexpr double kWindowSeconds = 0.010;
 constexpr int kMinWindows = 50;          // fewer, and there is no peak
 constexpr double kDisturbedRatio = 0.9;  // 10th over 90th percentile rate
 constexpr double kSlowdownRatio = 0.95;  // a trend below it is a slowdown

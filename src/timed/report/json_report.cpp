@@ -386,11 +386,11 @@ void print_timed_json(std::FILE* out, const TimedReport& report) {
   const TimedOptions& options = report.options;
   std::fprintf(
       out,
-      "{\n  \"program\": \"cpubench-timed\",\n  \"version\": %s,\n"
+      "{\n  \"program\": \"%s\",\n  \"version\": %s,\n"
       "  \"compiler\": %s,\n  \"flags\": %s,\n  \"arch\": %s,\n"
       "  \"seconds\": %s,\n  \"repeat\": %d,\n  \"cpus\": %s,\n"
       "  \"copies\": %s,\n  \"interrupted_by\": %s,\n  \"runs\": [",
-      json_string(build_version()).c_str(),
+      kProgram, json_string(build_version()).c_str(),
       json_string(build_compiler()).c_str(), json_string(build_flags()).c_str(),
       json_string(build_arch()).c_str(), json_number(options.seconds).c_str(),
       options.repeat,

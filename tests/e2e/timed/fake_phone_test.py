@@ -185,19 +185,6 @@ def unreadable_zones():
     print("ok   zones this user may not read, and the hint")
 
 
-def children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except (OSError, IndexError):
-            continue
-        if int(fields[1]) == pid and fields[0] != "Z":
-            found.append(int(entry))
-    return found
-
-
 # No sampler outlives the program: after its end, SIGINT, SIGTERM, SIGKILL.
 def no_sampler_left():
     with tempfile.TemporaryDirectory() as root:
@@ -209,7 +196,7 @@ def no_sampler_left():
             deadline = time.monotonic() + 60
             sampler = []
             while not sampler and time.monotonic() < deadline:
-                sampler = children(proc.pid)
+                sampler = programs.children(proc.pid)
                 time.sleep(0.05)
             assert sampler, f"no sampler seen ({how})"
             if how is not None:
@@ -240,7 +227,7 @@ def copy_rounds():
         proc = start(root, "--seconds", "3", "--sensors", "0.25", "--copies", "2",
                      "--cpu", cpus, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         deadline = time.monotonic() + 120
-        while len(children(proc.pid)) < 3 and time.monotonic() < deadline:
+        while len(programs.children(proc.pid)) < 3 and time.monotonic() < deadline:
             time.sleep(0.05)
         time.sleep(0.5)
         fake_phone.Player(root, []).write(CPUFREQ + policies[0] + "/scaling_cur_freq",

@@ -19,12 +19,6 @@ EMULATOR, TIMED, BROKEN, NO_CLOCK = programs.arguments(
 ALLOWED = sorted(os.sched_getaffinity(0))
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def run(exe, *args):
     proc = programs.run(EMULATOR, exe, "--seconds", "0.02", "--repeat", "1",
                         "--format", "json", *args)
@@ -59,7 +53,7 @@ if len(ALLOWED) >= 2 and not EMULATOR:
                           "--only", "dhrystone", "--cpu", str(cpu), "--format",
                           "json", stdout=subprocess.PIPE, text=True)
     # Into run 1, which takes 1 CPU second.
-    while cpu_seconds(proc.pid) < 0.2 and proc.poll() is None:
+    while programs.cpu_seconds(proc.pid) < 0.2 and proc.poll() is None:
         time.sleep(0.01)
     os.sched_setaffinity(proc.pid, {other})
     out, _ = proc.communicate(timeout=300)
@@ -80,11 +74,8 @@ assert len(copies) == 2 and len(single) == 1, doc["runs"]
 assert all(r["status"] == "checked" for r in copies + single), doc["runs"]
 (rnd,) = doc["copy_rounds"]
 # Each copy's work over its wall time, summed.
-UNIT = {"whetstone": 100.0, "dhrystone": 16000.0 / 1757.0}
-
-
 def wall_rate(r):
-    return r["passes"] * UNIT[r["benchmark"]] / r["wall_seconds"]
+    return r["passes"] * programs.UNIT_PER_PASS[r["benchmark"]] / r["wall_seconds"]
 
 
 assert math.isclose(rnd["aggregate"], sum(wall_rate(r) for r in copies)), rnd

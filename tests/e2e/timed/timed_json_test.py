@@ -14,9 +14,6 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import programs  # noqa: E402
 
-UNIT_PER_PASS = {"whetstone": 100.0, "dhrystone": 16000.0 / 1757.0}
-
-
 def no_constants(name):
     raise ValueError(f"not JSON: {name}")
 
@@ -69,10 +66,10 @@ for r in runs:
     assert r["passes"] >= 1, r
     assert r["seconds"] >= seconds, r
     # The sustained score is the run's passes over its seconds.
-    want = r["passes"] * UNIT_PER_PASS[r["benchmark"]] / r["seconds"]
+    want = r["passes"] * programs.UNIT_PER_PASS[r["benchmark"]] / r["seconds"]
     assert close(r["sustained"], want), (r, want)
     if r["benchmark"] == "dhrystone":
-        assert close(r["dhrystones_per_second"], r["passes"] * 16000 / r["seconds"]), r
+        assert close(r["dhrystones_per_second"], r["passes"] * programs.DHRYSTONE_RUNS / r["seconds"]), r
     # A peak exists exactly when there are 50 windows of 10 ms or more.
     assert isinstance(r["windows"], int) and r["windows"] >= 0, r
     assert r["windows"] <= r["passes"], r

@@ -22,12 +22,6 @@ EMULATOR, TIMED, AT_PASS = programs.arguments(
 SECONDS = "0.3"  # Dhrystone passes are short, even under an emulator
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-
-
 def wait_for(what, proc, timeout=300):
     end = time.monotonic() + timeout
     while not what():
@@ -80,7 +74,7 @@ def sigterm_in_json(tmp):
     path = os.path.join(tmp, "out.json")
     with open(path, "w") as out:
         proc = start(["--repeat", "5", "--format", "json"], out)
-        wait_for(lambda: cpu_seconds(proc.pid) >= 2 * float(SECONDS), proc)
+        wait_for(lambda: programs.cpu_seconds(proc.pid) >= 2 * float(SECONDS), proc)
         proc.send_signal(signal.SIGTERM)
         _, err = proc.communicate(timeout=300)
     assert proc.returncode == 128 + signal.SIGTERM, (proc.returncode, err)
@@ -98,7 +92,7 @@ def sigterm_in_json(tmp):
 def second_signal_ends_at_once(tmp):
     with open(os.devnull, "w") as out:
         proc = start(["--repeat", "5"], out)
-        wait_for(lambda: cpu_seconds(proc.pid) >= 0.1, proc)
+        wait_for(lambda: programs.cpu_seconds(proc.pid) >= 0.1, proc)
         # Back to back, while the first run still ends its pass; two
         # different signals, since a second SIGINT still pending would
         # merge with the first.
@@ -109,14 +103,6 @@ def second_signal_ends_at_once(tmp):
     assert proc.returncode in (-signal.SIGINT, -signal.SIGTERM), proc.returncode
 
 
-def children(pid):
-    try:
-        with open(f"/proc/{pid}/task/{pid}/children") as f:
-            return [int(c) for c in f.read().split()]
-    except OSError:
-        return []
-
-
 # Copies: Ctrl-C reaches this process, which stops every copy; what
 # finished is reported and no copy is left running.
 def sigint_stops_copies(tmp):
@@ -125,7 +111,7 @@ def sigint_stops_copies(tmp):
         proc = start(["--repeat", "3", "--copies", "2"], out)
         # The sampler is a child from the start; a copy makes a second.
         seen = set()
-        wait_for(lambda: seen.update(children(proc.pid)) or len(seen) >= 2, proc)
+        wait_for(lambda: seen.update(programs.children(proc.pid)) or len(seen) >= 2, proc)
         proc.send_signal(signal.SIGINT)
         _, err = proc.communicate(timeout=300)
     text = open(path).read()
@@ -147,7 +133,7 @@ def sighup_and_sigxcpu_as_sigterm(tmp):
         path = os.path.join(tmp, f"{sig.name}.json")
         with open(path, "w") as out:
             proc = start(["--repeat", "5", "--format", "json"], out)
-            wait_for(lambda: cpu_seconds(proc.pid) >= 2 * float(SECONDS), proc)
+            wait_for(lambda: programs.cpu_seconds(proc.pid) >= 2 * float(SECONDS), proc)
             proc.send_signal(sig)
             _, err = proc.communicate(timeout=300)
         assert proc.returncode == 128 + sig, (sig.name, proc.returncode, err)
@@ -163,7 +149,7 @@ def sigkill_ends_copies(tmp):
         proc = start(["--seconds", "600", "--repeat", "1", "--copies", "2"], out)
         # The sampler is a child from the start; a copy makes a second.
         seen = set()
-        wait_for(lambda: seen.update(children(proc.pid)) or len(seen) >= 2, proc)
+        wait_for(lambda: seen.update(programs.children(proc.pid)) or len(seen) >= 2, proc)
         proc.kill()
         proc.communicate(timeout=300)
     end = time.monotonic() + 30
@@ -181,7 +167,7 @@ def sigint_while_many_copies_start(tmp):
     path = os.path.join(tmp, "many.json")
     with open(path, "w") as out:
         proc = start(["--repeat", "1", "--copies", "64", "--format", "json"], out)
-        wait_for(lambda: len(children(proc.pid)) > 1, proc)
+        wait_for(lambda: len(programs.children(proc.pid)) > 1, proc)
         proc.send_signal(signal.SIGINT)
         _, err = proc.communicate(timeout=300)
     assert proc.returncode == 128 + signal.SIGINT, (proc.returncode, err)
