@@ -8,7 +8,8 @@ program whose command it follows, in a shell block or a code span (the
 options of `--args "..."` are cpubench-timed's); a code span that starts
 with an option, and a block of output, name cpubench-timed's.  An option
 outside code is an error, since nothing says whose it is.  Every path of
-the tree that they name, and every link between them, exists.
+the tree that they name (from the top, or a source file from src/ or
+src/timed/), and every link between them, exists.
 
 setup: every command of the README's first block works on a copy of the
 source: the build command is run as written, in a folder without a build,
@@ -41,8 +42,11 @@ SPAN = re.compile(r"`([^`]+)`")
 LINK = re.compile(r"\]\(([^)\s]+)\)")
 SHELL = ("sh", "bash", "shell")
 TIMED_NAME = "cpubench-timed"
-# The files of the tree a document may name: a path below one of these.
+# The files of the tree a document may name: a path below one of these, or
+# a source file named from src/ or src/timed/, as the design names them.
 TREE = re.compile(r"^(src|include|tests|bench|cmake|docs|\.ci)/[\w./+-]*$")
+SOURCE = re.compile(r"^[\w+-]+(/[\w.+-]+)+\.(h|cpp|py|sh|md|cmake)$")
+BASES = ("", "src", os.path.join("src", "timed"))
 
 
 def documents():
@@ -152,8 +156,10 @@ def check_options():
                 problems.append(f"{name}: {owner} {option}: no such option")
         for word in paths:
             word = word.strip("'\"()").rstrip(".,:;")
-            if TREE.match(word) and not os.path.exists(os.path.join(ROOT, word)):
-                problems.append(f"{name}: {word}: no such file")
+            if TREE.match(word) or SOURCE.match(word):
+                if not any(os.path.exists(os.path.join(ROOT, base, word))
+                           for base in BASES):
+                    problems.append(f"{name}: {word}: no such file")
     assert not problems, "\n".join(problems)
     # The scan must have seen the options that the README's own examples use.
     assert checked >= 20, f"only {checked} options found: the scan is broken"
