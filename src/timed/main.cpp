@@ -3,7 +3,7 @@
 // list of CPUs in turn, or as several copies at once.
 //
 // The flow: options, then the runs (in this process, or as copies), then
-// the summary of what finished, then the report in text or JSON.
+// the analysis of what finished, then the report of it in text or JSON.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -26,6 +26,7 @@
 #include "options.h"
 #include "process_clock.h"
 #include "report.h"
+#include "results.h"
 #include "run.h"
 #include "sampler.h"
 #include "sensors.h"
@@ -104,24 +105,13 @@ void show_progress(Progress& progress, const Plan& p, const BenchmarkInfo& b,
 }
 
 // Each policy's time_in_state, outside any timed region, when the sensors
-// are on; and the time at each frequency since `before` was read.
+// are on: read before and after each run, for its time at each frequency.
 std::vector<TimeInState> time_in_state(const Plan& p) {
   std::vector<TimeInState> tables;
   if (!p.sensors) return tables;
   for (const Policy& policy : p.environment->policies)
     tables.push_back(read_time_in_state(policy.name));
   return tables;
-}
-
-std::vector<Residency> residency_since(const Plan& p,
-                                       const std::vector<TimeInState>& before) {
-  std::vector<Residency> spent;
-  const std::vector<TimeInState> after = time_in_state(p);
-  for (std::size_t k = 0; k < before.size() && k < after.size(); ++k) {
-    spent.push_back(
-        residency(p.environment->policies[k].name, before[k], after[k]));
-  }
-  return spent;
 }
 
 // One copy alone, then all of them at once.  False when they could not
@@ -136,9 +126,11 @@ bool run_copy_round(const Plan& p, const BenchmarkInfo& b, int i,
     sampler_run_starts(b.title, i, p.options.repeat, p.options.seconds, copies);
     const bool started = run_copies(b, i, copies, cpus, p.options, runs);
     sampler_run_ends("");
-    const std::vector<Residency> spent = residency_since(p, before);
-    for (std::size_t k = first_run; k < runs.size(); ++k)
-      runs[k].residency = spent;
+    const std::vector<TimeInState> after = time_in_state(p);
+    for (std::size_t k = first_run; k < runs.size(); ++k) {
+      runs[k].time_in_state_before = before;
+      runs[k].time_in_state_after = after;
+    }
     return started;
   };
   if (!round(1, first) ||
@@ -172,11 +164,11 @@ Stop run_one(const Plan& p, const BenchmarkInfo& b, int i, int cpu,
   }
   TimedRun r;
   r.cpu = cpu;
-  const std::vector<TimeInState> before = time_in_state(p);
+  r.time_in_state_before = time_in_state(p);
   sampler_run_starts(b.title, i, p.options.repeat, p.options.seconds, 0);
   const Outcome outcome = run_benchmark(b, i, p.options, r);
   sampler_run_ends(rate_text(b, r));
-  r.residency = residency_since(p, before);
+  r.time_in_state_after = time_in_state(p);
   runs.push_back(r);
   // What finished is kept, whatever comes next; a report that cannot be
   // written ends the runs at once.
@@ -350,14 +342,15 @@ int run(int argc, char** argv) {
   const int signal = caught_signal();
 
   // Whatever stopped the runs, the report gives what finished.
-  TimedReport report{o, runs, plan.cpus, plan.copies, signal};
-  report.environment = &environment;
-  report.sensors = &sensors;
-  report.origin = timed_control_origin();
+  Measurements measured{o, runs, plan.cpus, plan.copies, signal};
+  measured.environment = &environment;
+  measured.sensors = &sensors;
+  measured.origin = timed_control_origin();
+  const Results results = analyse(measured);
   if (o.json) {
-    print_timed_json(out, report);
+    print_timed_json(out, results);
   } else {
-    print_timed_summary(out, report);
+    print_timed_summary(out, results);
   }
   if (output_failed(out)) return report_write_failure(kProgram);
   return exit_status(finished, signal, runs);

@@ -53,13 +53,14 @@ std::string captured(Print print) {
 
 inline std::string text_of(const std::vector<TimedRun>& runs, int signal = 0) {
   return captured([&](std::FILE* f) {
-    print_timed_summary(f, TimedReport{kOptions, runs, {}, 0, signal});
+    print_timed_summary(f,
+                        analyse(Measurements{kOptions, runs, {}, 0, signal}));
   });
 }
 
 inline std::string json_of(const std::vector<TimedRun>& runs, int signal = 0) {
   return captured([&](std::FILE* f) {
-    print_timed_json(f, TimedReport{kOptions, runs, {}, 0, signal});
+    print_timed_json(f, analyse(Measurements{kOptions, runs, {}, 0, signal}));
   });
 }
 

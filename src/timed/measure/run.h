@@ -37,8 +37,11 @@ struct TimedRun {
   double cpu_share = NAN;  // CPU seconds over wall seconds
   int copy_cpus = 0;       // copies: the CPUs that the round's copies had
   Timeline timeline;
-  // Each policy's time at each frequency over the run, with the sensors on.
-  std::vector<Residency> residency;
+  // With the sensors on, each policy's stats/time_in_state just before and
+  // just after the run (a copy: its round), in the environment's order of
+  // the policies.
+  std::vector<TimeInState> time_in_state_before;
+  std::vector<TimeInState> time_in_state_after;
   int cpu = -1;        // the CPU it was pinned to, or -1
   int cpu_start = -1;  // the CPU it ran on at its start and at its end
   int cpu_end = -1;

@@ -7,10 +7,8 @@
 #include "benchmarks.h"
 #include "build_info.h"
 #include "cpus.h"
-#include "evidence.h"
 #include "report.h"
 #include "signals.h"
-#include "summary.h"
 
 std::string escape_control_bytes(const std::string& text, const char* also) {
   std::string out;
@@ -71,13 +69,13 @@ std::string json_ints(const std::vector<int>& v) {
   return out + "]";
 }
 
-// The summary of every benchmark that has runs, as a JSON array.
-std::string json_summaries(const std::vector<TimedRun>& runs,
+// The summaries of the benchmarks, as a JSON array.
+std::string json_summaries(const std::vector<BenchmarkSummary>& all,
                            const char* indent) {
   std::string out = "[";
   const char* sep = "\n";
   char buf[1024];
-  for (const BenchmarkSummary& s : summarise(runs)) {
+  for (const BenchmarkSummary& s : all) {
     const BenchmarkInfo& b = *s.benchmark;
     std::snprintf(buf, sizeof buf,
                   "%s%s  {\"benchmark\": %s, \"unit\": %s, \"runs\": %d, "
@@ -108,15 +106,14 @@ std::string json_numbers(const std::vector<double>& v) {
 
 // The run's bins as column arrays, its span on the same axis, and the
 // figures drawn from them.
-void print_timeline(std::FILE* out, const TimedRun& r, double origin) {
-  const Timeline& tl = r.timeline;
+void print_timeline(std::FILE* out, const RunResult& rr) {
+  const Timeline& tl = rr.run->timeline;
   std::fprintf(out,
                ", \"timeline\": {\"bin_seconds\": %s, \"start\": %s, "
                "\"end\": %s, \"t\": %s, \"rate\": %s, \"cpu_share\": %s}, "
                "\"stability_percent\": %s, \"slow_from\": %s",
                json_number(tl.bin_seconds).c_str(),
-               json_number(r.wall_start - origin).c_str(),
-               json_number(r.wall_end - origin).c_str(),
+               json_number(rr.start).c_str(), json_number(rr.end).c_str(),
                json_numbers(tl.t).c_str(), json_numbers(tl.rate).c_str(),
                json_numbers(tl.cpu_share).c_str(),
                json_number(tl.stability_percent).c_str(),
@@ -137,7 +134,8 @@ std::string json_residency(const std::vector<Residency>& all) {
   return out + "]";
 }
 
-void print_run(std::FILE* out, const TimedReport& report, const TimedRun& r) {
+void print_run(std::FILE* out, const RunResult& rr) {
+  const TimedRun& r = *rr.run;
   const BenchmarkInfo& b = *r.benchmark;
   const WindowFigures& w = r.windows;
   const bool scored = r.status != RUN_NO_CLOCK && r.status != RUN_FAILED;
@@ -166,84 +164,80 @@ void print_run(std::FILE* out, const TimedReport& report, const TimedRun& r) {
                std::isnan(w.low_high_ratio) ? "null" : json_bool(w.disturbed),
                json_number(w.trend).c_str());
   std::fprintf(out, "\"wall_seconds\": %s, \"cpu_share\": %s, ",
-               json_number(scored ? wall_seconds(r) : NAN).c_str(),
+               json_number(scored ? rr.wall_seconds : NAN).c_str(),
                json_number(scored ? r.cpu_share : NAN).c_str());
   const auto cpu = [](int c) { return c >= 0 ? std::to_string(c) : "null"; };
   std::fprintf(out,
                "\"cpu\": %s, \"cpu_start\": %s, \"cpu_end\": %s, "
                "\"migrated\": %s, \"copies\": %d, \"copy\": %d",
                cpu(r.cpu).c_str(), cpu(r.cpu_start).c_str(),
-               cpu(r.cpu_end).c_str(), json_bool(migrated(r)), r.copies,
+               cpu(r.cpu_end).c_str(), json_bool(rr.migrated), r.copies,
                r.copy);
-  print_timeline(out, r, report.origin);
-  const bool sensed =
-      report.sensors != nullptr && report.sensors->status == "ok" &&
-      report.environment != nullptr && !std::isnan(r.wall_start);
-  std::fprintf(
-      out, ", \"time_in_state\": %s, \"sensors\": %s",
-      json_residency(r.residency).c_str(),
-      sensed ? json_string(run_evidence(*report.sensors, *report.environment, r,
-                                        report.origin))
-                   .c_str()
-             : "null");
+  print_timeline(out, rr);
+  std::fprintf(out, ", \"time_in_state\": %s, \"sensors\": %s",
+               json_residency(rr.residency).c_str(),
+               rr.evidence.empty() ? "null" : json_string(rr.evidence).c_str());
   if (!r.problem.empty()) {
     std::fprintf(out, ", \"problem\": %s", json_string(r.problem).c_str());
   }
   std::fprintf(out, "}");
 }
 
-void print_per_cpu(std::FILE* out, const TimedReport& report) {
+void print_per_cpu(std::FILE* out, const Results& results) {
   std::fprintf(out, ",\n  \"per_cpu\": [");
   const char* sep = "\n";
-  for (int cpu : report.cpus) {
-    std::fprintf(out, "%s    {\"cpu\": %d, \"summary\": %s}", sep, cpu,
-                 json_summaries(runs_on(report.runs, {cpu}), "    ").c_str());
+  for (const RunSetResult& set : results.per_cpu) {
+    std::vector<BenchmarkSummary> summaries;
+    for (const BenchmarkResult& b : set.benchmarks)
+      summaries.push_back(b.summary);
+    std::fprintf(out, "%s    {\"cpu\": %d, \"summary\": %s}", sep, set.cpu,
+                 json_summaries(summaries, "    ").c_str());
     sep = ",\n";
   }
   std::fprintf(out, "\n  ],\n  \"clusters\": ");
-  const std::vector<Cluster> clusters = clusters_for(report);
-  if (clusters.empty()) {
+  if (results.clusters.empty()) {
     std::fprintf(out, "null");
     return;
   }
   std::fprintf(out, "[");
   sep = "\n";
-  for (const Cluster& c : clusters) {
+  for (const ClusterResult& cr : results.clusters) {
+    const Cluster& c = cr.cluster;
     std::fprintf(out,
                  "%s    {\"policy\": %s, \"max_khz\": %s, \"cpus\": %s, "
                  "\"summary\": %s}",
                  sep, c.policy.empty() ? "null" : json_string(c.policy).c_str(),
                  c.max_khz > 0 ? std::to_string(c.max_khz).c_str() : "null",
                  json_ints(c.cpus).c_str(),
-                 json_summaries(runs_on(report.runs, c.cpus), "    ").c_str());
+                 json_summaries(cr.summaries, "    ").c_str());
     sep = ",\n";
   }
   std::fprintf(out, "\n  ]");
 }
 
-void print_copies(std::FILE* out, const TimedReport& report) {
-  const std::vector<CopyRound> rounds = copy_rounds(report.runs);
+void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
   std::fprintf(out, ",\n  \"copy_rounds\": [");
   const char* sep = "\n";
-  for (const CopyRound& r : rounds) {
-    std::fprintf(out,
-                 "%s    {\"benchmark\": %s, \"round\": %d, \"copies\": %d, "
-                 "\"single\": %s, \"aggregate\": %s, \"scaling\": %s, "
-                 "\"failed_copies\": %d, \"cpus\": %d, "
-                 "\"together_seconds\": %s, \"longest_seconds\": %s}",
-                 sep, json_string(r.benchmark->name).c_str(), r.round, r.copies,
-                 r.single != nullptr && counts(*r.single)
-                     ? json_number(wall_rate(*r.single)).c_str()
-                     : "null",
-                 json_number(r.aggregate).c_str(),
-                 json_number(r.scaling).c_str(), r.failed, r.cpus,
-                 json_number(r.together).c_str(),
-                 json_number(r.longest).c_str());
-    sep = ",\n";
+  for (const CopiesResult& c : all) {
+    for (const RoundResult& rr : c.rounds) {
+      const CopyRound& r = rr.round;
+      std::fprintf(
+          out,
+          "%s    {\"benchmark\": %s, \"round\": %d, \"copies\": %d, "
+          "\"single\": %s, \"aggregate\": %s, \"scaling\": %s, "
+          "\"failed_copies\": %d, \"cpus\": %d, "
+          "\"together_seconds\": %s, \"longest_seconds\": %s}",
+          sep, json_string(r.benchmark->name).c_str(), r.round, r.copies,
+          json_number(rr.single_rate).c_str(), json_number(r.aggregate).c_str(),
+          json_number(r.scaling).c_str(), r.failed, r.cpus,
+          json_number(r.together).c_str(), json_number(r.longest).c_str());
+      sep = ",\n";
+    }
   }
   std::fprintf(out, "\n  ],\n  \"copies_summary\": [");
   sep = "\n";
-  for (const CopiesSummary& s : summarise_copies(rounds)) {
+  for (const CopiesResult& c : all) {
+    const CopiesSummary& s = c.summary;
     std::fprintf(out,
                  "%s    {\"benchmark\": %s, \"copies\": %d, \"aggregate\": "
                  "%s, \"scaling\": %s}",
@@ -360,10 +354,10 @@ void print_sensors(std::FILE* out, const SensorSeries& s, double origin) {
 }
 
 // The figures to quote, as the text report's last lines give them.
-void print_headlines(std::FILE* out, const TimedReport& report) {
+void print_headlines(std::FILE* out, const std::vector<Headline>& all) {
   std::fprintf(out, ",\n  \"headline\": [");
   const char* sep = "\n";
-  for (const Headline& h : headlines(report.runs, report.cpus, report.copies)) {
+  for (const Headline& h : all) {
     const FigureSummary& f = h.value;
     std::fprintf(out,
                  "%s    {\"benchmark\": %s, \"figure\": %s, \"cpu\": %s, "
@@ -382,8 +376,9 @@ void print_headlines(std::FILE* out, const TimedReport& report) {
 
 }  // namespace
 
-void print_timed_json(std::FILE* out, const TimedReport& report) {
-  const TimedOptions& options = report.options;
+void print_timed_json(std::FILE* out, const Results& results) {
+  const Measurements& m = results.measured;
+  const TimedOptions& options = m.options;
   std::fprintf(
       out,
       "{\n  \"program\": \"%s\",\n  \"version\": %s,\n"
@@ -393,28 +388,27 @@ void print_timed_json(std::FILE* out, const TimedReport& report) {
       kProgram, json_string(build_version()).c_str(),
       json_string(build_compiler()).c_str(), json_string(build_flags()).c_str(),
       json_string(build_arch()).c_str(), json_number(options.seconds).c_str(),
-      options.repeat,
-      report.cpus.empty() ? "null" : json_ints(report.cpus).c_str(),
-      report.copies > 0 ? std::to_string(report.copies).c_str() : "null",
-      report.signal != 0 ? json_string(signal_name(report.signal)).c_str()
-                         : "null");
+      options.repeat, m.cpus.empty() ? "null" : json_ints(m.cpus).c_str(),
+      m.copies > 0 ? std::to_string(m.copies).c_str() : "null",
+      m.signal != 0 ? json_string(signal_name(m.signal)).c_str() : "null");
   const char* sep = "\n";
-  for (const TimedRun& r : report.runs) {
+  for (const RunResult& r : results.runs) {
     std::fprintf(out, "%s", sep);
-    print_run(out, report, r);
+    print_run(out, r);
     sep = ",\n";
   }
+  std::vector<BenchmarkSummary> summaries;
+  for (const BenchmarkResult& b : results.all.benchmarks)
+    summaries.push_back(b.summary);
   std::fprintf(out, "\n  ],\n  \"summary\": %s",
-               json_summaries(report.runs, "  ").c_str());
-  if (report.copies > 0) {
-    print_copies(out, report);
-  } else if (!report.cpus.empty()) {
-    print_per_cpu(out, report);
+               json_summaries(summaries, "  ").c_str());
+  if (m.copies > 0) {
+    print_copies(out, results.copies);
+  } else if (!m.cpus.empty()) {
+    print_per_cpu(out, results);
   }
-  print_headlines(out, report);
-  if (report.environment != nullptr)
-    print_environment(out, *report.environment);
-  if (report.sensors != nullptr)
-    print_sensors(out, *report.sensors, report.origin);
+  print_headlines(out, results.headlines);
+  if (m.environment != nullptr) print_environment(out, *m.environment);
+  if (m.sensors != nullptr) print_sensors(out, *m.sensors, m.origin);
   std::fprintf(out, "\n}\n");
 }

@@ -7,10 +7,8 @@
 #include "build_info.h"
 #include "cpus.h"
 #include "diagnostics.h"
-#include "evidence.h"
 #include "report.h"
 #include "signals.h"
-#include "summary.h"
 
 namespace {
 
@@ -28,25 +26,10 @@ void print_over_time(std::FILE* out, const Timeline& tl) {
   }
 }
 
-// What the sensors saw during a run, or "" when they were off.
-std::string evidence_of(const TimedReport& report, const TimedRun& r) {
-  if (report.sensors == nullptr || report.sensors->status != "ok" ||
-      report.environment == nullptr) {
-    return "";
-  }
-  return escape_control_bytes(
-      run_evidence(*report.sensors, *report.environment, r, report.origin));
-}
-
-// The time at each frequency that `policies` (every policy when it is
-// empty) spent a percent or more of a run at, or why it cannot be told.
-void print_residency(std::FILE* out, const std::vector<Residency>& all,
-                     const std::vector<std::string>& policies) {
-  for (const Residency& res : all) {
-    if (!policies.empty() && std::find(policies.begin(), policies.end(),
-                                       res.policy) == policies.end()) {
-      continue;
-    }
+// The time at each frequency that a policy spent a percent or more of a
+// run at, or why it cannot be told.
+void print_residency(std::FILE* out, const std::vector<Residency>& shown) {
+  for (const Residency& res : shown) {
     std::fprintf(out, "    time at frequency, %s: ", res.policy.c_str());
     if (res.status != "ok") {
       std::fprintf(out, "%s\n", res.status.c_str());
@@ -63,47 +46,38 @@ void print_residency(std::FILE* out, const std::vector<Residency>& all,
   }
 }
 
-// The policies of these runs' CPUs, by name; empty when none is known.
-std::vector<std::string> policies_of(const TimedReport& report,
-                                     const std::vector<const TimedRun*>& runs) {
-  std::vector<std::string> names;
-  if (report.environment == nullptr) return names;
-  for (const TimedRun* r : runs) {
-    const Policy* p = policy_of_run(*report.environment, *r);
-    if (p != nullptr &&
-        std::find(names.begin(), names.end(), p->name) == names.end()) {
-      names.push_back(p->name);
-    }
-  }
-  return names;
-}
-
-void print_run(std::FILE* out, const TimedReport& report,
-               const BenchmarkInfo& b, const TimedRun& r) {
-  std::fprintf(out, "  run %d: ", r.index);
+// The line of a run that does not count, and true; false for one that does.
+bool print_left_out(std::FILE* out, const TimedRun& r) {
   switch (r.status) {
     case RUN_TOO_SHORT:
       std::fprintf(out, "too short, %.2f CPU seconds; left out\n", r.seconds);
-      return;
+      return true;
     case RUN_NO_CLOCK:
       std::fprintf(out, "no CPU-clock reading, no score; left out\n");
-      return;
+      return true;
     case RUN_INTERRUPTED:
       std::fprintf(out, "interrupted after %.2f CPU seconds; left out\n",
                    r.seconds);
-      return;
+      return true;
     case RUN_INVALID:
       std::fprintf(out, "invalid (%s); left out\n", r.problem.c_str());
-      return;
+      return true;
     case RUN_FAILED:
       std::fprintf(out, "failed (%s); left out\n", r.problem.c_str());
-      return;
+      return true;
     case RUN_MOVED:
       std::fprintf(out, "%s; left out\n", r.problem.c_str());
-      return;
+      return true;
     case RUN_CHECKED:
       break;
   }
+  return false;
+}
+
+void print_run(std::FILE* out, const BenchmarkInfo& b, const RunResult& rr) {
+  const TimedRun& r = *rr.run;
+  std::fprintf(out, "  run %d: ", r.index);
+  if (print_left_out(out, r)) return;
   std::fprintf(out, "sustained %.2f %s, peak ", r.score, b.unit);
   if (std::isnan(r.peak)) {
     std::fprintf(out, "n/a (%d windows; --seconds %g gives %d)",
@@ -114,18 +88,19 @@ void print_run(std::FILE* out, const TimedReport& report,
   if (!std::isnan(r.windows.trend)) {
     std::fprintf(out, ", trend %+.1f %%", (r.windows.trend - 1.0) * 100.0);
   }
-  std::fprintf(out, ", wall %.2f s, CPU share %.2f", wall_seconds(r),
+  std::fprintf(out, ", wall %.2f s, CPU share %.2f", rr.wall_seconds,
                r.cpu_share);
   std::fprintf(out, ", checked%s", r.windows.disturbed ? ", disturbed" : "");
-  if (migrated(r)) {
+  if (rr.migrated) {
     std::fprintf(out, ", migrated: CPU %d to %d", r.cpu_start, r.cpu_end);
   }
   std::fprintf(out, "\n");
   print_over_time(out, r.timeline);
-  const std::string evidence = evidence_of(report, r);
-  if (!evidence.empty())
-    std::fprintf(out, "    sensors: %s\n", evidence.c_str());
-  print_residency(out, r.residency, policies_of(report, {&r}));
+  if (!rr.evidence.empty()) {
+    std::fprintf(out, "    sensors: %s\n",
+                 escape_control_bytes(rr.evidence).c_str());
+  }
+  print_residency(out, rr.own_residency);
 }
 
 void print_figure(std::FILE* out, const char* figure, const BenchmarkInfo& b,
@@ -144,12 +119,61 @@ void print_figure(std::FILE* out, const char* figure, const BenchmarkInfo& b,
   }
 }
 
-void print_benchmarks(std::FILE* out, const TimedReport& report,
-                      const std::vector<TimedRun>& runs) {
-  const TimedOptions& options = report.options;
-  for (const BenchmarkSummary& s : summarise(runs)) {
-    const BenchmarkInfo& b = *s.benchmark;
-    std::fprintf(out, "\n%s summary: ", b.title);
+// The runs that another process shared the CPU with, or that moved.
+void print_run_warnings(std::FILE* out, const BenchmarkResult& b) {
+  if (b.shared > 0) {
+    std::fprintf(out,
+                 "  warning: %d run%s had a CPU share below %.2f: another "
+                 "process shared the CPU, and took wall time from it.\n",
+                 b.shared, b.shared == 1 ? "" : "s", kSharedCpu);
+  }
+  if (b.moved > 0) {
+    std::fprintf(out,
+                 "  warning: %d run%s moved to another CPU while it ran; "
+                 "its figures mix two CPUs.\n",
+                 b.moved, b.moved == 1 ? "" : "s");
+  }
+}
+
+// Figures that spread, disturbed runs, and a rate that fell.
+void print_figure_warnings(std::FILE* out, const BenchmarkResult& b) {
+  const BenchmarkSummary& s = b.summary;
+  if (s.sustained.unstable || s.peak.unstable) {
+    std::fprintf(out,
+                 "  warning: the %s scores spread by more than %.0f %%; the "
+                 "figures are unstable.\n"
+                 "  Run on an idle machine, pin to one core with --cpu, "
+                 "and use the performance governor.\n",
+                 s.benchmark->title, kUnstablePercent);
+  }
+  if (s.disturbed > 0) {
+    std::fprintf(out,
+                 "  warning: %d run%s disturbed: the slowest tenth of its "
+                 "windows ran below %.0f %% of the fastest tenth.\n",
+                 s.disturbed, s.disturbed == 1 ? " was" : "s were",
+                 kDisturbedRatio * 100.0);
+  }
+  if (!s.slowdown) return;
+  // What was measured beside it, never a guess at the cause.
+  std::fprintf(out,
+               "  warning: run %d's rate fell %.1f %% from its first third "
+               "to its last; ",
+               s.slowest->index, (1.0 - s.slowest_trend) * 100.0);
+  if (b.slowest_evidence.empty()) {
+    std::fprintf(out, "CPU share %.2f; CPU frequency not read.\n",
+                 s.slowest->cpu_share);
+  } else {
+    std::fprintf(out, "%s.\n",
+                 escape_control_bytes(b.slowest_evidence).c_str());
+  }
+}
+
+void print_benchmarks(std::FILE* out, const TimedOptions& options,
+                      const RunSetResult& set) {
+  for (const BenchmarkResult& b : set.benchmarks) {
+    const BenchmarkSummary& s = b.summary;
+    const BenchmarkInfo& info = *s.benchmark;
+    std::fprintf(out, "\n%s summary: ", info.title);
     if (s.runs == 0) {
       std::fprintf(out, "no run lasted %g CPU seconds with the known results\n",
                    options.seconds);
@@ -158,57 +182,12 @@ void print_benchmarks(std::FILE* out, const TimedReport& report,
                    s.runs == 1 ? "" : "s", s.passes, s.passes == 1 ? "" : "es",
                    s.seconds);
     }
-    int moved = 0, shared = 0;
-    for (const TimedRun& r : runs) {
-      if (r.benchmark != &b || r.copies > 1) continue;
-      print_run(out, report, b, r);
-      if (r.status == RUN_CHECKED && migrated(r)) ++moved;
-      if (r.status == RUN_CHECKED && r.cpu_share < kSharedCpu) ++shared;
-    }
-    if (shared > 0) {
-      std::fprintf(out,
-                   "  warning: %d run%s had a CPU share below %.2f: another "
-                   "process shared the CPU, and took wall time from it.\n",
-                   shared, shared == 1 ? "" : "s", kSharedCpu);
-    }
-    if (moved > 0) {
-      std::fprintf(out,
-                   "  warning: %d run%s moved to another CPU while it ran; "
-                   "its figures mix two CPUs.\n",
-                   moved, moved == 1 ? "" : "s");
-    }
+    for (const RunResult& r : b.runs) print_run(out, info, r);
+    print_run_warnings(out, b);
     if (s.runs == 0) continue;
-    print_figure(out, "sustained", b, s.sustained);
-    print_figure(out, "peak", b, s.peak);
-    if (s.sustained.unstable || s.peak.unstable) {
-      std::fprintf(out,
-                   "  warning: the %s scores spread by more than %.0f %%; the "
-                   "figures are unstable.\n"
-                   "  Run on an idle machine, pin to one core with --cpu, "
-                   "and use the performance governor.\n",
-                   b.title, kUnstablePercent);
-    }
-    if (s.disturbed > 0) {
-      std::fprintf(out,
-                   "  warning: %d run%s disturbed: the slowest tenth of its "
-                   "windows ran below %.0f %% of the fastest tenth.\n",
-                   s.disturbed, s.disturbed == 1 ? " was" : "s were",
-                   kDisturbedRatio * 100.0);
-    }
-    if (s.slowdown) {
-      // What was measured beside it, never a guess at the cause.
-      const std::string evidence = evidence_of(report, *s.slowest);
-      std::fprintf(out,
-                   "  warning: run %d's rate fell %.1f %% from its first third "
-                   "to its last; ",
-                   s.slowest->index, (1.0 - s.slowest_trend) * 100.0);
-      if (evidence.empty()) {
-        std::fprintf(out, "CPU share %.2f; CPU frequency not read.\n",
-                     s.slowest->cpu_share);
-      } else {
-        std::fprintf(out, "%s.\n", evidence.c_str());
-      }
-    }
+    print_figure(out, "sustained", info, s.sustained);
+    print_figure(out, "peak", info, s.peak);
+    print_figure_warnings(out, b);
   }
 }
 
@@ -221,20 +200,20 @@ void print_median(std::FILE* out, const char* figure, const FigureSummary& f) {
 }
 
 // Each cluster's medians, or why there are no clusters.
-void print_clusters(std::FILE* out, const TimedReport& report) {
-  const std::vector<Cluster> clusters = clusters_for(report);
+void print_clusters(std::FILE* out, const std::vector<ClusterResult>& all) {
   std::fprintf(out, "\nClusters, by %s:\n",
-               !clusters.empty() && !clusters[0].policy.empty()
+               !all.empty() && !all[0].cluster.policy.empty()
                    ? "cpufreq policy"
                    : "maximum frequency");
-  if (clusters.empty()) {
+  if (all.empty()) {
     std::fprintf(out,
                  "  not known: /sys/devices/system/cpu/cpuN/cpufreq/"
                  "cpuinfo_max_freq cannot be read here, so CPUs are not "
                  "grouped.\n");
     return;
   }
-  for (const Cluster& c : clusters) {
+  for (const ClusterResult& cr : all) {
+    const Cluster& c = cr.cluster;
     if (!c.policy.empty()) std::fprintf(out, "  %s,", c.policy.c_str());
     if (c.max_khz > 0) {
       std::fprintf(out, "%s%.2f GHz,", c.policy.empty() ? "  " : " ",
@@ -243,7 +222,7 @@ void print_clusters(std::FILE* out, const TimedReport& report) {
     std::fprintf(out, " CPU%s %s:", c.cpus.size() == 1 ? "" : "s",
                  cpu_names(c.cpus).c_str());
     const char* sep = "";
-    for (const BenchmarkSummary& s : summarise(runs_on(report.runs, c.cpus))) {
+    for (const BenchmarkSummary& s : cr.summaries) {
       std::fprintf(out, "%s %s median", sep, s.benchmark->title);
       print_median(out, "sustained", s.sustained);
       print_median(out, "peak", s.peak);
@@ -254,76 +233,87 @@ void print_clusters(std::FILE* out, const TimedReport& report) {
   }
 }
 
-void print_copies(std::FILE* out, const TimedReport& report) {
-  const std::vector<CopyRound> rounds = copy_rounds(report.runs);
-  for (const CopiesSummary& s : summarise_copies(rounds)) {
+// "round 1: one copy 787.49, 2 copies 787.49 + 787.49 = 1574.98 VAX
+// MIPS, ...": each copy's rate, their sum, and each copy's CPU share.
+void print_round(std::FILE* out, const BenchmarkInfo& b,
+                 const RoundResult& rr) {
+  const CopyRound& r = rr.round;
+  std::fprintf(out, "  round %d: one copy ", r.round);
+  if (std::isnan(rr.single_rate)) {
+    std::fprintf(out, "n/a");
+  } else {
+    std::fprintf(out, "%.2f", rr.single_rate);
+  }
+  std::fprintf(out, ", %d copies", r.copies);
+  const char* sep = " ";
+  for (const RunResult& c : rr.copies) {
+    if (counts(*c.run)) {
+      std::fprintf(out, "%s%.2f", sep, c.wall_rate);
+    } else {
+      std::fprintf(out, "%s(copy %d %s)", sep, c.run->copy,
+                   run_status_name(c.run->status));
+    }
+    sep = " + ";
+  }
+  if (std::isnan(r.aggregate)) {
+    std::fprintf(out,
+                 " = n/a: %d cop%s did not finish with the known results\n",
+                 r.failed, r.failed == 1 ? "y" : "ies");
+    return;
+  }
+  std::fprintf(out, " = %.2f %s", r.aggregate, b.unit);
+  if (!std::isnan(r.scaling)) {
+    std::fprintf(out, ", %.2f x one copy", r.scaling);
+  }
+  std::fprintf(out, "; together %.2f of %.2f wall seconds\n", r.together,
+               r.longest);
+  std::fprintf(out, "    CPU share of each copy:");
+  for (const RunResult& c : rr.copies)
+    std::fprintf(out, " %.2f", c.run->cpu_share);
+  std::fprintf(out, "\n");
+}
+
+// Under a round: the sensors, copies that shared CPUs, and each copy that
+// failed or moved.
+void print_round_notes(std::FILE* out, const RoundResult& rr) {
+  const CopyRound& r = rr.round;
+  if (!rr.evidence.empty()) {
+    std::fprintf(out, "    sensors: %s\n",
+                 escape_control_bytes(rr.evidence).c_str());
+  }
+  print_residency(out, rr.own_residency);
+  if (rr.shared) {
+    std::fprintf(out,
+                 "    warning: %d copies shared %d CPU%s; each gave its "
+                 "work over wall time, so together they give what %s "
+                 "give%s.\n",
+                 r.copies, r.cpus, r.cpus == 1 ? "" : "s",
+                 r.cpus == 1 ? "that CPU" : "those CPUs",
+                 r.cpus == 1 ? "s" : "");
+  }
+  for (const RunResult& c : rr.copies) {
+    const TimedRun& run = *c.run;
+    if (!counts(run) && !run.problem.empty()) {
+      std::fprintf(out, "    copy %d: %s\n", run.copy, run.problem.c_str());
+    }
+    if (counts(run) && c.migrated) {
+      std::fprintf(out, "    copy %d: warning: moved from CPU %d to %d\n",
+                   run.copy, run.cpu_start, run.cpu_end);
+    }
+  }
+}
+
+void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
+  for (const CopiesResult& c : all) {
+    const CopiesSummary& s = c.summary;
     const BenchmarkInfo& b = *s.benchmark;
     std::fprintf(out,
                  "\n%s, %d copies at once against one, each copy's work "
                  "over its wall time:\n",
                  b.title, s.copies);
-    for (const CopyRound& r : rounds) {
-      if (r.benchmark != &b) continue;
-      std::fprintf(out, "  round %d: one copy ", r.round);
-      if (r.single != nullptr && counts(*r.single)) {
-        std::fprintf(out, "%.2f", wall_rate(*r.single));
-      } else {
-        std::fprintf(out, "n/a");
-      }
-      std::fprintf(out, ", %d copies", r.copies);
-      const char* sep = " ";
-      for (const TimedRun* c : r.runs) {
-        if (counts(*c)) {
-          std::fprintf(out, "%s%.2f", sep, wall_rate(*c));
-        } else {
-          std::fprintf(out, "%s(copy %d %s)", sep, c->copy,
-                       run_status_name(c->status));
-        }
-        sep = " + ";
-      }
-      if (std::isnan(r.aggregate)) {
-        std::fprintf(out,
-                     " = n/a: %d cop%s did not finish with the known "
-                     "results\n",
-                     r.failed, r.failed == 1 ? "y" : "ies");
-      } else {
-        std::fprintf(out, " = %.2f %s", r.aggregate, b.unit);
-        if (!std::isnan(r.scaling)) {
-          std::fprintf(out, ", %.2f x one copy", r.scaling);
-        }
-        std::fprintf(out, "; together %.2f of %.2f wall seconds\n", r.together,
-                     r.longest);
-        std::fprintf(out, "    CPU share of each copy:");
-        for (const TimedRun* c : r.runs)
-          std::fprintf(out, " %.2f", c->cpu_share);
-        std::fprintf(out, "\n");
-      }
-      if (report.sensors != nullptr && report.sensors->status == "ok" &&
-          report.environment != nullptr && !r.runs.empty()) {
-        const std::string evidence = escape_control_bytes(round_evidence(
-            *report.sensors, *report.environment, r.runs, report.origin));
-        if (!evidence.empty())
-          std::fprintf(out, "    sensors: %s\n", evidence.c_str());
-        print_residency(out, r.runs[0]->residency, policies_of(report, r.runs));
-      }
-      if (r.copies > r.cpus) {
-        std::fprintf(out,
-                     "    warning: %d copies shared %d CPU%s; each gave its "
-                     "work over wall time, so together they give what %s "
-                     "give%s.\n",
-                     r.copies, r.cpus, r.cpus == 1 ? "" : "s",
-                     r.cpus == 1 ? "that CPU" : "those CPUs",
-                     r.cpus == 1 ? "s" : "");
-      }
-      for (const TimedRun* c : r.runs) {
-        if (!counts(*c) && !c->problem.empty()) {
-          std::fprintf(out, "    copy %d: %s\n", c->copy, c->problem.c_str());
-        }
-        if (counts(*c) && migrated(*c)) {
-          std::fprintf(out, "    copy %d: warning: moved from CPU %d to %d\n",
-                       c->copy, c->cpu_start, c->cpu_end);
-        }
-      }
+    for (const RoundResult& r : c.rounds) {
+      print_round(out, b, r);
+      print_round_notes(out, r);
     }
     print_figure(out, "aggregate", b, s.aggregate);
     if (s.scaling.runs > 0) {
@@ -380,54 +370,52 @@ void print_environment(std::FILE* out, const Environment& env) {
   }
 }
 
+// What the sampler read from: "the requested frequency of 3 policies (the
+// hardware's of 1), 4 thermal zones, the battery".
+std::string sampled_from(const SamplerResult& r) {
+  std::string what;
+  if (r.requested > 0) {
+    what += "the requested frequency of " + std::to_string(r.requested) +
+            (r.requested == 1 ? " policy" : " policies");
+    if (r.hardware > 0)
+      what += " (the hardware's of " + std::to_string(r.hardware) + ")";
+    what += ", ";
+  }
+  if (r.zones > 0) {
+    what += std::to_string(r.zones) +
+            (r.zones == 1 ? " thermal zone" : " thermal zones") + ", ";
+  }
+  what += "the battery";
+  if (r.requested == 0) what += "; no cpufreq policy";
+  if (r.zones == 0)
+    what += r.requested == 0 ? ", no thermal zone" : "; no thermal zone";
+  return what;
+}
+
 // How the sensors were sampled, what from, and the one thing to know when
 // the thermal zones were kept from this user.
-void print_sensors(std::FILE* out, const SensorSeries& s) {
+void print_sensors(std::FILE* out, const SensorSeries& s,
+                   const SamplerResult& r) {
   std::fprintf(out, "  sensors: ");
   if (s.status != "ok") {
     std::fprintf(out, "%s\n",
                  s.status == "off" ? "off (--sensors off)" : s.status.c_str());
     return;
   }
-  int requested = 0, hardware = 0, zones = 0;
-  for (const SensorSource& src : s.sources) {
-    requested += src.kind == SENSOR_REQUESTED_KHZ;
-    hardware += src.kind == SENSOR_HARDWARE_KHZ;
-    zones += src.kind == SENSOR_ZONE_MILLI_C;
-  }
   std::fprintf(out, "%zu samples, every %g s, by a process of its own",
                s.t.size(), s.interval);
   if (s.cpu >= 0) std::fprintf(out, " on CPU %d", s.cpu);
-  std::string what;
-  if (requested > 0) {
-    what += "the requested frequency of " + std::to_string(requested) +
-            (requested == 1 ? " policy" : " policies");
-    if (hardware > 0)
-      what += " (the hardware's of " + std::to_string(hardware) + ")";
-    what += ", ";
-  }
-  if (zones > 0) {
-    what += std::to_string(zones) +
-            (zones == 1 ? " thermal zone" : " thermal zones") + ", ";
-  }
-  what += "the battery";
-  if (requested == 0) what += "; no cpufreq policy";
-  if (zones == 0)
-    what += requested == 0 ? ", no thermal zone" : "; no thermal zone";
-  std::fprintf(out, ": %s\n", what.c_str());
-  const std::string denied = zones_denied(s);
-  if (!denied.empty()) {
+  std::fprintf(out, ": %s\n", sampled_from(r).c_str());
+  if (!r.zones_denied.empty()) {
     std::fprintf(out,
                  "  thermal zones: not readable: %s; on Android, adb shell "
                  "dumpsys thermalservice shows the temperatures\n",
-                 denied.c_str());
+                 r.zones_denied.c_str());
   }
 }
 
 // The figures to quote, one line each, and what the figures mean.
-void print_headlines(std::FILE* out, const TimedReport& report) {
-  const std::vector<Headline> lines =
-      headlines(report.runs, report.cpus, report.copies);
+void print_headlines(std::FILE* out, const std::vector<Headline>& lines) {
   if (lines.empty()) return;
   std::fprintf(out, "\n");
   for (const Headline& h : lines) {
@@ -459,40 +447,31 @@ void print_headlines(std::FILE* out, const TimedReport& report) {
 
 }  // namespace
 
-std::vector<Cluster> clusters_for(const TimedReport& report) {
-  if (report.environment != nullptr) {
-    std::vector<Cluster> by_policy =
-        policy_clusters(report.cpus, *report.environment);
-    if (!by_policy.empty()) return by_policy;
-  }
-  return clusters_of(report.cpus, report.max_khz);
-}
-
-void print_timed_summary(std::FILE* out, const TimedReport& report) {
-  if (report.environment != nullptr)
-    print_environment(out, *report.environment);
-  if (report.sensors != nullptr) print_sensors(out, *report.sensors);
-  if (report.copies > 0) {
+void print_timed_summary(std::FILE* out, const Results& results) {
+  const Measurements& m = results.measured;
+  if (m.environment != nullptr) print_environment(out, *m.environment);
+  if (m.sensors != nullptr) print_sensors(out, *m.sensors, results.sampler);
+  if (m.copies > 0) {
     std::fprintf(out, "\nOne copy alone (runs below), then %d at once%s%s.\n",
-                 report.copies, report.cpus.empty() ? "" : ", on CPUs ",
-                 cpu_names(report.cpus).c_str());
-    print_benchmarks(out, report, report.runs);
-    print_copies(out, report);
-  } else if (!report.cpus.empty()) {
-    for (int cpu : report.cpus) {
-      std::fprintf(out, "\nCPU %d:\n", cpu);
-      print_benchmarks(out, report, runs_on(report.runs, {cpu}));
+                 m.copies, m.cpus.empty() ? "" : ", on CPUs ",
+                 cpu_names(m.cpus).c_str());
+    print_benchmarks(out, m.options, results.all);
+    print_copies(out, results.copies);
+  } else if (!m.cpus.empty()) {
+    for (const RunSetResult& set : results.per_cpu) {
+      std::fprintf(out, "\nCPU %d:\n", set.cpu);
+      print_benchmarks(out, m.options, set);
     }
-    print_clusters(out, report);
+    print_clusters(out, results.clusters);
   } else {
-    print_benchmarks(out, report, report.runs);
+    print_benchmarks(out, m.options, results.all);
   }
-  if (report.signal != 0) {
+  if (m.signal != 0) {
     std::fprintf(out,
                  "\nInterrupted by %s: the runs that finished are above.\n",
-                 signal_name(report.signal).c_str());
+                 signal_name(m.signal).c_str());
   }
-  print_headlines(out, report);
+  print_headlines(out, results.headlines);
   std::fprintf(out, "\nBuilt with %s, flags %s, for %s\n",
                build_compiler().c_str(), build_flags().c_str(),
                build_arch().c_str());

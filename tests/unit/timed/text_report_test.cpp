@@ -112,7 +112,8 @@ TEST(TextReport, ClustersOfOneMaximumFrequencyGiveTheirMedians) {
   runs[3].cpu_end = 6;  // moved while it ran
   const TimedOptions options;
   const std::string text = captured([&](std::FILE* f) {
-    print_timed_summary(f, TimedReport{options, runs, cpus, 0, 0, phone_khz});
+    print_timed_summary(
+        f, analyse(Measurements{options, runs, cpus, 0, 0, phone_khz}));
   });
   EXPECT_TRUE(has(text, "\nCPU 4:\n")) << text;
   EXPECT_TRUE(has(text,
@@ -127,8 +128,8 @@ TEST(TextReport, ClustersOfOneMaximumFrequencyGiveTheirMedians) {
   EXPECT_TRUE(has(text, "warning: 1 run moved to another CPU")) << text;
 
   const std::string unknown = captured([&](std::FILE* f) {
-    print_timed_summary(f,
-                        TimedReport{options, runs, cpus, 0, 0, unreadable_khz});
+    print_timed_summary(
+        f, analyse(Measurements{options, runs, cpus, 0, 0, unreadable_khz}));
   });
   EXPECT_TRUE(has(unknown, "not known: ")) << unknown;
 }
@@ -138,7 +139,7 @@ TEST(TextReport, ClustersOfOneMaximumFrequencyGiveTheirMedians) {
 TEST(TextReport, CopiesThatShareACpuSaySo) {
   const std::vector<TimedRun> runs = copies_sharing_a_cpu();
   const std::string text = captured([&](std::FILE* f) {
-    print_timed_summary(f, TimedReport{kOptions, runs, {}, 8, 0});
+    print_timed_summary(f, analyse(Measurements{kOptions, runs, {}, 8, 0}));
   });
   EXPECT_TRUE(has(text,
                   " = 1000.00 MIPS, 1.00 x one copy; together 8.00 of "

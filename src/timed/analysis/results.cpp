@@ -1,0 +1,212 @@
+// cpubench-timed: every figure of a set of runs, computed once for every
+// report.
+#include "results.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "evidence.h"
+
+namespace {
+
+// The sampler read the sensors, so that there is something to say of them.
+bool sensors_read(const Measurements& m) {
+  return m.sensors != nullptr && m.sensors->status == "ok" &&
+         m.environment != nullptr;
+}
+
+// Each policy's time at each frequency between the two readings of its
+// time_in_state, which follow the order of the environment's policies.
+std::vector<Residency> residency_of(const Measurements& m, const TimedRun& r) {
+  std::vector<Residency> spent;
+  if (m.environment == nullptr) return spent;
+  const std::vector<Policy>& policies = m.environment->policies;
+  const std::size_t n =
+      std::min({r.time_in_state_before.size(), r.time_in_state_after.size(),
+                policies.size()});
+  for (std::size_t k = 0; k < n; ++k) {
+    spent.push_back(residency(policies[k].name, r.time_in_state_before[k],
+                              r.time_in_state_after[k]));
+  }
+  return spent;
+}
+
+// The policies of these runs' CPUs, by name; empty when none is known.
+std::vector<std::string> policies_of(const Measurements& m,
+                                     const std::vector<const TimedRun*>& runs) {
+  std::vector<std::string> names;
+  if (m.environment == nullptr) return names;
+  for (const TimedRun* r : runs) {
+    const Policy* p = policy_of_run(*m.environment, *r);
+    if (p != nullptr &&
+        std::find(names.begin(), names.end(), p->name) == names.end()) {
+      names.push_back(p->name);
+    }
+  }
+  return names;
+}
+
+// Those of `all` that belong to `policies`; all of them when it is empty.
+std::vector<Residency> residency_for(const std::vector<Residency>& all,
+                                     const std::vector<std::string>& policies) {
+  std::vector<Residency> out;
+  for (const Residency& res : all) {
+    if (policies.empty() || std::find(policies.begin(), policies.end(),
+                                      res.policy) != policies.end()) {
+      out.push_back(res);
+    }
+  }
+  return out;
+}
+
+RunResult run_result(const Measurements& m, const TimedRun& r) {
+  RunResult out;
+  out.run = &r;
+  out.wall_seconds = wall_seconds(r);
+  out.start = r.wall_start - m.origin;
+  out.end = r.wall_end - m.origin;
+  out.wall_rate = r.benchmark != nullptr ? wall_rate(r) : NAN;
+  out.migrated = migrated(r);
+  out.residency = residency_of(m, r);
+  out.own_residency = residency_for(out.residency, policies_of(m, {&r}));
+  // A run that never started has no span to look at.
+  if (sensors_read(m) && !std::isnan(r.wall_start)) {
+    out.evidence = run_evidence(*m.sensors, *m.environment, r, m.origin);
+  }
+  return out;
+}
+
+// The places in `runs` of those pinned to one of `cpus`, in order; every
+// place when `cpus` is empty.
+std::vector<std::size_t> places_on(const std::vector<TimedRun>& runs,
+                                   const std::vector<int>& cpus) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (cpus.empty() ||
+        std::find(cpus.begin(), cpus.end(), runs[i].cpu) != cpus.end()) {
+      out.push_back(i);
+    }
+  }
+  return out;
+}
+
+// The summaries of the runs at `places`, pointing into `runs`.
+std::vector<BenchmarkSummary> summarise_at(
+    const std::vector<TimedRun>& runs, const std::vector<std::size_t>& places) {
+  std::vector<TimedRun> chosen;
+  for (std::size_t p : places) chosen.push_back(runs[p]);
+  std::vector<BenchmarkSummary> out = summarise(chosen);
+  for (BenchmarkSummary& s : out) {
+    if (s.slowest != nullptr)
+      s.slowest =
+          &runs[places[static_cast<std::size_t>(s.slowest - &chosen[0])]];
+  }
+  return out;
+}
+
+RunSetResult run_set(const Results& results, int cpu) {
+  const Measurements& m = results.measured;
+  RunSetResult out;
+  out.cpu = cpu;
+  const std::vector<std::size_t> places =
+      places_on(m.runs, cpu < 0 ? std::vector<int>{} : std::vector<int>{cpu});
+  for (const BenchmarkSummary& s : summarise_at(m.runs, places)) {
+    BenchmarkResult b;
+    b.summary = s;
+    for (std::size_t p : places) {
+      const TimedRun& r = m.runs[p];
+      if (r.benchmark != s.benchmark || r.copies > 1) continue;
+      b.runs.push_back(results.runs[p]);
+      if (r.status == RUN_CHECKED && migrated(r)) ++b.moved;
+      if (r.status == RUN_CHECKED && r.cpu_share < kSharedCpu) ++b.shared;
+    }
+    if (s.slowdown) {
+      b.slowest_evidence =
+          results.runs[static_cast<std::size_t>(s.slowest - &m.runs[0])]
+              .evidence;
+    }
+    out.benchmarks.push_back(b);
+  }
+  return out;
+}
+
+RoundResult round_result(const Results& results, const CopyRound& round) {
+  const Measurements& m = results.measured;
+  RoundResult out;
+  out.round = round;
+  out.single_rate = round.single != nullptr && counts(*round.single)
+                        ? wall_rate(*round.single)
+                        : NAN;
+  for (const TimedRun* c : round.runs) {
+    out.copies.push_back(
+        results.runs[static_cast<std::size_t>(c - &m.runs[0])]);
+  }
+  out.shared = round.copies > round.cpus;
+  if (sensors_read(m) && !round.runs.empty()) {
+    out.evidence =
+        round_evidence(*m.sensors, *m.environment, round.runs, m.origin);
+    out.own_residency =
+        residency_for(out.copies[0].residency, policies_of(m, round.runs));
+  }
+  return out;
+}
+
+std::vector<CopiesResult> copies_results(const Results& results) {
+  const std::vector<CopyRound> rounds = copy_rounds(results.measured.runs);
+  std::vector<CopiesResult> out;
+  for (const CopiesSummary& s : summarise_copies(rounds)) {
+    CopiesResult c;
+    c.summary = s;
+    for (const CopyRound& r : rounds) {
+      if (r.benchmark == s.benchmark)
+        c.rounds.push_back(round_result(results, r));
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::vector<ClusterResult> cluster_results(const Measurements& m) {
+  std::vector<ClusterResult> out;
+  for (const Cluster& c : clusters_for(m)) {
+    out.push_back({c, summarise_at(m.runs, places_on(m.runs, c.cpus))});
+  }
+  return out;
+}
+
+SamplerResult sampler_result(const SensorSeries& s) {
+  SamplerResult out;
+  for (const SensorSource& src : s.sources) {
+    out.requested += src.kind == SENSOR_REQUESTED_KHZ;
+    out.hardware += src.kind == SENSOR_HARDWARE_KHZ;
+    out.zones += src.kind == SENSOR_ZONE_MILLI_C;
+  }
+  out.zones_denied = zones_denied(s);
+  return out;
+}
+
+}  // namespace
+
+std::vector<Cluster> clusters_for(const Measurements& m) {
+  if (m.environment != nullptr) {
+    std::vector<Cluster> by_policy = policy_clusters(m.cpus, *m.environment);
+    if (!by_policy.empty()) return by_policy;
+  }
+  return clusters_of(m.cpus, m.max_khz);
+}
+
+Results analyse(const Measurements& m) {
+  Results results{m, {}, {}, {}, {}, {}, {}, {}};
+  for (const TimedRun& r : m.runs) results.runs.push_back(run_result(m, r));
+  results.all = run_set(results, -1);
+  if (m.copies > 0) {
+    results.copies = copies_results(results);
+  } else if (!m.cpus.empty()) {
+    for (int cpu : m.cpus) results.per_cpu.push_back(run_set(results, cpu));
+    results.clusters = cluster_results(m);
+  }
+  results.headlines = headlines(m.runs, m.cpus, m.copies);
+  if (m.sensors != nullptr && m.sensors->status == "ok")
+    results.sampler = sampler_result(*m.sensors);
+  return results;
+}

@@ -1,0 +1,120 @@
+// cpubench-timed: what the runs measured, and the one step that turns it
+// into every figure that a report gives.  A run's windows and timeline
+// need its pass readings, so the process that ran it computes them (a
+// copy, in its own process, sends them with its run); everything else is
+// computed here, once, after the runs: the summaries, copy rounds,
+// clusters and headlines, each run's time at each frequency and what the
+// sensors saw beside it, and the warnings.  The reports only format it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cpus.h"
+#include "environment.h"
+#include "options.h"
+#include "run.h"
+#include "sampler.h"
+#include "summary.h"
+
+// What the program measured, as the runs left it.
+struct Measurements {
+  const TimedOptions& options;
+  const std::vector<TimedRun>& runs;
+  std::vector<int> cpus;  // --cpu, or empty
+  int copies = 0;         // copies at once, or 0
+  int signal = 0;         // the signal that interrupted the runs, or 0
+  MaxKhz max_khz = cpu_max_khz;
+  const Environment* environment = nullptr;  // read before the runs
+  const SensorSeries* sensors = nullptr;     // sampled during them
+  double origin = 0.0;  // the time axis's zero, in monotonic seconds
+};
+
+// One run's figures beside what it measured.
+struct RunResult {
+  const TimedRun* run = nullptr;
+  double wall_seconds = 0.0;  // from its first clock reading to its last
+  double start = 0.0;         // its span on the time axis
+  double end = 0.0;
+  double wall_rate = 0.0;  // its work over its wall time (see wall_rate)
+  bool migrated = false;   // it ended on another CPU, or not on its own
+  // Each policy's time at each frequency over the run (a copy: its round),
+  // and those of its own policy, which the text gives; every policy when
+  // its CPU's is not known.
+  std::vector<Residency> residency;
+  std::vector<Residency> own_residency;
+  // What the sensors saw during it, or "" when they were off or it did not
+  // run.
+  std::string evidence;
+};
+
+// One benchmark's runs in this process (the copies of a round of more than
+// one apart), their summary and its warnings.
+struct BenchmarkResult {
+  BenchmarkSummary summary;
+  std::vector<RunResult> runs;
+  int shared = 0;  // checked runs whose CPU share was below kSharedCpu
+  int moved = 0;   // checked runs that moved to another CPU
+  // Beside a slowdown: what the sensors saw during the slowest run.
+  std::string slowest_evidence;
+};
+
+// The runs pinned to one CPU (`cpu` -1: every run), by benchmark.
+struct RunSetResult {
+  int cpu = -1;
+  std::vector<BenchmarkResult> benchmarks;
+};
+
+// A cluster of the CPUs, and the summaries of the runs on its CPUs.
+struct ClusterResult {
+  Cluster cluster;
+  std::vector<BenchmarkSummary> summaries;
+};
+
+// A round of copies with the one copy before it.
+struct RoundResult {
+  CopyRound round;
+  double single_rate = 0.0;  // the one copy's wall rate; NaN if it failed
+  std::vector<RunResult> copies;
+  bool shared = false;  // more copies than CPUs
+  // What the sensors saw over the round, for the policies of all its
+  // copies' CPUs, and their time at each frequency; empty with the sensors
+  // off.
+  std::string evidence;
+  std::vector<Residency> own_residency;
+};
+
+// One benchmark's rounds and their summary.
+struct CopiesResult {
+  CopiesSummary summary;
+  std::vector<RoundResult> rounds;
+};
+
+// What the sampler read from, by kind, and why no thermal zone could be
+// read, if permission was what kept them ("" otherwise).
+struct SamplerResult {
+  int requested = 0;  // policies of a requested frequency
+  int hardware = 0;   // and of the hardware's
+  int zones = 0;
+  std::string zones_denied;
+};
+
+// Everything a report gives, computed once.
+struct Results {
+  Measurements measured;
+  std::vector<RunResult> runs;  // one a run, in the order of the runs
+  RunSetResult all;             // every run together
+  // With --cpu and no copies: each CPU's runs, and the clusters (none when
+  // they cannot be told).
+  std::vector<RunSetResult> per_cpu;
+  std::vector<ClusterResult> clusters;
+  std::vector<CopiesResult> copies;  // with --copies
+  std::vector<Headline> headlines;
+  SamplerResult sampler;  // with the sensors read
+};
+
+// The clusters of the CPUs asked for: by cpufreq policy where the kernel
+// tells them, else by maximum frequency.
+std::vector<Cluster> clusters_for(const Measurements& m);
+
+Results analyse(const Measurements& m);
