@@ -248,9 +248,25 @@ bool standard_streams_open() {
   return out_open;
 }
 
+// Seconds as a report gives them: "2", "1.98", "3.2".
+std::string seconds_text(double seconds) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", seconds);
+  std::string text = buf;
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
 // The limits of this process must leave room for the runs: a CPU-time
 // limit below the work (SIGXCPU would end the runs) or a file-descriptor
-// limit below the copies' pipes is refused before anything runs.
+// limit below the copies' pipes is refused before anything runs.  The CPU
+// time needed has a margin over the runs' own seconds: start-up, each run's
+// last pass past its time, the report.  A soft limit below the hard one
+// warns (SIGXCPU, which stops the runs and reports) before the kernel
+// kills; where they are equal, as `ulimit -t` sets them, the soft one is
+// set a second below, so that even a run that overshoots its margin is
+// reported, and the runs must fit before it.
 bool within_limits(const Plan& p) {
   const double seconds = p.options.seconds;
   rlimit cpu{};
@@ -260,13 +276,28 @@ bool within_limits(const Plan& p) {
         p.copies > 0 ? seconds : seconds * static_cast<double>(runs_planned(p));
     double used = 0.0;
     read_process_cpu_seconds(used);
-    if (work + (p.copies > 0 ? 0.0 : used) >
-        static_cast<double>(cpu.rlim_cur)) {
+    const double needed = (p.copies > 0 ? 0.0 : used) + work + 1.0 + 0.1 * work;
+    const bool warned = cpu.rlim_cur < cpu.rlim_max;
+    const rlim_t allowed = warned             ? cpu.rlim_cur
+                           : cpu.rlim_cur > 0 ? cpu.rlim_cur - 1
+                                              : 0;
+    if (needed > static_cast<double>(allowed)) {
+      const unsigned long long limit = cpu.rlim_cur;
+      const std::string left =
+          warned ? "" : "the " + std::to_string(allowed) + " that ";
       print_failure(kProgram,
-                    "the runs need %g CPU seconds, more than the CPU-time "
-                    "limit of %llu seconds (ulimit -t)",
-                    work, static_cast<unsigned long long>(cpu.rlim_cur));
+                    "the runs need %s CPU seconds, %s with a margin for "
+                    "start-up and their last passes, more than %sthe CPU-time "
+                    "limit of %llu second%s%s (ulimit -t%s)",
+                    seconds_text(work).c_str(), seconds_text(needed).c_str(),
+                    left.c_str(), limit, limit == 1 ? "" : "s",
+                    warned ? "" : " leaves",
+                    warned ? "" : "; its last second is kept to report");
       return false;
+    }
+    if (!warned) {
+      cpu.rlim_cur = allowed;
+      setrlimit(RLIMIT_CPU, &cpu);
     }
   }
   rlimit files{};

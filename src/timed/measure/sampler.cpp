@@ -200,12 +200,13 @@ void start_sampler(const std::vector<SensorSource>& sources, double interval,
   const pid_t pid = fork();
   if (pid == 0) {
     // It ends with the program, however the program ends; and a signal
-    // from the terminal is the program's to handle.
+    // to the process group (the terminal's, or the one `timeout` sends
+    // after the program's own) is the program's to handle.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(0);
     std::signal(SIGINT, SIG_IGN);
     std::signal(SIGHUP, SIG_IGN);
-    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGTERM, SIG_IGN);
     std::signal(SIGXCPU, SIG_DFL);
     hold_signals(false);
     // Standard error stays, for the progress line; standard output goes,

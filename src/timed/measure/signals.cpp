@@ -1,5 +1,5 @@
 // cpubench-timed: SIGINT, SIGTERM, SIGHUP and SIGXCPU stop the runs and
-// keep what finished.
+// keep what finished; only a second SIGINT ends the program at once.
 #include "signals.h"
 
 #include <signal.h>
@@ -17,18 +17,23 @@ pid_t copies[kMaxCopies];
 volatile std::sig_atomic_t copy_count = 0;
 
 // The first signal stops the current run after its pass, here and in the
-// copies; the second ends the copies and then this process at once, as if
-// nothing had been caught.
+// copies.  While the program stops, SIGTERM, SIGHUP and SIGXCPU again are
+// the same request: `timeout` sends its SIGTERM to the program and then to
+// its process group, a closing session may hang up twice, and the kernel
+// repeats SIGXCPU every second past the soft limit.  A second SIGINT is
+// someone at the terminal who will not wait: it ends the copies and then
+// this process at once, as if nothing had been caught.
 extern "C" void on_signal(int sig) {
-  if (caught != 0) {
-    for (int i = 0; i < copy_count; ++i) kill(copies[i], SIGKILL);
-    std::signal(sig, SIG_DFL);
-    std::raise(sig);
+  if (caught == 0) {
+    caught = sig;
+    timed_control_ask_stop();
+    for (int i = 0; i < copy_count; ++i) kill(copies[i], sig);
     return;
   }
-  caught = sig;
-  timed_control_ask_stop();
-  for (int i = 0; i < copy_count; ++i) kill(copies[i], sig);
+  if (sig != SIGINT) return;
+  for (int i = 0; i < copy_count; ++i) kill(copies[i], SIGKILL);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
 }
 
 // SIGHUP: the ssh or adb session closed; SIGXCPU: the soft CPU-time limit
@@ -47,8 +52,20 @@ sigset_t caught_set() {
 void catch_signals() {
   struct sigaction action {};
   action.sa_handler = on_signal;
+  // A read or write that a signal interrupts goes on (a repeated request
+  // while the report is written must not fail it): nothing here waits in
+  // a call for a signal to break it.
+  action.sa_flags = SA_RESTART;
   sigemptyset(&action.sa_mask);
-  for (int sig : kCaught) sigaction(sig, &action, nullptr);
+  for (int sig : kCaught) {
+    // One ignored when the program started (nohup, `trap '' HUP`, SIGINT
+    // of a job that a script put in the background) stays ignored.
+    struct sigaction was {};
+    if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) {
+      continue;
+    }
+    sigaction(sig, &action, nullptr);
+  }
 }
 
 void hold_signals(bool hold) {

@@ -1,6 +1,7 @@
-// cpubench-timed: SIGINT, SIGTERM, SIGHUP and SIGXCPU.  The first stops the
-// current run after its pass (and is passed on to the copies that run); the
-// second ends the program, and its copies, at once.
+// cpubench-timed: SIGINT, SIGTERM, SIGHUP and SIGXCPU, unless ignored when
+// the program started.  The first stops the current run after its pass (and
+// is passed on to the copies that run); more of them are the same request,
+// but for a second SIGINT, which ends the program, and its copies, at once.
 #pragma once
 
 #include <string>

@@ -1,13 +1,18 @@
 """SIGINT, SIGTERM, SIGHUP and SIGXCPU on the real cpubench-timed, with
 standard output redirected to a file: the runs that finished are reported,
 the run that was interrupted is marked and left out, and the exit status is
-128 + the signal.  A second signal ends the program at once.  Copies end
+128 + the signal.  A second SIGINT ends the program at once; SIGTERM,
+SIGHUP and SIGXCPU again are the same request, `timeout` included; one
+ignored at the start stays ignored; the CPU-time limit.  Copies end
 with their parent, even one killed by SIGKILL, and a signal while they run
 marks them interrupted, never failed.
 Usage: timed_signals_test.py --emulator=COMMAND <cpubench-timed>
                              <cpubench-timed raising SIGINT at a pass>"""
+import fcntl
+import itertools
 import json
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -34,6 +39,41 @@ def start(args, out):
     return programs.start(EMULATOR, TIMED, "--only", "dhrystone", "--seconds",
                           SECONDS, *args, stdout=out, stderr=subprocess.PIPE,
                           text=True)
+
+
+def full_pipe():
+    """A pipe that is full before its writer starts, and the bytes that fill
+    it: the program blocks at its first write, in the state its first
+    output finds it in, until the test reads."""
+    r, w = os.pipe()
+    fcntl.fcntl(w, 1031, 4096)  # F_SETPIPE_SZ: one page
+    os.set_blocking(w, False)
+    filled = 0
+    try:
+        while True:
+            filled += os.write(w, b"." * 512)
+    except BlockingIOError:
+        pass
+    os.set_blocking(w, True)  # as the program's, which shares it
+    return r, w, filled
+
+
+def writing(pid):
+    """Blocked in a write to a pipe."""
+    try:
+        with open(f"/proc/{pid}/wchan") as f:
+            return "pipe_write" in f.read()
+    except OSError:
+        return False
+
+
+def drain(r, filled):
+    """What the program wrote after the filling bytes, to its end."""
+    data = b""
+    with os.fdopen(r, "rb") as f:
+        data = f.read()
+    assert data[:filled] == b"." * filled, data[:filled]
+    return data[filled:].decode()
 
 
 # SIGINT raised by the stop hook after pass 5 of run 2: the handler tells
@@ -86,21 +126,6 @@ def sigterm_in_json(tmp):
     assert finished and set(finished) == {"checked"}, statuses
     assert len(statuses) < 5, statuses
     assert doc["summary"][0]["runs"] == len(finished), doc["summary"]
-
-
-# A second signal: the program ends at once, killed by it.
-def second_signal_ends_at_once(tmp):
-    with open(os.devnull, "w") as out:
-        proc = start(["--repeat", "5"], out)
-        wait_for(lambda: programs.cpu_seconds(proc.pid) >= 0.1, proc)
-        # Back to back, while the first run still ends its pass; two
-        # different signals, since a second SIGINT still pending would
-        # merge with the first.
-        proc.send_signal(signal.SIGINT)
-        proc.send_signal(signal.SIGTERM)
-        proc.communicate(timeout=300)
-    # Killed by whichever of the two came second.
-    assert proc.returncode in (-signal.SIGINT, -signal.SIGTERM), proc.returncode
 
 
 # Copies: Ctrl-C reaches this process, which stops every copy; what
@@ -177,10 +202,151 @@ def sigint_while_many_copies_start(tmp):
     assert "interrupted" in statuses, statuses
 
 
+def signal_while_stopping(tmp):
+    """A second signal while the program stops: the runs stopped, it
+    writes its report to a pipe that the test keeps full, and the second
+    comes then.  SIGTERM, SIGHUP and SIGXCPU again are the same request
+    (timeout sends SIGTERM twice, the kernel SIGXCPU every second past the
+    soft limit); SIGINT again, someone at the terminal: it ends at once."""
+    cases = [  # first, second, exit status (negative: killed by)
+        (signal.SIGTERM, signal.SIGTERM, 128 + signal.SIGTERM),
+        (signal.SIGHUP, signal.SIGHUP, 128 + signal.SIGHUP),
+        (signal.SIGXCPU, signal.SIGXCPU, 128 + signal.SIGXCPU),
+        (signal.SIGINT, signal.SIGTERM, 128 + signal.SIGINT),
+        (signal.SIGTERM, signal.SIGINT, -signal.SIGINT),
+        (signal.SIGINT, signal.SIGINT, -signal.SIGINT),
+    ]
+    for first, second, status in cases:
+        r, w, filled = full_pipe()
+        proc = start(["--seconds", "600", "--repeat", "1"], w)
+        os.close(w)
+        # The signals are caught before the sampler starts.
+        wait_for(lambda: programs.children(proc.pid), proc)
+        proc.send_signal(first)
+        wait_for(lambda: writing(proc.pid), proc)
+        proc.send_signal(second)
+        text = drain(r, filled)
+        err = proc.stderr.read()
+        proc.wait(timeout=300)
+        case = (first.name, second.name)
+        assert proc.returncode == status, (case, proc.returncode, err, text)
+        if status > 0:
+            assert err == "", (case, err)
+            assert "\nDhrystone summary: no run lasted 600 CPU seconds" in text, (case, text)
+            assert f"\nInterrupted by {first.name}: the runs that finished are above.\n" in text, (case, text)
+        else:
+            assert "summary" not in text, (case, text)
+
+
+def under_timeout(tmp):
+    """timeout(1) at its time sends SIGTERM to the program, then to its
+    process group (the sampler's too): the report of what finished, with
+    the sensors on and off, whether the signals come during a run (output
+    to a file) or while the program writes (a full pipe).  SIGALRM to
+    timeout is its timer going off.  Each case three times: the report was
+    lost when the second signal came after the first was handled, which is
+    most of the time, but not every time."""
+    for sensors, where, _ in itertools.product(("1", "off"), ("file", "pipe"), range(3)):
+        case = (sensors, where)
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "out.txt")
+            if where == "file":
+                out = open(path, "w")
+            else:
+                r, out, filled = full_pipe()
+            proc = programs.start([], "timeout", "3600", *EMULATOR, TIMED,
+                                  "--only", "dhrystone", "--seconds", SECONDS,
+                                  "--repeat", "1000", "--sensors", sensors,
+                                  stdout=out, stderr=subprocess.PIPE, text=True)
+            program = []
+            wait_for(lambda: program.extend(programs.children(proc.pid)) or program, proc)
+            # The first run finished: its lines are in the file, or on
+            # their way to the pipe.
+            if where == "file":
+                wait_for(lambda: "VAX  MIPS rating" in open(path).read(), proc)
+            else:
+                wait_for(lambda: writing(program[0]), proc)
+            proc.send_signal(signal.SIGALRM)
+            if where == "file":
+                out.close()
+                _, err = proc.communicate(timeout=300)
+                text = open(path).read()
+            else:
+                os.close(out)
+                text = drain(r, filled)
+                err = proc.stderr.read()
+                proc.wait(timeout=300)
+        assert proc.returncode == 124, (case, proc.returncode, err, text)
+        assert err == "", (case, err)
+        assert "  run 1: sustained " in text, (case, text)
+        assert "\nInterrupted by SIGTERM: the runs that finished are above.\n" in text, (case, text)
+
+
+def ignored_signals(tmp):
+    """A signal ignored when the program started stays ignored: the runs
+    go on to their end.  The program waits, its first run's lines
+    unwritten, on a full pipe while the signal is sent."""
+    cases = [  # how it was ignored, the signal
+        (["nohup"], signal.SIGHUP),
+        (["sh", "-c", "trap '' HUP && exec \"$@\"", "sh"], signal.SIGHUP),
+        (["sh", "-c", "trap '' INT && exec \"$@\"", "sh"], signal.SIGINT),
+        (["sh", "-c", "trap '' TERM && exec \"$@\"", "sh"], signal.SIGTERM),
+    ]
+    for wrapper, sig in cases:
+        r, w, filled = full_pipe()
+        proc = programs.start([], *wrapper, *EMULATOR, TIMED, "--only", "dhrystone",
+                              "--seconds", SECONDS, "--repeat", "2", stdout=w,
+                              stderr=subprocess.PIPE, text=True)
+        os.close(w)
+        wait_for(lambda: writing(proc.pid), proc)
+        proc.send_signal(sig)
+        text = drain(r, filled)
+        err = proc.stderr.read()
+        proc.wait(timeout=300)
+        case = (wrapper[-1] if wrapper[0] == "nohup" else wrapper[2], sig.name)
+        assert proc.returncode == 0, (case, proc.returncode, err, text)
+        assert "\nDhrystone summary: 2 runs, " in text, (case, text)
+        assert "Interrupted" not in text, (case, text)
+
+
+def cpu_time_limit(tmp):
+    """The CPU-time limit: a plan that fits `ulimit -t` (soft = hard) runs
+    to its end under a soft limit a second below, its warning; the soft
+    limit reached mid-run (set by prlimit, below a hard one) stops the runs
+    with the report of what finished."""
+    r, w, filled = full_pipe()
+    proc = programs.start([], "sh", "-c", "ulimit -t 30 && exec \"$@\"", "sh",
+                          *EMULATOR, TIMED, "--only", "dhrystone", "--seconds",
+                          SECONDS, "--repeat", "2", stdout=w,
+                          stderr=subprocess.PIPE, text=True)
+    os.close(w)
+    wait_for(lambda: writing(proc.pid), proc)
+    limits = resource.prlimit(proc.pid, resource.RLIMIT_CPU)
+    text = drain(r, filled)
+    err = proc.stderr.read()
+    proc.wait(timeout=300)
+    assert limits == (29, 30), limits
+    assert proc.returncode == 0, (proc.returncode, err, text)
+    assert "\nDhrystone summary: 2 runs, " in text, text
+
+    with tempfile.TemporaryDirectory() as tmp:
+        path = os.path.join(tmp, "out.json")
+        with open(path, "w") as out:
+            proc = start(["--repeat", "1000", "--format", "json"], out)
+            wait_for(lambda: programs.cpu_seconds(proc.pid) >= 2 * float(SECONDS), proc)
+            soft = int(programs.cpu_seconds(proc.pid)) + 2
+            resource.prlimit(proc.pid, resource.RLIMIT_CPU, (soft, soft + 60))
+            _, err = proc.communicate(timeout=300)
+        assert proc.returncode == 128 + signal.SIGXCPU, (proc.returncode, err)
+        doc = json.load(open(path))
+        assert doc["interrupted_by"] == "SIGXCPU", doc["interrupted_by"]
+        assert doc["runs"] and doc["runs"][0]["status"] == "checked", doc["runs"]
+
 TESTS = [sigint_at_a_pass, sigint_in_text, sigterm_in_json,
-         second_signal_ends_at_once, sigint_stops_copies,
+         signal_while_stopping, sigint_stops_copies,
          sighup_and_sigxcpu_as_sigterm, sigkill_ends_copies,
-         sigint_while_many_copies_start]
+         sigint_while_many_copies_start, under_timeout, ignored_signals,
+         cpu_time_limit]
 with tempfile.TemporaryDirectory() as tmp:
     for test in TESTS:
         test(tmp)

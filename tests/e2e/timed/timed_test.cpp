@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -286,22 +287,51 @@ TEST(TimedReport, FailedWriteStopsAtTheFirstRun) {
             "on device\n");
 }
 
-// Limits that cannot hold the runs are refused before anything runs.
+// Limits that cannot hold the runs are refused before anything runs.  The
+// CPU time needed has a margin for start-up and the runs' last passes (its
+// total counts what start-up took already, hence a pattern); where the soft
+// limit is the hard one, as `ulimit -t` sets them, the runs must also leave
+// its last second, in which the program is warned and reports.
 TEST(TimedReport, LimitsBelowTheWorkAreRefused) {
   const struct {
     const char* limit;
     const char* args;
-    const char* error;
+    const char* error;  // a pattern
   } cases[] = {
       {"ulimit -t 1", "--seconds 0.6 --repeat 1",
-       "cpubench-timed: the runs need 1.2 CPU seconds, more than the CPU-time "
-       "limit of 1 seconds (ulimit -t)\n"},
+       "cpubench-timed: the runs need 1\\.2 CPU seconds, 2\\.[0-9]+ with a "
+       "margin for start-up and their last passes, more than the 0 that the "
+       "CPU-time limit of 1 second leaves \\(ulimit -t; its last second is "
+       "kept to report\\)\n"},
+      {"ulimit -t 2", "--seconds 1 --repeat 2 --only dhrystone",
+       "cpubench-timed: the runs need 2 CPU seconds, 3\\.[0-9]+ with a margin "
+       "for start-up and their last passes, more than the 1 that the CPU-time "
+       "limit of 2 seconds leaves \\(ulimit -t; its last second is kept to "
+       "report\\)\n"},
+      // Once passed the check, and killed with no output at the limit.
+      {"ulimit -t 2", "--seconds 0.99 --repeat 2 --only dhrystone",
+       "cpubench-timed: the runs need 1\\.98 CPU seconds, 3\\.[0-9]+ with a "
+       "margin for start-up and their last passes, more than the 1 that the "
+       "CPU-time limit of 2 seconds leaves \\(ulimit -t; its last second is "
+       "kept to report\\)\n"},
+      // Within the limit with the margin, but not within its last second.
+      {"ulimit -t 3", "--seconds 0.7 --repeat 2 --only dhrystone",
+       "cpubench-timed: the runs need 1\\.4 CPU seconds, 2\\.[0-9]+ with a "
+       "margin for start-up and their last passes, more than the 2 that the "
+       "CPU-time limit of 3 seconds leaves \\(ulimit -t; its last second is "
+       "kept to report\\)\n"},
+      // A soft limit below the hard one: the whole soft limit is the runs'.
+      {"ulimit -t 60 && ulimit -S -t 3",
+       "--seconds 1 --repeat 2 --only dhrystone",
+       "cpubench-timed: the runs need 2 CPU seconds, 3\\.[0-9]+ with a margin "
+       "for start-up and their last passes, more than the CPU-time limit of 3 "
+       "seconds \\(ulimit -t\\)\n"},
       {"ulimit -n 20", "--seconds 0.01 --copies 30",
        "cpubench-timed: --copies 30 needs 38 file descriptors, more than the "
-       "limit of 20 (ulimit -n)\n"},
+       "limit of 20 \\(ulimit -n\\)\n"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.limit);
+    SCOPED_TRACE(std::string(c.limit) + " " + c.args);
     const TempFile out;
     const TempFile err;
     const std::string cmd = std::string(c.limit) + " && " + CPUBENCH_EMULATOR +
@@ -311,7 +341,8 @@ TEST(TimedReport, LimitsBelowTheWorkAreRefused) {
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 2);
     EXPECT_EQ(slurp(out.path), "");
-    EXPECT_EQ(slurp(err.path), c.error);
+    const std::string text = slurp(err.path);
+    EXPECT_TRUE(std::regex_match(text, std::regex(c.error))) << text;
   }
 }
 
