@@ -9,9 +9,11 @@ import sys
 
 # Runs of one Dhrystone pass, and the score of one pass per second in each
 # benchmark's unit: MIPS for Whetstone's 100000 units, VAX MIPS (1757
-# Dhrystones per second) for Dhrystone.
-DHRYSTONE_RUNS = 16000
-UNIT_PER_PASS = {"whetstone": 100.0, "dhrystone": DHRYSTONE_RUNS / 1757.0}
+# Dhrystones per second) for Dhrystone.  The bench/ scripts keep them, and
+# the tests read them from there.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
+from results import DHRYSTONE_RUNS, UNIT_PER_PASS  # noqa: E402,F401
 
 
 def arguments(names):

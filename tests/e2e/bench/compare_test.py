@@ -64,7 +64,7 @@ with tempfile.TemporaryDirectory() as tmp:
     r = compare(tmp, doc(base[:3]), doc(base))
     assert r.returncode == 2 and "at least 4 on each side" in r.stderr, r
     r = compare(tmp, doc(base), doc(base, version="2.0.0"))
-    assert r.returncode == 2 and "different cpubench-timed versions" in r.stderr, r
+    assert r.returncode == 2 and "version 2.0.0, which this script does not know" in r.stderr, r
     # A minor version adds fields: the files are compared.
     r = compare(tmp, doc(base), doc(base, version="1.2.0"))
     assert r.returncode == 0 and "differ only in fields that were added" in r.stdout, r
@@ -96,6 +96,58 @@ with tempfile.TemporaryDirectory() as tmp:
         assert r.returncode == 2, (why, r)
         assert r.stderr.count("\n") == 1 and r.stderr.startswith("compare: "), (why, r.stderr)
         assert "Traceback" not in r.stderr, (why, r.stderr)
+    # Each refused in words of its own.
+    for why, bad, said in (
+            ("an infinite score", json.dumps(doc([7.0] + base[1:])).replace("7.0", "1e999"),
+             "run 1: sustained is not a positive number: Infinity"),
+            ("an integer past every double", json.dumps(doc([7.0] + base[1:]))
+             .replace("7.0", "1" + "0" * 400), "run 1: sustained is not a positive number"),
+            ("a CPU of true", dict(good, runs=[dict(good["runs"][0], cpu=True)] * 5),
+             "run 1: cpu is not a CPU number: true"),
+            ("a negative CPU", dict(good, runs=[dict(good["runs"][0], cpu=-1)] * 5),
+             "run 1: cpu is not a CPU number: -1"),
+            ("copies of 1.5", dict(good, runs=[dict(good["runs"][0], copies=1.5)] * 5),
+             "run 1: copies is not a whole number: 1.5"),
+            ("a run without a benchmark", dict(good, runs=[{"status": "checked"}] * 5),
+             "run 1 has no benchmark"),
+            ("major version 2", doc(base, version="2.0.0"),
+             "version 2.0.0, which this script does not know (it reads version 1.x)"),
+            ("no runs", {k: v for k, v in good.items() if k != "runs"}, "has no runs"),
+            ("not JSON", "{", "not a cpubench-timed JSON file")):
+        path = os.path.join(tmp, "bad.json")
+        with open(path, "w") as f:
+            f.write(bad if isinstance(bad, str) else json.dumps(bad))
+        r = subprocess.run([sys.executable, COMPARE, os.path.join(tmp, "old.json"), path],
+                           capture_output=True, text=True, check=False)
+        assert r.returncode == 2 and r.stderr.count("\n") == 1, (why, r)
+        assert r.stderr.startswith(f"compare: {path}: ") and said in r.stderr, (why, r.stderr)
+    for why, path, said in (("a missing file", os.path.join(tmp, "none.json"), "missing"),
+                            ("a folder", tmp, "a folder, not a cpubench-timed JSON file")):
+        r = subprocess.run([sys.executable, COMPARE, path, path], capture_output=True,
+                           text=True, check=False)
+        assert r.returncode == 2 and r.stderr == f"compare: {path}: {said}\n", (why, r)
+
+    # Files pinned to different CPUs share no group: said so, not "needs at
+    # least 4 on each side" when each side has 4.
+    def on_cpu(cpu, d):
+        return dict(d, runs=[dict(x, cpu=cpu) for x in d["runs"]])
+    r = compare(tmp, on_cpu(13, doc(base[:4])), on_cpu(12, doc(base[:4])))
+    assert r.returncode == 2 and "at least 4" not in r.stderr, r
+    assert r.stderr == (f"compare: nothing to compare: {tmp}/old.json measured CPU 13 "
+                        f"and {tmp}/new.json CPU 12; runs are compared on the same CPU "
+                        "only\n"), r.stderr
+    # One CPU in common: compared; the other named as only one file's.
+    both = on_cpu(12, doc(base[:4]))
+    both["runs"] += on_cpu(13, doc(base[:4]))["runs"]
+    r = compare(tmp, both, on_cpu(12, doc(base[:4])))
+    assert r.returncode == 0 and "at least 4" not in r.stdout, r
+    assert (f"\nnot compared: dhrystone, CPU 13 sustained: 4 runs in {tmp}/old.json and "
+            f"0 in {tmp}/new.json; only one file measured it\n") in r.stdout, r.stdout
+    with open("/dev/full", "w") as full:
+        r = subprocess.run([sys.executable, COMPARE, f"{tmp}/old.json", f"{tmp}/old.json"],
+                           stdout=full, stderr=subprocess.PIPE, text=True, check=False)
+    assert r.returncode == 2 and r.stderr == (
+        "compare: cannot write standard output: No space left on device\n"), r
     path = os.path.join(tmp, "nan.json")
     with open(path, "w") as f:
         f.write(json.dumps(good).replace("100.0", "NaN", 1))

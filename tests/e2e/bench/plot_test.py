@@ -1,11 +1,20 @@
-"""bench/plot on a constructed result file: one point a bin, a gap where a
+"""bench/plot on constructed result files: one point a bin, a gap where a
 bin has no rate, each run's rate in percent of its fastest bin, runs
 without a timeline left out; the sensors' frequencies in MHz and
-temperatures in degrees C, a gap where a sample has no value; and a PNG
-and an SVG drawn from it, with the sensors and without.
+temperatures in degrees C, a gap where a sample has no value; a PNG and an
+SVG drawn from it, with the sensors and without.  Every bad input and
+every failed write gives one line and exit status 2 and leaves no file;
+and the figure itself (its lines, legends and texts) is read back: gaps,
+CPU share, interrupted runs, legends off the data, 30 runs readable.
+Runs under /usr/bin/python3, whose matplotlib the figure checks use.
 Usage: plot_test.py --emulator=COMMAND <bench/plot>"""
+import copy
+import importlib.machinery
+import importlib.util
 import json
 import os
+import resource
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -18,38 +27,62 @@ _, PLOT = programs.arguments(["bench/plot"])
 
 def run(tl, **fields):
     r = {"benchmark": "dhrystone", "run": 1, "cpu": None, "copies": 0, "copy": 0,
+         "status": "checked", "unit": "VAX MIPS", "sustained": 100.0, "peak": 110.0,
          "stability_percent": None, "timeline": tl}
     r.update(fields)
     return r
 
 
-doc = {"program": "cpubench-timed", "runs": [
+DOC = {"program": "cpubench-timed", "version": "1.1.0", "runs": [
     run({"bin_seconds": 1, "start": 0.2, "end": 3.4, "t": [0, 1, 2, 3],
          "rate": [200.0, None, 100.0, 160.0],
          "cpu_share": [1.0, None, 1.0, 0.5]}, stability_percent=50.0),
     run({"bin_seconds": 1, "t": [], "rate": [], "cpu_share": []}, run=2),
     run({"bin_seconds": 1, "t": [4, 5], "rate": [30.0, 30.0], "cpu_share": [1, 1]},
         run=3, cpu=2, stability_percent=100.0),
-], "sensors": {"status": "ok", "t": [0.5, 1.5, 2.5], "sources": [
-    {"name": "policy4", "kind": "requested frequency", "type": None,
-     "values": [2419200, None, 1804800]},
-    {"name": "policy4", "kind": "hardware frequency", "type": None,
-     "values": [2419200, 2400000, 1800000]},
-    {"name": "thermal_zone1", "kind": "temperature", "type": "cpu-1-0",
-     "values": [39000, 45500, None]},
-    {"name": "battery", "kind": "battery temperature", "type": None,
-     "values": [310, 312, 315]},
-    {"name": "battery", "kind": "battery status", "type": None,
-     "values": ["Discharging", "Discharging", "Discharging"]},
-    {"name": "thermal_zone2", "kind": "temperature", "type": None,
-     "values": [1000]},  # not one value a sample: left out
-]}}
-with tempfile.TemporaryDirectory() as tmp:
-    path = os.path.join(tmp, "results.json")
+], "environment": {"cpufreq": "ok"},
+    "sensors": {"status": "ok", "t": [0.5, 1.5, 2.5], "sources": [
+        {"name": "policy4", "kind": "requested frequency", "type": None,
+         "values": [2419200, None, 1804800]},
+        {"name": "policy4", "kind": "hardware frequency", "type": None,
+         "values": [2419200, 2400000, 1800000]},
+        {"name": "thermal_zone1", "kind": "temperature", "type": "cpu-1-0",
+         "values": [39000, 45500, None]},
+        {"name": "battery", "kind": "battery temperature", "type": None,
+         "values": [310, 312, 315]},
+        {"name": "battery", "kind": "battery status", "type": None,
+         "values": ["Discharging", "Discharging", "Discharging"]},
+        {"name": "thermal_zone2", "kind": "temperature", "type": None,
+         "values": [1000]},  # not one value a sample: left out
+    ]}}
+
+TMP = tempfile.mkdtemp(prefix="plot_test.")
+# matplotlib's caches in a folder of this test, built by the first run.
+ENV = dict(os.environ, MPLCONFIGDIR=os.path.join(TMP, "mpl"))
+
+
+def write(name, doc=None, text=None):
+    path = os.path.join(TMP, name)
     with open(path, "w") as f:
-        json.dump(doc, f)
-    proc = subprocess.run([PLOT, path, "--data"], capture_output=True, text=True,
-                          check=False)
+        f.write(text if text is not None else json.dumps(doc))
+    return path
+
+
+def plot(*args, **options):
+    return subprocess.run([PLOT, *args], capture_output=True, text=True,
+                          check=False, env=ENV, **options)
+
+
+def refused(proc, fragment, why):
+    """One line on standard error, exit status 2, and no traceback."""
+    assert proc.returncode == 2, (why, proc)
+    assert proc.stderr.startswith("plot: ") and proc.stderr.count("\n") == 1, (why, proc.stderr)
+    assert fragment in proc.stderr, (why, fragment, proc.stderr)
+
+
+def data_and_pictures():
+    path = write("results.json", DOC)
+    proc = plot(path, "--data")
     assert proc.returncode == 0, proc.stderr
     data = json.loads(proc.stdout)
     series = data["runs"]
@@ -57,6 +90,7 @@ with tempfile.TemporaryDirectory() as tmp:
     assert series[0]["t"] == [0, 1, 2, 3], series[0]
     # Percent of the fastest bin of the benchmark's runs, whichever run.
     assert series[0]["percent"] == [100.0, None, 50.0, 80.0], series[0]
+    assert series[0]["cpu_share"] == [1.0, None, 1.0, 0.5], series[0]
     assert series[1]["percent"] == [15.0, 15.0], series[1]
     assert (series[0]["start"], series[0]["end"]) == (0.2, 3.4), series[0]
     assert (series[1]["start"], series[1]["end"]) == (4, 6), series[1]  # from its bins
@@ -67,22 +101,279 @@ with tempfile.TemporaryDirectory() as tmp:
     assert [x["label"] for x in temp] == ["cpu-1-0", "battery (power supply)"], temp
     assert temp[0]["y"] == [39.0, 45.5, None], temp
     assert [round(v, 6) for v in temp[1]["y"]] == [31.0, 31.2, 31.5], temp
+    assert data["why_none"] == {"frequency": None, "temperature": None}, data
     for name, head in (("p.png", b"\x89PNG"), ("p.svg", b"<?xml")):
-        out = os.path.join(tmp, name)
-        proc = subprocess.run([PLOT, path, "-o", out], capture_output=True,
-                              text=True, check=False)
+        out = os.path.join(TMP, name)
+        proc = plot(path, "-o", out)
         assert proc.returncode == 0, proc.stderr
         with open(out, "rb") as f:
             assert f.read(5).startswith(head), name
     # Without sensors (an older file, or --sensors off) it still draws.
-    del doc["sensors"]
-    with open(path, "w") as f:
-        json.dump(doc, f)
-    out = os.path.join(tmp, "bare.png")
-    proc = subprocess.run([PLOT, path, "-o", out], capture_output=True, text=True,
-                          check=False)
+    bare = {k: v for k, v in DOC.items() if k != "sensors"}
+    out = os.path.join(TMP, "bare.png")
+    proc = plot(write("bare.json", bare), "-o", out)
     assert proc.returncode == 0 and os.path.getsize(out) > 0, proc.stderr
-    proc = subprocess.run([PLOT, path, "-o", os.path.join(tmp, "p.jpg")],
-                          capture_output=True, text=True, check=False)
-    assert proc.returncode == 2 and proc.stderr.startswith("plot: "), proc
+    proc = plot(path, "-o", os.path.join(TMP, "p.jpg"))
+    refused(proc, "-o FILE.png or FILE.svg is needed", "a .jpg")
+
+
+def why_panels_are_empty():
+    """A panel without lines says why, in the words of the file: missing is
+    not `not readable`, and the sensors off is neither."""
+    def sensors(status, sources, cpufreq="ok"):
+        return dict(DOC, environment={"cpufreq": cpufreq},
+                    sensors={"status": status, "t": [0.5, 1.5], "sources": sources})
+    battery = {"name": "battery", "kind": "battery temperature", "type": None,
+               "values": [None, None], "status": ["missing", "missing"]}
+    denied = {"name": "policy0", "kind": "requested frequency", "type": None,
+              "values": [None, None], "status": ["not readable: Permission denied"] * 2}
+    for doc, frequency, temperature in (
+            (sensors("ok", [battery], cpufreq="missing"),
+             "missing (no cpufreq policy)", "missing"),
+            (sensors("ok", [denied, dict(battery, status=["not readable: Permission denied",
+                                                          "missing"])]),
+             "not readable: Permission denied", "not readable: Permission denied"),
+            (sensors("ok", []), "missing (no source)", "missing (no source)"),
+            (sensors("off", []), "not read (--sensors off)", "not read (--sensors off)"),
+            (sensors("cannot start: EAGAIN", []), "cannot start: EAGAIN",
+             "cannot start: EAGAIN"),
+            ({k: v for k, v in DOC.items() if k != "sensors"},
+             "not in this file", "not in this file")):
+        proc = plot(write("why.json", doc), "--data")
+        assert proc.returncode == 0, proc.stderr
+        why = json.loads(proc.stdout)["why_none"]
+        assert why == {"frequency": frequency, "temperature": temperature}, (why, doc)
+
+
+def bad_inputs():
+    """Each refused with one line that says what the file lacks, and no
+    picture left behind."""
+    good = DOC["runs"][0]
+    timeline = good["timeline"]
+
+    def runs(*rs):
+        return dict(DOC, runs=list(rs))
+
+    def with_timeline(**fields):
+        return runs(dict(good, timeline=dict(timeline, **fields)))
+
+    cases = [
+        ("not JSON", "{", "not a cpubench-timed JSON file"),
+        ("empty", "", "empty"),
+        ("NaN", json.dumps(DOC).replace("200.0", "NaN", 1), "NaN is not JSON"),
+        ("1e999 as a score", json.dumps(runs(dict(good, sustained=7.0)))
+         .replace("7.0", "1e999"), "sustained is not a positive number: Infinity"),
+        ("another program", {"program": "cpubench"}, "not a cpubench-timed JSON file"),
+        ("major version 2", dict(DOC, version="2.0.0"),
+         "version 2.0.0, which this script does not know (it reads version 1.x)"),
+        ("no version", {k: v for k, v in DOC.items() if k != "version"},
+         "no cpubench-timed version"),
+        ("no runs field", {k: v for k, v in DOC.items() if k != "runs"}, "has no runs"),
+        ("an empty runs list", runs(), "has no runs (the runs list is empty)"),
+        ("runs not a list", dict(DOC, runs={"a": 1}), "its runs are not a list"),
+        ("a run that is not an object", runs(good, 5), "run 2 is not an object but 5"),
+        ("a run without a status", runs({k: v for k, v in good.items() if k != "status"}),
+         "run 1 has no status"),
+        ("a CPU of true", runs(dict(good, cpu=True)), "cpu is not a CPU number: true"),
+        ("a timeline that is a list", runs(dict(good, timeline=[1])),
+         "run 1's timeline is not an object"),
+        ("a rate that is a string", with_timeline(rate=[200.0, "fast", 1.0, 2.0]),
+         "the rate of bin 2 is not a number of 0 or more: \"fast\""),
+        ("a negative rate", with_timeline(rate=[200.0, -1.0, 1.0, 2.0]),
+         "the rate of bin 2 is not a number of 0 or more: -1.0"),
+        ("a rate of true", with_timeline(rate=[True, 1.0, 1.0, 2.0]),
+         "the rate of bin 1 is not a number"),
+        ("rates one short", with_timeline(rate=[1.0, 2.0, 3.0]),
+         "rate is not a list of one value a bin (4 bins)"),
+        ("a CPU share that is a string", with_timeline(cpu_share=["1", 1, 1, 1]),
+         "the cpu_share of bin 1 is not a number"),
+        ("t not numbers", with_timeline(t=["0", 1, 2, 3]), "t is not a list of numbers"),
+        ("bins of 0 s", with_timeline(bin_seconds=0), "bin_seconds is not a positive number"),
+        ("all-zero rates", with_timeline(rate=[0.0, 0.0, None, 0.0]),
+         "no dhrystone bin has a rate above 0"),
+        ("no run with a timeline", runs(dict(good, timeline=None), DOC["runs"][1]),
+         "none of its 2 runs has a timeline"),
+        ("sensors that are a list", dict(DOC, sensors=[]), "sensors is not an object"),
+        ("sources that are not objects", dict(DOC, sensors={"status": "ok", "t": [],
+                                                            "sources": [1]}),
+         "sources is not a list of objects"),
+        ("a sensors status of true", dict(DOC, sensors={"status": True, "t": [],
+                                                        "sources": []}),
+         "status is not a text"),
+    ]
+    for why, doc, fragment in cases:
+        path = write("bad.json", text=doc if isinstance(doc, str) else None, doc=doc)
+        out = os.path.join(TMP, "bad.png")
+        refused(plot(path, "-o", out), fragment, why)
+        assert not os.path.exists(out), why
+        refused(plot(path, "--data"), fragment, why)
+    # What cannot be read: `missing` for what is not there, a path under a
+    # file included; a folder is no file.
+    for why, path, fragment in (
+            ("a missing file", os.path.join(TMP, "none.json"), "none.json: missing"),
+            ("a path under a file", os.path.join(write("f", DOC), "x.json"), "x.json: missing"),
+            ("a folder", TMP, "a folder, not a cpubench-timed JSON file")):
+        refused(plot(path, "--data"), fragment, why)
+
+
+def failed_writes():
+    """Every failed write is one line; a picture that could not be written
+    whole leaves nothing, and an older picture stays as it was."""
+    path = write("results.json", DOC)
+    afile = write("afile", DOC)
+    for why, out, fragment in (
+            ("a missing folder", os.path.join(TMP, "no", "p.png"),
+             "the folder " + os.path.join(TMP, "no") + " is missing"),
+            ("a folder that is a file", os.path.join(afile, "p.png"), "is not a folder"),
+            ("a folder no one may write (sysfs)", "/sys/p.png", "Permission denied"),
+            ("a full disk (/dev/full)", os.path.join(TMP, "full.png"),
+             "No space left on device"),
+            ("a folder by the picture's name", os.path.join(TMP, "dir.png"), "it is a folder")):
+        if why.startswith("a folder by"):
+            os.mkdir(out)
+        if why.startswith("a full disk"):
+            os.symlink("/dev/full", out)
+        refused(plot(path, "-o", out), fragment, why)
+    folder = os.path.join(TMP, "full")
+    os.mkdir(folder)
+    old = os.path.join(folder, "old.svg")
+    with open(old, "w") as f:
+        f.write("older picture")
+
+    def small_files():  # a full disk: writes past 4 KiB fail (EFBIG)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (4096, 4096))
+    for out in (old, os.path.join(folder, "new.svg"), os.path.join(folder, "new.png")):
+        refused(plot(path, "-o", out, preexec_fn=small_files), "File too large", out)
+    with open(old) as f:
+        assert f.read() == "older picture"
+    assert os.listdir(folder) == ["old.svg"], os.listdir(folder)
+    # --data into a pipe whose reader is gone (`| head`), and into a full disk.
+    r, w = os.pipe()
+    os.close(r)
+    proc = subprocess.run([PLOT, path, "--data"], stdout=w, stderr=subprocess.PIPE,
+                          text=True, check=False, env=ENV)
+    os.close(w)
+    refused(proc, "cannot write standard output: Broken pipe", "a closed pipe")
+    with open("/dev/full", "w") as full:
+        proc = subprocess.run([PLOT, path, "--data"], stdout=full, stderr=subprocess.PIPE,
+                              text=True, check=False, env=ENV)
+    refused(proc, "cannot write standard output: No space left on device", "/dev/full")
+
+
+def load_plot():
+    loader = importlib.machinery.SourceFileLoader("plot", PLOT)
+    spec = importlib.util.spec_from_loader("plot", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+def figure_of(module, doc):
+    path = write("figure.json", doc)
+    fig = module.timeline_figure(path, module.load(path))
+    fig.canvas.draw()
+    return fig
+
+
+def gaps_share_and_marks(module):
+    """The lines as drawn: a gap where a bin has no value (no line across),
+    the CPU share drawn, an interrupted run dashed and named."""
+    doc = copy.deepcopy(DOC)
+    doc["runs"][2]["status"] = "interrupted"
+    fig = figure_of(module, doc)
+    rate, share, freq, temp = fig.axes
+    first = [ln for ln in rate.get_lines() if ln.get_gid() == "dhrystone run 1"]
+    assert len(first) == 1, [ln.get_gid() for ln in rate.get_lines()]
+    y = list(first[0].get_ydata())
+    assert len(y) == 4 and y[1] != y[1] and y[2] == 50.0, y  # NaN: a gap
+    share_line = [ln for ln in share.get_lines() if ln.get_gid() == "dhrystone run 1"][0]
+    y = list(share_line.get_ydata())
+    assert y[0] == 1.0 and y[1] != y[1] and y[3] == 0.5, y
+    stopped = [ln for ln in rate.get_lines()
+               if ln.get_gid() == "dhrystone run 3, CPU 2 (interrupted)"]
+    assert stopped and stopped[0].get_linestyle() == "--", rate.get_lines()
+    texts = [t.get_text() for t in rate.texts]
+    assert "dhrystone 3 (not all checked)" in texts, texts
+    labels = [t.get_text() for t in rate.get_legend().get_texts()]
+    assert "not checked (interrupted)" in labels, labels
+    # The requested and the hardware frequency where they are equal: the
+    # first drawn wider, so that neither hides the other.
+    widths = [ln.get_linewidth() for ln in freq.get_lines()]
+    assert len(widths) == 2 and widths[0] > widths[1], widths
+    # The top step stands below the top of the panel.
+    top = max(v for ln in freq.get_lines() for v in ln.get_ydata() if v == v)
+    assert top < freq.get_ylim()[1], (top, freq.get_ylim())
+    legends_off_the_data(fig)
+    return fig
+
+
+def legends_off_the_data(fig):
+    """Every legend stands outside its panel, and every text inside the
+    figure; no two panel labels overlap."""
+    renderer = fig.canvas.get_renderer()
+    figure_box = fig.bbox
+    for ax in fig.axes:
+        legend = ax.get_legend()
+        if legend is not None:
+            box = legend.get_window_extent(renderer)
+            assert box.x0 >= ax.bbox.x1, (ax.get_ylabel(), box, ax.bbox)
+            assert box.x1 <= figure_box.x1 + 1, (ax.get_ylabel(), box, figure_box)
+    texts = [fig._suptitle] + [ax.yaxis.label for ax in fig.axes] + \
+        [ax.title for ax in fig.axes] + [ax._left_title for ax in fig.axes]
+    boxes = []
+    for text in texts:
+        if text is None or not text.get_text():
+            continue
+        box = text.get_window_extent(renderer)
+        assert box.x0 >= figure_box.x0 - 1 and box.x1 <= figure_box.x1 + 1, text.get_text()
+        boxes.append((text.get_text(), box))
+    for i, (a, box_a) in enumerate(boxes):
+        for b, box_b in boxes[i + 1:]:
+            assert not box_a.overlaps(box_b), (a, b)
+
+
+def thirty_runs(module):
+    """--copies 4 --repeat 3 of both benchmarks: 30 runs.  One colour for
+    each benchmark and place (10), one legend entry each, not one a run;
+    every run labelled over its span; the title within the figure."""
+    runs, t = [], 0
+    for benchmark in ("whetstone", "dhrystone"):
+        for n in (1, 2, 3):
+            for copies, copy_list in ((1, [1]), (4, [1, 2, 3, 4])):
+                for c in copy_list:
+                    runs.append(run({"bin_seconds": 1, "start": t + 0.1, "end": t + 2.1,
+                                     "t": [t, t + 1, t + 2], "rate": [90.0 + c, 95.0, 99.0],
+                                     "cpu_share": [1.0, 0.9, 1.0]},
+                                    benchmark=benchmark, run=n, copies=copies, copy=c,
+                                    stability_percent=90.0 + n))
+                t += 2
+    assert len(runs) == 30
+    fig = figure_of(module, dict(DOC, runs=runs))
+    rate = fig.axes[0]
+    drawn = [ln for ln in rate.get_lines() if ln.get_gid()]
+    assert len(drawn) == 30, len(drawn)
+    colours = {}
+    for ln in drawn:
+        colours.setdefault(ln.get_label(), set()).add(str(ln.get_color()))
+    assert len(colours) == 10 and all(len(c) == 1 for c in colours.values()), colours
+    assert len({next(iter(c)) for c in colours.values()}) == 10, colours
+    assert len(rate.get_legend().get_texts()) == 10
+    spans = [t.get_text() for t in rate.texts]
+    assert len(spans) == 12 and "dhrystone 2 \u00d74" in spans and \
+        "whetstone 3 alone" in spans, spans
+    assert "of 30 runs" in fig._suptitle.get_text(), fig._suptitle.get_text()
+    legends_off_the_data(fig)
+    return fig
+
+
+try:
+    data_and_pictures()
+    why_panels_are_empty()
+    bad_inputs()
+    failed_writes()
+    plot_module = load_plot()
+    gaps_share_and_marks(plot_module)
+    thirty_runs(plot_module)
+finally:
+    shutil.rmtree(TMP)
 print("ok: plot")
