@@ -1,8 +1,11 @@
-# What the 32-bit ARM Linux toolchain files share, once CPUBENCH_ARM_TRIPLE
-# is set: Debian's cross libraries for it as the sysroot, and qemu-arm to
-# run the tests.
+# What the ARM Linux toolchain files share, once CPUBENCH_ARM_TRIPLE is set
+# (and CPUBENCH_ARM_PROCESSOR, for AArch64): Debian's cross libraries for it
+# as the sysroot, and qemu-arm (or qemu-aarch64) to run the tests.
+if(NOT CPUBENCH_ARM_PROCESSOR)
+  set(CPUBENCH_ARM_PROCESSOR arm)
+endif()
 set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR arm)
+set(CMAKE_SYSTEM_PROCESSOR ${CPUBENCH_ARM_PROCESSOR})
 set(CPUBENCH_ARM_SYSROOT /usr/${CPUBENCH_ARM_TRIPLE})
 
 set(CMAKE_FIND_ROOT_PATH ${CPUBENCH_ARM_SYSROOT})
@@ -11,4 +14,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm -L ${CPUBENCH_ARM_SYSROOT})
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-${CPUBENCH_ARM_PROCESSOR} -L ${CPUBENCH_ARM_SYSROOT})

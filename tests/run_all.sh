@@ -26,9 +26,10 @@ have python3 || need+=(python3)
 have script || need+=(bsdutils)
 have setpriv || need+=(util-linux)
 /usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1 || need+=(python3-matplotlib)
-have qemu-arm || need+=(qemu-user)
+have qemu-arm && have qemu-aarch64 || need+=(qemu-user)
 have arm-linux-gnueabihf-g++ || need+=(g++-arm-linux-gnueabihf)
 have arm-linux-gnueabi-g++ || need+=(g++-arm-linux-gnueabi)
+have aarch64-linux-gnu-g++ || need+=(g++-aarch64-linux-gnu)
 [ -d /usr/lib/llvm-14/include/c++/v1 ] || need+=(libc++-14-dev)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
@@ -132,7 +133,8 @@ run_leg() {
 legs=("$@")
 [ ${#legs[@]} -gt 0 ] || legs=(format gcc-O3 gcc-O2 clang-O3
   clang-O2-unsigned-char gcc-lto clang-lto sanitize memcheck armhf-gcc
-  armhf-clang softfp-clang-neon softfp-gcc-d16 android-headers)
+  armhf-clang softfp-clang-neon softfp-gcc-d16 armhf-gcc-vfpv4 aarch64-gcc
+  aarch64-clang android-headers)
 for l in "${legs[@]}"; do run_leg "$l"; done
 
 [ ${#failed[@]} -eq 0 ] || echo "failed: ${failed[*]}"

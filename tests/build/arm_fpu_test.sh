@@ -9,7 +9,7 @@
 #   soft-float helper is called anywhere;
 # - a NEON build uses d16-d31 (or q8-q15), a VFPv3-D16 build never does.
 # Usage: arm_fpu_test.sh <readelf> <objdump> <benchmark library> <cpubench>
-#                        <hard|softfp> <neon|vfpv3-d16>
+#                        <hard|softfp> <neon|neon-vfpv4|vfpv3-d16>
 set -eu
 readelf=$1
 objdump=$2
@@ -29,6 +29,7 @@ echo "$attrs" | grep -E 'Tag_FP_arch|Tag_ABI_VFP_args|Tag_THUMB_ISA_use|Tag_Adva
   sort | uniq -c
 case $fpu in
   neon) want_fp='Tag_FP_arch: VFPv3$' ;;
+  neon-vfpv4) want_fp='Tag_FP_arch: VFPv4$' ;;
   vfpv3-d16) want_fp='Tag_FP_arch: VFPv3-D16$' ;;
   *) fail "unknown FPU $fpu" ;;
 esac
@@ -65,7 +66,7 @@ high=$(echo "$all" | awk -F'\t' '$2 ~ /^v/ { ops = $3; sub(/[@;<].*/, "", ops)
   if (ops ~ /(^|[^a-z0-9])(d(1[6-9]|2[0-9]|3[01])|q([89]|1[0-5]))([^0-9]|$)/) n++ }
   END { print n + 0 }')
 echo "instructions using d16-d31: $high"
-if [ "$fpu" = neon ]; then
+if [ "$fpu" != vfpv3-d16 ]; then
   [ "$high" -gt 0 ] || fail "a NEON build that never uses d16-d31"
 else
   [ "$high" = 0 ] || fail "a VFPv3-D16 build uses d16-d31"

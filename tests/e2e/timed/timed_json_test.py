@@ -3,8 +3,12 @@ JSON parser (refusing NaN and Infinity, which JSON does not have), and
 checks every number it gives against the others.  Only what holds whatever
 the speed of the machine is asserted: a slow emulator may fit a single
 Whetstone pass in the run.
+The architecture is the one the build targets: x86_64, aarch64 (Android's
+arm64-v8a), or armv7 with its calling convention (hard-float for armhf,
+soft-float for softfp and Android's armeabi-v7a), so that a result file
+says which of a phone's two builds it came from.
 Usage: timed_json_test.py --emulator=COMMAND <seconds> <project version>
-                          <cpubench-timed>"""
+                          <architecture> <cpubench-timed>"""
 import json
 import math
 import os
@@ -38,8 +42,8 @@ def check_figure(fig, values):
         assert fig["unstable"] == (cv > 5.0), fig
 
 
-EMULATOR, SECONDS, VERSION, TIMED = programs.arguments(
-    ["seconds", "project version", "cpubench-timed"])
+EMULATOR, SECONDS, VERSION, ARCH, TIMED = programs.arguments(
+    ["seconds", "project version", "architecture", "cpubench-timed"])
 seconds = float(SECONDS)
 proc = programs.run(EMULATOR, TIMED, "--seconds", SECONDS, "--repeat", "2",
                     "--format", "json")
@@ -49,6 +53,9 @@ doc = json.loads(proc.stdout, parse_constant=no_constants)
 
 for key in ("compiler", "flags", "arch"):
     assert isinstance(doc[key], str) and doc[key], key
+assert doc["arch"] == ARCH, (doc["arch"], ARCH)
+# The benchmark units are built without contraction of a * b + c.
+assert "-ffp-contract=off" in doc["flags"].split(), doc["flags"]
 # The version is the project's, as --version gives it.
 assert doc["version"] == VERSION, (doc["version"], VERSION)
 version = programs.run(EMULATOR, TIMED, "--version")

@@ -107,6 +107,13 @@ TEST(Sensors, ASlowSourceIsReadLessOftenAndSaysSo) {
   std::vector<bool> slow(2, false);
   std::vector<std::string> fast_status, slow_status;
   std::vector<bool> slow_valued;
+  // Under an emulator the first run of the reading code includes its
+  // translation, which takes longer than a slow read: run it once first.
+  {
+    std::vector<bool> first(2, false);
+    SensorReading row[2];
+    sample_sources(sources, first, 0, row, read_slowly);
+  }
   for (long k = 0; k < 2 * kSlowEvery + 1; ++k) {
     SensorReading row[2];
     sample_sources(sources, slow, k, row, read_slowly);
