@@ -116,7 +116,7 @@ run_leg() {
         skip android-headers "CPUBENCH_ANDROID_HEADERS names no bionic headers"
       elif step android-headers sh tests/build/android_headers.sh \
              "$CPUBENCH_ANDROID_HEADERS"; then
-        ok android-headers "$(grep -c '^ok' "$logs/android-headers.log") sources"
+        ok android-headers "$(grep -c '^ok' "$logs/android-headers.log") compiles, armeabi-v7a and arm64-v8a"
       else
         fail android-headers
       fi ;;
