@@ -20,12 +20,18 @@ fuses=$5
 shift 5
 status=0
 
-# Each fused instruction as "object function: instruction", one a line.
+# Each fused instruction as "object function: instruction", one a line,
+# from a disassembly that must show Whetstone's pa (an objdump that cannot
+# read the objects would otherwise find nothing).
 fused() {
-  "$objdump" -d --no-show-raw-insn "$1" | awk '
+  code=$("$objdump" -d --no-show-raw-insn "$1") ||
+    { echo "FAIL $objdump cannot disassemble $1" >&2; return 1; }
+  printf '%s\n' "$code" | grep -q '<_Z2paPddd>:$' ||
+    { echo "FAIL no pa in the disassembly of $1" >&2; return 1; }
+  printf '%s\n' "$code" | awk '
     /file format/ { obj = $1; sub(/:$/, "", obj) }
     /^[0-9a-f]+ <.*>:$/ { fn = $2; gsub(/[<>:]/, "", fn) }
-    /^ *[0-9a-f]+:\t/ {
+    /^ *[0-9a-f]+:[ \t]/ {
       split($0, f, "\t"); op = f[2]; sub(/ .*/, "", op)
       if (op ~ /^fn?m(add|sub|ad|sb|la|ls)$/ || op ~ /^vfn?m[as]([.]|$)/ ||
           op ~ /^vfn?m(add|sub)/)
@@ -33,7 +39,7 @@ fused() {
     }'
 }
 
-found=$(fused "$lib")
+found=$(fused "$lib") || exit 1
 n=$(printf '%s' "$found" | grep -c . || true)
 if [ "$n" = 0 ]; then
   echo "ok   $(basename "$lib"): no fused multiply-add instruction"
@@ -43,7 +49,7 @@ else
   status=1
 fi
 
-found=$(fused "$contracted")
+found=$(fused "$contracted") || exit 1
 n=$(printf '%s' "$found" | grep -c . || true)
 echo "     $(basename "$contracted"), contraction forced on: $n fused instructions"
 [ "$n" = 0 ] || printf '%s\n' "$found" | sort | uniq -c | head -n 5

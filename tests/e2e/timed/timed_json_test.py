@@ -55,7 +55,7 @@ for key in ("compiler", "flags", "arch"):
     assert isinstance(doc[key], str) and doc[key], key
 assert doc["arch"] == ARCH, (doc["arch"], ARCH)
 # The benchmark units are built without contraction of a * b + c.
-assert "-ffp-contract=off" in doc["flags"].split(), doc["flags"]
+assert "-ffp-contract=off" in doc["flags"].replace(",", " ").split(), doc["flags"]
 # The version is the project's, as --version gives it.
 assert doc["version"] == VERSION, (doc["version"], VERSION)
 version = programs.run(EMULATOR, TIMED, "--version")
