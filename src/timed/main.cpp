@@ -332,22 +332,30 @@ void start_sensors(const Plan& p) {
                 isatty(STDERR_FILENO) == 1);
 }
 
-int run(int argc, char** argv) {
-  timed_control_set_origin(read_monotonic_seconds());  // the time axis's zero
-  if (!standard_streams_open()) {
-    errno = EBADF;
-    return report_write_failure(kProgram);
+// The report of what finished, whatever stopped the runs, and the exit
+// status.
+int report_runs(std::FILE* out, const Plan& p,
+                const std::vector<TimedRun>& runs, const SensorSeries& sensors,
+                bool finished) {
+  const int signal = caught_signal();
+  Measurements measured{p.options, runs, p.cpus, p.copies, signal};
+  measured.environment = p.environment;
+  measured.sensors = &sensors;
+  measured.origin = timed_control_origin();
+  const Results results = analyse(measured);
+  if (p.options.json) {
+    print_timed_json(out, results);
+  } else {
+    print_timed_summary(out, results);
   }
-  const ParsedOptions parsed =
-      parse_timed_options(std::vector<std::string>(argv + 1, argv + argc));
-  if (!parsed.ok) return bad_input(parsed.error);
-  const TimedOptions& o = parsed.options;
-  if (o.help || o.version) return print_help_or_version(o);
+  if (output_failed(out)) return report_write_failure(kProgram);
+  return exit_status(finished, signal, runs);
+}
 
-  Plan plan{o, {}, 0, {}, {}, nullptr, false};
-  const std::string problem = make_plan(plan);
-  if (!problem.empty()) return bad_input(problem);
-  if (!within_limits(plan)) return EXIT_BAD_INPUT;
+// The runs of the plan on this machine, with the sensors beside them, and
+// their report.
+int measure(Plan& plan) {
+  const TimedOptions& o = plan.options;
   std::vector<TimedRun> runs;
   runs.reserve(runs_planned(plan));
   // From here a signal stops the runs and leaves a report; the sampler
@@ -369,22 +377,26 @@ int run(int argc, char** argv) {
   const Stop stop = run_all(plan, runs);
   const SensorSeries sensors = stop_sampler();
   if (stop == Stop::cannot_write) return report_write_failure(kProgram);
-  const bool finished = stop == Stop::none;
-  const int signal = caught_signal();
+  return report_runs(out, plan, runs, sensors, stop == Stop::none);
+}
 
-  // Whatever stopped the runs, the report gives what finished.
-  Measurements measured{o, runs, plan.cpus, plan.copies, signal};
-  measured.environment = &environment;
-  measured.sensors = &sensors;
-  measured.origin = timed_control_origin();
-  const Results results = analyse(measured);
-  if (o.json) {
-    print_timed_json(out, results);
-  } else {
-    print_timed_summary(out, results);
+int run(int argc, char** argv) {
+  timed_control_set_origin(read_monotonic_seconds());  // the time axis's zero
+  if (!standard_streams_open()) {
+    errno = EBADF;
+    return report_write_failure(kProgram);
   }
-  if (output_failed(out)) return report_write_failure(kProgram);
-  return exit_status(finished, signal, runs);
+  const ParsedOptions parsed =
+      parse_timed_options(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.ok) return bad_input(parsed.error);
+  const TimedOptions& o = parsed.options;
+  if (o.help || o.version) return print_help_or_version(o);
+
+  Plan plan{o, {}, 0, {}, {}, nullptr, false};
+  const std::string problem = make_plan(plan);
+  if (!problem.empty()) return bad_input(problem);
+  if (!within_limits(plan)) return EXIT_BAD_INPUT;
+  return measure(plan);
 }
 
 }  // namespace

@@ -294,6 +294,32 @@ void report_unstarted(const BenchmarkInfo& info, int round,
                kProgram, info.title, round, first + 1, n, n, why.c_str());
 }
 
+// Copy i's run: the one it sent, or why there is none.  A copy says itself
+// what was wrong with its results or its clock; one that failed cannot.
+TimedRun run_of_copy(const BenchmarkInfo& info, int round, int copies, int i,
+                     const Copy& c, const std::string& why) {
+  TimedRun r;
+  if (c.pid > 0) {
+    r = collect_copy(c);
+  } else if (why.empty()) {
+    r.status = RUN_INTERRUPTED;  // not started after a signal
+  } else {
+    r.status = RUN_FAILED;
+    r.problem = "could not be started: " + why;
+  }
+  r.benchmark = &info;
+  r.index = round;
+  r.copies = copies;
+  r.copy = i + 1;
+  r.cpu = c.cpu;
+  if (r.status == RUN_FAILED && c.pid > 0) {
+    std::fprintf(stderr, "%s: %s copy %d of %d, round %d: %s%s\n", kProgram,
+                 info.title, r.copy, copies, round, run_status_name(r.status),
+                 r.problem.empty() ? "" : (": " + r.problem).c_str());
+  }
+  return r;
+}
+
 }  // namespace
 
 bool run_copies(const BenchmarkInfo& info, int round, int copies,
@@ -321,30 +347,9 @@ bool run_copies(const BenchmarkInfo& info, int round, int copies,
   bool any = false;
   for (int i = 0; i < copies; ++i) {
     const Copy& c = started[static_cast<std::size_t>(i)];
-    TimedRun r;
-    if (c.pid > 0) {
-      any = true;
-      r = collect_copy(c);
-    } else if (why.empty()) {
-      r.status = RUN_INTERRUPTED;  // not started after a signal
-    } else {
-      r.status = RUN_FAILED;
-      r.problem = "could not be started: " + why;
-    }
-    r.benchmark = &info;
-    r.index = round;
-    r.copies = copies;
-    r.copy = i + 1;
-    r.cpu = c.cpu;
-    r.copy_cpus = had;
-    // A copy says itself what was wrong with its results or its clock;
-    // one that failed cannot.
-    if (r.status == RUN_FAILED && c.pid > 0) {
-      std::fprintf(stderr, "%s: %s copy %d of %d, round %d: %s%s\n", kProgram,
-                   info.title, r.copy, copies, round, run_status_name(r.status),
-                   r.problem.empty() ? "" : (": " + r.problem).c_str());
-    }
-    runs.push_back(r);
+    any = any || c.pid > 0;
+    runs.push_back(run_of_copy(info, round, copies, i, c, why));
+    runs.back().copy_cpus = had;
   }
   forget_copies();
   return any || caught_signal() != 0;

@@ -148,6 +148,44 @@ void draw_progress(Board& b, pid_t parent) {
   }
 }
 
+// The memory shared with the sampler: the board, then room for the
+// samples.  False, with the series' status saying why, when there is none.
+bool map_shared_memory(double interval) {
+  sampler.bytes =
+      sizeof(Board) +
+      sampler.capacity * sample_bytes(sampler.series.sources.size());
+  void* m = mmap(nullptr, sampler.bytes, PROT_READ | PROT_WRITE,
+                 MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) {
+    sampler.series.status =
+        std::string("cannot start: ") + std::strerror(errno);
+    return false;
+  }
+  sampler.memory = m;
+  Board* b = new (m) Board{};
+  b->interval = interval;
+  b->cpu = -1;
+  return true;
+}
+
+// The child's side of the fork.  It ends with the program, however the
+// program ends; and a signal to the process group (the terminal's, or the
+// one `timeout` sends after the program's own) is the program's to handle.
+[[noreturn]] void become_sampler(pid_t parent, int cpu, bool progress) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(0);
+  std::signal(SIGINT, SIG_IGN);
+  std::signal(SIGHUP, SIG_IGN);
+  std::signal(SIGTERM, SIG_IGN);
+  std::signal(SIGXCPU, SIG_DFL);
+  hold_signals(false);
+  // Standard error stays, for the progress line; standard output goes,
+  // so that a pipe of the report ends with the program, not with this.
+  const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
+  sample(parent, cpu, progress);
+}
+
 }  // namespace
 
 std::size_t thin_samples(double* t, SensorReading* readings, std::size_t count,
@@ -182,43 +220,16 @@ void start_sampler(const std::vector<SensorSource>& sources, double interval,
   s.cpu = cpu;
   sampler.capacity = std::max<std::size_t>(capacity, 2);
   sampler.progress = progress;
-  sampler.bytes =
-      sizeof(Board) + sampler.capacity * sample_bytes(sources.size());
-  void* m = mmap(nullptr, sampler.bytes, PROT_READ | PROT_WRITE,
-                 MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-  if (m == MAP_FAILED) {
-    s.status = std::string("cannot start: ") + std::strerror(errno);
-    return;
-  }
-  sampler.memory = m;
-  Board* b = new (m) Board{};
-  b->interval = interval;
-  b->cpu = -1;
+  if (!map_shared_memory(interval)) return;
   const pid_t parent = getpid();
   std::fflush(nullptr);  // nothing buffered is written twice
   hold_signals(true);
   const pid_t pid = fork();
-  if (pid == 0) {
-    // It ends with the program, however the program ends; and a signal
-    // to the process group (the terminal's, or the one `timeout` sends
-    // after the program's own) is the program's to handle.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() != parent) _exit(0);
-    std::signal(SIGINT, SIG_IGN);
-    std::signal(SIGHUP, SIG_IGN);
-    std::signal(SIGTERM, SIG_IGN);
-    std::signal(SIGXCPU, SIG_DFL);
-    hold_signals(false);
-    // Standard error stays, for the progress line; standard output goes,
-    // so that a pipe of the report ends with the program, not with this.
-    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
-    sample(parent, cpu, progress);
-  }
+  if (pid == 0) become_sampler(parent, cpu, progress);
   const int err = errno;
   hold_signals(false);
   if (pid < 0) {
-    munmap(m, sampler.bytes);
+    munmap(sampler.memory, sampler.bytes);
     sampler.memory = nullptr;
     s.status = std::string("cannot start: ") + std::strerror(err);
     return;
