@@ -18,6 +18,7 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import programs  # noqa: E402
 
+
 def no_constants(name):
     raise ValueError(f"not JSON: {name}")
 
@@ -62,6 +63,9 @@ version = programs.run(EMULATOR, TIMED, "--version")
 assert version.stdout == f"cpubench-timed {VERSION}\n", version.stdout
 assert doc["seconds"] == seconds and doc["repeat"] == 2
 assert doc["interrupted_by"] is None
+# The sampler runs at the interval asked for, 1 s unless told otherwise.
+assert doc["sensors"]["status"] == "ok", doc["sensors"]["status"]
+assert doc["sensors"]["interval_seconds"] == 1.0, doc["sensors"]["interval_seconds"]
 # The figure to quote: each benchmark's median sustained score.
 assert [h["benchmark"] for h in doc["headline"]] == ["whetstone", "dhrystone"], doc["headline"]
 runs = doc["runs"]
