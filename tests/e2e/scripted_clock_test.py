@@ -55,7 +55,7 @@ os.environ["CPUBENCH_SYSFS_ROOT"] = ROOT
 def normalised(text):
     text = text.replace(ROOT, "<root>")
     text = re.sub(r"(?m)^Built with .*$", "Built with <build>", text)
-    text = re.sub(r'(?m)^(  "(?:version|compiler|flags|arch)": ).*,$', r"\1<build>,", text)
+    text = re.sub(r'(?m)^(  "(?:version|compiler|flags|layout_seed|arch)": ).*,$', r"\1<build>,", text)
     return re.sub(rf'("cpu_(?:start|end)": ){cpu}\b', r"\1<cpu>", text)
 
 

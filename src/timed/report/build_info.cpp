@@ -16,6 +16,8 @@ std::string build_compiler() {
 
 std::string build_flags() { return CPUBENCH_BUILD_FLAGS; }
 
+unsigned long build_layout_seed() { return CPUBENCH_LAYOUT_SEED; }
+
 std::string build_arch() {
 #if defined(__x86_64__)
   return "x86_64";

@@ -1,5 +1,6 @@
 // What the score means without the build: version, compiler, the flags of
-// the benchmark units, architecture.
+// the benchmark units, the order its functions were linked in,
+// architecture.
 #pragma once
 
 #include <string>
@@ -7,4 +8,7 @@
 const char* build_version();
 std::string build_compiler();
 std::string build_flags();
+// The seed of the shuffled function order (CPUBENCH_LAYOUT_SEED), or 0 for
+// the linker's own order.
+unsigned long build_layout_seed();
 std::string build_arch();

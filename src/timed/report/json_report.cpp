@@ -382,11 +382,14 @@ void print_timed_json(std::FILE* out, const Results& results) {
   std::fprintf(
       out,
       "{\n  \"program\": \"%s\",\n  \"version\": %s,\n"
-      "  \"compiler\": %s,\n  \"flags\": %s,\n  \"arch\": %s,\n"
+      "  \"compiler\": %s,\n  \"flags\": %s,\n  \"layout_seed\": %s,\n"
+      "  \"arch\": %s,\n"
       "  \"seconds\": %s,\n  \"repeat\": %d,\n  \"cpus\": %s,\n"
       "  \"copies\": %s,\n  \"interrupted_by\": %s,\n  \"runs\": [",
       kProgram, json_string(build_version()).c_str(),
       json_string(build_compiler()).c_str(), json_string(build_flags()).c_str(),
+      build_layout_seed() != 0 ? std::to_string(build_layout_seed()).c_str()
+                               : "null",
       json_string(build_arch()).c_str(), json_number(options.seconds).c_str(),
       options.repeat, m.cpus.empty() ? "null" : json_ints(m.cpus).c_str(),
       m.copies > 0 ? std::to_string(m.copies).c_str() : "null",

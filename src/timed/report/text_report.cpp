@@ -472,7 +472,10 @@ void print_timed_summary(std::FILE* out, const Results& results) {
                  signal_name(m.signal).c_str());
   }
   print_headlines(out, results.headlines);
-  std::fprintf(out, "\nBuilt with %s, flags %s, for %s\n",
-               build_compiler().c_str(), build_flags().c_str(),
+  std::string layout;
+  if (build_layout_seed() != 0)
+    layout = ", layout seed " + std::to_string(build_layout_seed());
+  std::fprintf(out, "\nBuilt with %s, flags %s%s, for %s\n",
+               build_compiler().c_str(), build_flags().c_str(), layout.c_str(),
                build_arch().c_str());
 }
