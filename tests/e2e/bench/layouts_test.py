@@ -138,7 +138,7 @@ with tempfile.TemporaryDirectory() as tmp:
         (["-k", "1", "--cmake=" + options(tmp, "S", A8, "-DFAKE_SAYS_SEED=3")],
          "says layout seed 3, not 1"),
         # a configuration that fails, and a build
-        (["-k", "1", "--cmake=" + options(tmp, "F", A8, "-DFAKE_FAIL=configure")],
+        (["-k", "1", "--cmake", "-DFAKE_FAIL=configure"],
          "configuring A seed 1 failed"),
         (["-k", "1", "--cmake=" + options(tmp, "G", A8, "-DFAKE_FAIL=build")],
          "building A seed 1 failed"),
