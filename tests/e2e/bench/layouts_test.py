@@ -16,10 +16,9 @@ import programs  # noqa: E402
 
 _, LAYOUTS, FIXTURE, COMPARE = programs.arguments(
     ["bench/layouts", "fixture project", "bench/compare"])
-sys.path.insert(0, os.path.join(os.path.dirname(COMPARE), "lib"))
-from loader import load_script  # noqa: E402
-
-compare = load_script("compare")
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(COMPARE))
+import results  # noqa: E402
 CPU = sorted(os.sched_getaffinity(0))[0]
 
 
@@ -73,7 +72,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # The runs of layout 1 alone would have said slower: that is the
     # verdict of one binary, which the script must not give.
     runs_1 = [one_slow[s]["runs_by_seed"]["1"] for s in ("a", "b")]
-    assert len(runs_1[0]) == 4 and compare.verdict(*runs_1, 0.05)[4] == "slower"
+    assert len(runs_1[0]) == 4 and results.verdict(*runs_1, 0.05)[4] == "slower"
     assert one_slow["b"]["slowest_over_fastest"] < 0.8, one_slow
     assert one_slow["b"]["floor_cv_percent"] > 5, one_slow
     assert one_slow["a"]["floor_cv_percent"] < 0.3, one_slow
