@@ -1,6 +1,7 @@
 // cpubench-timed: copies of a benchmark run at once, each in a process of
 // its own, so that they share nothing of the benchmarks' state.  Each copy
-// sends its run to this process through a pipe, as one line.
+// sends its run to this process through a pipe, as one line of the run's
+// fields (run_fields.h).
 #include "copies.h"
 
 #include <fcntl.h>
@@ -20,96 +21,10 @@
 #include "cpus.h"
 #include "diagnostics.h"
 #include "prefault.h"
+#include "run_fields.h"
 #include "signals.h"
 
 namespace {
-
-// status passes seconds score per_second peak windows disturbed trend
-// low_high seconds_for_peak cpu_start cpu_end wall_start wall_end cpu_share
-// problem, the doubles in hex so that they arrive unchanged.
-std::string encode(const TimedRun& r) {
-  char buf[512];
-  const WindowFigures& w = r.windows;
-  std::snprintf(buf, sizeof buf,
-                "%d %lu %a %a %a %a %d %d %a %a %a %d %d %a %a %a ",
-                static_cast<int>(r.status), r.passes, r.seconds, r.score,
-                r.per_second, r.peak, w.windows, w.disturbed ? 1 : 0, w.trend,
-                w.low_high_ratio, w.seconds_for_peak, r.cpu_start, r.cpu_end,
-                r.wall_start, r.wall_end, r.cpu_share);
-  // Then the timeline, on a line of its own: its figures, then each bin.
-  const Timeline& tl = r.timeline;
-  std::string out = buf + r.problem + "\n";
-  std::snprintf(buf, sizeof buf, "%a %d %a %a %zu", tl.bin_seconds,
-                tl.full_bins, tl.stability_percent, tl.slow_from, tl.t.size());
-  out += buf;
-  for (std::size_t i = 0; i < tl.t.size(); ++i) {
-    std::snprintf(buf, sizeof buf, " %a %a %a", tl.t[i], tl.rate[i],
-                  tl.cpu_share[i]);
-    out += buf;
-  }
-  return out + "\n";
-}
-
-// The timeline's line, as encode writes it.
-bool decode_timeline(const std::string& line, Timeline& tl) {
-  const char* at = line.c_str();
-  char* end = nullptr;
-  const auto number = [&](double& v) {
-    v = std::strtod(at, &end);
-    const bool ok = end != at;
-    at = end;
-    return ok;
-  };
-  double full = 0, count = 0;
-  if (!number(tl.bin_seconds) || !number(full) ||
-      !number(tl.stability_percent) || !number(tl.slow_from) ||
-      !number(count) || count < 0 || count > 1e7) {
-    return false;
-  }
-  tl.full_bins = static_cast<int>(full);
-  for (long i = 0; i < static_cast<long>(count); ++i) {
-    double t = 0, rate = 0, share = 0;
-    if (!number(t) || !number(rate) || !number(share)) return false;
-    tl.t.push_back(t);
-    tl.rate.push_back(rate);
-    tl.cpu_share.push_back(share);
-  }
-  return true;
-}
-
-bool decode(const std::string& line, TimedRun& r) {
-  int status = 0, disturbed = 0, used = 0;
-  WindowFigures& w = r.windows;
-  char s[10][64];
-  if (std::sscanf(line.c_str(),
-                  "%d %lu %63s %63s %63s %63s %d %d %63s %63s %63s %d %d %63s "
-                  "%63s %63s %n",
-                  &status, &r.passes, s[0], s[1], s[2], s[3], &w.windows,
-                  &disturbed, s[4], s[5], s[6], &r.cpu_start, &r.cpu_end, s[7],
-                  s[8], s[9], &used) < 16 ||
-      status < RUN_CHECKED || status > RUN_MOVED) {
-    return false;
-  }
-  r.status = static_cast<RunStatus>(status);
-  r.seconds = std::strtod(s[0], nullptr);
-  r.score = std::strtod(s[1], nullptr);
-  r.per_second = std::strtod(s[2], nullptr);
-  r.peak = std::strtod(s[3], nullptr);
-  w.disturbed = disturbed != 0;
-  w.trend = std::strtod(s[4], nullptr);
-  w.low_high_ratio = std::strtod(s[5], nullptr);
-  w.seconds_for_peak = std::strtod(s[6], nullptr);
-  r.wall_start = std::strtod(s[7], nullptr);
-  r.wall_end = std::strtod(s[8], nullptr);
-  r.cpu_share = std::strtod(s[9], nullptr);
-  // The format's last space may skip past the line's end when the
-  // problem is empty.
-  const std::size_t first_end = line.find('\n');
-  if (first_end == std::string::npos) return false;
-  const std::size_t from = std::min(static_cast<std::size_t>(used), first_end);
-  r.problem = line.substr(from, first_end - from);
-  return decode_timeline(line.substr(first_end + 1), r.timeline);
-}
 
 // Waits for the parent's start byte.  1: start; 0: the parent will not
 // start this round (it was interrupted); -1: the read failed.
@@ -162,7 +77,7 @@ int wait_for_start(int start_fd) {
       r.problem = std::string("no start: ") + std::strerror(errno);
     }
   }
-  const std::string line = encode(r);
+  const std::string line = encode_run(r);
   std::fflush(stdout);
   const ssize_t n = write(result_fd, line.data(), line.size());
   _exit(n == static_cast<ssize_t>(line.size()) ? 0 : 1);
@@ -269,7 +184,7 @@ TimedRun collect_copy(const Copy& c) {
   int wait_status = 0;
   while (waitpid(c.pid, &wait_status, 0) < 0 && errno == EINTR) {
   }
-  if (!decode(line, r) || !WIFEXITED(wait_status) ||
+  if (!decode_run(line, r) || !WIFEXITED(wait_status) ||
       WEXITSTATUS(wait_status) != 0) {
     r = TimedRun{};
     r.status = RUN_FAILED;
