@@ -134,26 +134,34 @@ std::string json_residency(const std::vector<Residency>& all) {
   return out + "]";
 }
 
-void print_run(std::FILE* out, const RunResult& rr) {
-  const TimedRun& r = *rr.run;
+// A run without a clock reading, or that failed, has no score at all.
+bool scored(const TimedRun& r) {
+  return r.status != RUN_NO_CLOCK && r.status != RUN_FAILED;
+}
+
+// What ran, how it was marked, and its score.
+void print_run_score(std::FILE* out, const TimedRun& r) {
   const BenchmarkInfo& b = *r.benchmark;
-  const WindowFigures& w = r.windows;
-  const bool scored = r.status != RUN_NO_CLOCK && r.status != RUN_FAILED;
   std::fprintf(out,
-               "    {\"benchmark\": %s, \"run\": %d, \"status\": %s, "
+               "{\"benchmark\": %s, \"run\": %d, \"status\": %s, "
                "\"checked\": %s, \"too_short\": %s, \"passes\": %lu, "
                "\"seconds\": %s, \"unit\": %s, \"sustained\": %s, ",
                json_string(b.name).c_str(), r.index,
                json_string(run_status_name(r.status)).c_str(),
                json_bool(r.status == RUN_CHECKED),
                json_bool(r.status == RUN_TOO_SHORT), r.passes,
-               scored ? json_number(r.seconds).c_str() : "null",
+               scored(r) ? json_number(r.seconds).c_str() : "null",
                json_string(b.unit).c_str(),
-               scored ? json_number(r.score).c_str() : "null");
+               scored(r) ? json_number(r.score).c_str() : "null");
   if (b.kind == BENCH_DHRYSTONE) {
     std::fprintf(out, "\"dhrystones_per_second\": %s, ",
-                 scored ? json_number(r.per_second).c_str() : "null");
+                 scored(r) ? json_number(r.per_second).c_str() : "null");
   }
+}
+
+// The figures of its windows.
+void print_run_windows(std::FILE* out, const TimedRun& r) {
+  const WindowFigures& w = r.windows;
   std::fprintf(out,
                "\"peak\": %s, \"windows\": %d, \"peak_needs_seconds\": %s, "
                "\"window_low_high_ratio\": %s, \"disturbed\": %s, "
@@ -163,9 +171,14 @@ void print_run(std::FILE* out, const RunResult& rr) {
                json_number(w.low_high_ratio).c_str(),
                std::isnan(w.low_high_ratio) ? "null" : json_bool(w.disturbed),
                json_number(w.trend).c_str());
+}
+
+// Its wall time, and where it ran: its CPUs, and its place among copies.
+void print_run_place(std::FILE* out, const RunResult& rr) {
+  const TimedRun& r = *rr.run;
   std::fprintf(out, "\"wall_seconds\": %s, \"cpu_share\": %s, ",
-               json_number(scored ? rr.wall_seconds : NAN).c_str(),
-               json_number(scored ? r.cpu_share : NAN).c_str());
+               json_number(scored(r) ? rr.wall_seconds : NAN).c_str(),
+               json_number(scored(r) ? r.cpu_share : NAN).c_str());
   const auto cpu = [](int c) { return c >= 0 ? std::to_string(c) : "null"; };
   std::fprintf(out,
                "\"cpu\": %s, \"cpu_start\": %s, \"cpu_end\": %s, "
@@ -173,6 +186,14 @@ void print_run(std::FILE* out, const RunResult& rr) {
                cpu(r.cpu).c_str(), cpu(r.cpu_start).c_str(),
                cpu(r.cpu_end).c_str(), json_bool(rr.migrated), r.copies,
                r.copy);
+}
+
+void print_run(std::FILE* out, const RunResult& rr) {
+  const TimedRun& r = *rr.run;
+  std::fprintf(out, "    ");
+  print_run_score(out, r);
+  print_run_windows(out, r);
+  print_run_place(out, rr);
   print_timeline(out, rr);
   std::fprintf(out, ", \"time_in_state\": %s, \"sensors\": %s",
                json_residency(rr.residency).c_str(),
