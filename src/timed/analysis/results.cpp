@@ -66,6 +66,7 @@ RunResult run_result(const Measurements& m, const TimedRun& r) {
   out.start = r.wall_start - m.origin;
   out.end = r.wall_end - m.origin;
   out.wall_rate = r.benchmark != nullptr ? wall_rate(r) : NAN;
+  out.counts = counts(r);
   out.migrated = migrated(r);
   out.residency = residency_of(m, r);
   out.own_residency = residency_for(out.residency, policies_of(m, {&r}));

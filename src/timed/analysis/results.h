@@ -37,6 +37,7 @@ struct RunResult {
   double start = 0.0;         // its span on the time axis
   double end = 0.0;
   double wall_rate = 0.0;  // its work over its wall time (see wall_rate)
+  bool counts = false;     // it enters the summaries: it was checked
   bool migrated = false;   // it ended on another CPU, or not on its own
   // Each policy's time at each frequency over the run (a copy: its round),
   // and those of its own policy, which the text gives; every policy when

@@ -247,7 +247,7 @@ void print_round(std::FILE* out, const BenchmarkInfo& b,
   std::fprintf(out, ", %d copies", r.copies);
   const char* sep = " ";
   for (const RunResult& c : rr.copies) {
-    if (counts(*c.run)) {
+    if (c.counts) {
       std::fprintf(out, "%s%.2f", sep, c.wall_rate);
     } else {
       std::fprintf(out, "%s(copy %d %s)", sep, c.run->copy,
@@ -293,10 +293,10 @@ void print_round_notes(std::FILE* out, const RoundResult& rr) {
   }
   for (const RunResult& c : rr.copies) {
     const TimedRun& run = *c.run;
-    if (!counts(run) && !run.problem.empty()) {
+    if (!c.counts && !run.problem.empty()) {
       std::fprintf(out, "    copy %d: %s\n", run.copy, run.problem.c_str());
     }
-    if (counts(run) && c.migrated) {
+    if (c.counts && c.migrated) {
       std::fprintf(out, "    copy %d: warning: moved from CPU %d to %d\n",
                    run.copy, run.cpu_start, run.cpu_end);
     }
