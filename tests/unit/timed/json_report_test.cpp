@@ -3,10 +3,12 @@
 
 #include <cmath>
 #include <csignal>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "constructed_runs.h"
+#include "run_fields.h"
 #include "stats.h"
 
 namespace {
@@ -120,6 +122,26 @@ TEST(JsonReport, JsonSummaryAgreesWithItsRuns) {
     const std::size_t pk = doc.find("\"peak\": {", s);
     EXPECT_EQ(json_value(doc, "runs", pk), peak.size());
     EXPECT_DOUBLE_EQ(json_value(doc, "median", pk), spread_of(peak).median);
+  }
+}
+
+// Each field that a run measured, as the table of a run's fields names it,
+// stands in the run's JSON object, or the JSON gives it in another form.
+TEST(JsonReport, EveryFieldOfARunIsInItsObject) {
+  const std::set<std::string> given_otherwise = {
+      "peak_rate",      // as peak, in the score's unit
+      "wall_start",     // as the timeline's start, on the time axis
+      "wall_end",       // and its end
+      "full_bins",      // in stability_percent, null below two
+      "bin_cpu_share",  // as the timeline's cpu_share
+  };
+  // An invalid run, which has a problem too.
+  const std::string doc = json_of({run_of("dhrystone", 1, 100.0, RUN_INVALID)});
+  const std::size_t from = doc.find("\"runs\": [");
+  const std::string run = doc.substr(from, doc.find("\n", from + 12) - from);
+  for (const RunField& f : run_fields()) {
+    if (given_otherwise.count(f.name) > 0) continue;
+    EXPECT_TRUE(has(run, std::string("\"") + f.name + "\": ")) << f.name;
   }
 }
 
