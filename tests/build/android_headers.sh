@@ -45,6 +45,7 @@ compile() {
         -I"$here/src/timed/measure" -I"$here/src/timed/analysis" \
         -I"$here/src/timed/report" \
         -DCPUBENCH_VERSION='"android"' -DCPUBENCH_BUILD_FLAGS='"android"' \
+        -DCPUBENCH_LAYOUT_SEED=0 \
         -c "$src" -o /dev/null; then
       echo "ok   $abi ${src#"$here"/}"
     else
