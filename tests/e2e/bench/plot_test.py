@@ -20,6 +20,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
+import compare_fixtures  # noqa: E402
 import programs  # noqa: E402
 
 _, PLOT = programs.arguments(["bench/plot"])
@@ -366,6 +367,55 @@ def thirty_runs(module):
     return fig
 
 
+def comparison_picture(module):
+    """Several files: per benchmark and figure a panel, in it a group for
+    each place, and each file's median as a dot with whiskers from its
+    slowest to its fastest run, with its ratio to the base."""
+    folder = os.path.join(TMP, "devices")
+    os.mkdir(folder)
+    paths = compare_fixtures.write(folder)
+    out = os.path.join(TMP, "compare.png")
+    proc = plot(*paths, "-o", out)
+    assert proc.returncode == 0, proc.stderr
+    with open(out, "rb") as f:
+        assert f.read(4) == b"\x89PNG"
+    proc = plot(*paths, "--data")
+    assert proc.returncode == 0, proc.stderr
+    table = json.loads(proc.stdout)
+    assert [c["label"] for c in table["columns"]] == ["phone-a", "b-clang", "phone-c",
+                                                      "phone-d"], table["columns"]
+    fig = module.comparison_figure(table)
+    fig.canvas.draw()
+    titles = [ax.get_title(loc="left").split(":")[0] for ax in fig.axes]
+    assert titles == ["whetstone sustained", "whetstone aggregate", "dhrystone sustained",
+                      "dhrystone aggregate"], titles
+    ax = fig.axes[2]
+    assert [t.get_text() for t in ax.get_xticklabels()] == ["CPU 0", "CPU 7",
+                                                            "copies of 4"], ax
+    dots = {}
+    for c in ax.containers:
+        (x,), (y,) = c[0].get_xdata(), c[0].get_ydata()
+        (segment,) = c[2][0].get_segments()
+        dots[c.get_label()] = dots.get(c.get_label(), []) + [(x, y, segment)]
+    assert sorted(dots) == ["b-clang", "phone-a", "phone-c", "phone-d"], dots
+    assert len(dots["phone-a"]) == 3 and len(dots["phone-c"]) == 1, dots
+    runs = [r["sustained"] for r in compare_fixtures.DEVICES["phone-c"]["runs"]
+            if r["benchmark"] == "dhrystone"]
+    x, y, segment = dots["phone-c"][0]
+    assert 0.5 < x < 1.5 and y == sorted(runs)[3] / 2 + sorted(runs)[4] / 2, dots
+    assert [p[1] for p in segment] == [min(runs), max(runs)], segment
+    ratios = [t.get_text() for t in ax.texts]
+    assert "\u00d71.100" in ratios and "\u00d71.500" in ratios, ratios
+    legends_off_the_data(fig)
+    # A file that cannot be compared: one line, and no picture.
+    bad = write("bad.json", dict(compare_fixtures.DEVICES["phone-a"], version="2.0"))
+    out = os.path.join(TMP, "none.png")
+    refused(plot(paths[0], bad, "-o", out), bad + ": cpubench-timed version 2.0", "v2")
+    assert not os.path.exists(out)
+    refused(plot(paths[0], "--base", "x", "-o", out), "--base and --by are for a "
+            "comparison of several files", "--base of one file")
+
+
 try:
     data_and_pictures()
     why_panels_are_empty()
@@ -374,6 +424,7 @@ try:
     plot_module = load_plot()
     gaps_share_and_marks(plot_module)
     thirty_runs(plot_module)
+    comparison_picture(plot_module)
 finally:
     shutil.rmtree(TMP)
 print("ok: plot")

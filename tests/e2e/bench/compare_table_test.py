@@ -1,0 +1,278 @@
+"""bench/compare of many files (tests/lib/compare_fixtures.py): one column
+a file with its label, the base first, each cell's median, spread and
+count, the ratio to the base with p and verdict, the geometric mean over
+the rows every column has (and the rows left out named), footnotes where
+the columns differ, rows by CPU, by cluster or all together; every format
+parsed back; and each file that cannot be compared refused, named, with
+its reason.
+Usage: compare_table_test.py --emulator=COMMAND <bench/compare>"""
+import copy
+import csv
+import io
+import json
+import math
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
+import compare_fixtures  # noqa: E402
+import programs  # noqa: E402
+
+_, COMPARE = programs.arguments(["bench/compare"])
+DEVICES = compare_fixtures.DEVICES
+
+
+def compare(*args):
+    return subprocess.run([sys.executable, COMPARE, *args], capture_output=True,
+                          text=True, check=False)
+
+
+def scores(name, benchmark, cpu, figure="sustained"):
+    return [r[figure] for r in DEVICES[name]["runs"]
+            if r["benchmark"] == benchmark and r["cpu"] == cpu and r["copies"] == 0]
+
+
+def ratio(name, benchmark, cpu, base="phone-a"):
+    return (statistics.median(scores(name, benchmark, cpu))
+            / statistics.median(scores(base, benchmark, cpu)))
+
+
+def close(a, b):
+    return math.isclose(a, b, rel_tol=1e-9)
+
+
+def table_json(paths, *options):
+    r = compare("--format", "json", *options, *paths)
+    assert r.returncode == 0, r
+    return json.loads(r.stdout)
+
+
+def row_of(table, name, figure="sustained"):
+    return next(r for r in table["rows"] if r["name"] == name and r["figure"] == figure)
+
+
+def check_json(paths):
+    t = table_json(paths)
+    labels = [c["label"] for c in t["columns"]]
+    # The label of phone-b is its own; the others are the files' names.
+    assert labels == ["phone-a", "b-clang", "phone-c", "phone-d"], labels
+    assert t["base"] == "phone-a"
+    row = row_of(t, "dhrystone, CPU 7")
+    a, b, c, d = row["cells"]
+    assert close(a["median"], statistics.median(scores("phone-a", "dhrystone", 7)))
+    assert a["runs"] == 8 and "ratio" not in a, a
+    assert close(a["spread_percent"], statistics.stdev(scores("phone-a", "dhrystone", 7))
+                 / statistics.fmean(scores("phone-a", "dhrystone", 7)) * 100), a
+    assert close(b["ratio"], 1.1) and b["verdict"] == "faster" and b["p"] < 0.001, b
+    assert close(c["ratio"], ratio("phone-c", "dhrystone", 7)) and c["verdict"] == "slower", c
+    assert close(d["ratio"], 1.05) and d["verdict"] == "faster", d
+    # Equal scores: no difference, p 1.
+    row = row_of(t, "dhrystone, CPU 0")
+    assert row["cells"][1]["verdict"] == "~" and row["cells"][1]["p"] == 1.0, row
+    assert row["cells"][2] is None and row["cells"][3] is None, row
+    # Aggregate rows from the rounds: 4 rounds a side, p = 2 / C(8, 4).
+    row = row_of(t, "dhrystone, rounds of 4", "aggregate")
+    assert row["cells"][0]["runs"] == 4 and close(row["cells"][3]["ratio"], 1.5), row
+    assert math.isclose(row["cells"][3]["p"], 2 / 70), row
+    # The geometric mean over what every column has: CPU 7 of both
+    # benchmarks; CPU 0 and the copies left out, each named.
+    g = next(x for x in t["geometric_mean"] if x["figure"] == "sustained")
+    assert g["rows"] == ["whetstone, CPU 7", "dhrystone, CPU 7"], g
+    want = math.sqrt(ratio("phone-c", "whetstone", 7) * ratio("phone-c", "dhrystone", 7))
+    assert close(g["ratios"][2], want) and close(g["ratios"][1], 1.1), g
+    assert "dhrystone, CPU 0 (not in phone-c, phone-d)" in g["left_out"], g
+    assert "whetstone, copies of 4 (not in b-clang, phone-c)" in g["left_out"], g
+    g = next(x for x in t["geometric_mean"] if x["figure"] == "aggregate")
+    assert g["ratios"] is None and len(g["left_out"]) == 2, g
+    notes = {n["about"]: n["values"] for n in t["footnotes"]}
+    assert list(notes) == ["compiler and flags", "sysfs root", "sensors", "governors"], notes
+    assert notes["sysfs root"]["phone-c"] == "/tmp/fake", notes
+    assert notes["sysfs root"]["phone-a"] == "none", notes
+    assert notes["sensors"] == {"phone-a": "every 1 s", "b-clang": "every 1 s",
+                                "phone-c": "off", "phone-d": "every 1 s"}, notes
+    assert "policy7 schedutil (capped)" in notes["governors"]["b-clang"], notes
+    return t
+
+
+def check_text(paths):
+    r = compare(*paths)
+    assert r.returncode == 0, r
+    lines = r.stdout.splitlines()
+    head = lines[0].split("  ")
+    head = [h.strip() for h in head if h.strip()]
+    assert head == ["benchmark", "figure", "unit", "phone-a (base)", "b-clang [1,4]",
+                    "b-clang/phone-a", "phone-c [2,3]", "phone-c/phone-a", "phone-d",
+                    "phone-d/phone-a"], head
+    row = next(x for x in lines if x.startswith("dhrystone, CPU 7 ") and " sustained " in x)
+    assert "1.1000 p 0.000 faster" in row and "1.0500 p 0.000 faster" in row, row
+    assert f"{ratio('phone-c', 'dhrystone', 7):.4f} p 0.000 slower" in row, row
+    assert "16040.00 \u00b11.1% (8)" in row, row
+    geo = next(x for x in lines if x.startswith("geometric mean ") and " sustained " in x)
+    assert geo.split()[-3:] == ["1.1000", "0.8060", "1.0500"], geo
+    assert ("geometric mean of sustained: over the 2 rows that every column has; left "
+            "out: whetstone, CPU 0 (not in phone-c, phone-d)") in r.stdout, r.stdout
+    assert "[2] sysfs root: phone-a none; b-clang none; phone-c /tmp/fake; phone-d none" \
+        in lines, r.stdout
+    assert "b-clang: " + paths[1] in lines, r.stdout
+
+
+def check_csv(paths, t):
+    r = compare("--format", "csv", *paths)
+    assert r.returncode == 0, r
+    rows = list(csv.reader(io.StringIO(r.stdout)))
+    head = rows[0]
+    assert head[:6] == ["row", "benchmark", "copies", "place", "figure", "unit"], head
+    assert head[6:9] == ["phone-a median", "phone-a spread %", "phone-a runs"], head
+    assert head[9:15] == ["b-clang median", "b-clang spread %", "b-clang runs",
+                          "b-clang ratio", "b-clang p", "b-clang verdict"], head
+    body = [dict(zip(head, x)) for x in rows[1:] if x[0] not in ("note",)]
+    assert len(body) == len(t["rows"]) + 2, body  # and two geometric means
+    for x, want in zip(body, t["rows"]):
+        assert x["row"] == want["name"] and x["figure"] == want["figure"], (x, want)
+        for label, c in zip([c["label"] for c in t["columns"]], want["cells"]):
+            if c is None:
+                assert x[f"{label} median"] == "", x
+            else:
+                assert close(float(x[f"{label} median"]), c["median"]), x
+                assert int(x[f"{label} runs"]) == c["runs"], x
+                if "ratio" in c:
+                    assert close(float(x[f"{label} ratio"]), c["ratio"]), x
+                    assert x[f"{label} verdict"] == c["verdict"], x
+    geo = body[-2]
+    assert geo["row"] == "geometric mean" and geo["figure"] == "sustained", geo
+    assert close(float(geo["phone-c ratio"]), t["geometric_mean"][0]["ratios"][2]), geo
+    notes = [x[1] for x in rows if x[0] == "note"]
+    assert any(n.startswith("[1] compiler and flags: ") for n in notes), notes
+    assert any(n.startswith("geometric mean of sustained: ") for n in notes), notes
+
+
+def check_markdown(paths, t):
+    r = compare("--format", "markdown", *paths)
+    assert r.returncode == 0, r
+    table = [x for x in r.stdout.splitlines() if x.startswith("|")]
+    cells = [[c.strip() for c in x.strip("|").split(" | ")] for x in table]
+    del cells[1]  # the line under the header
+    assert all(len(c) == len(cells[0]) for c in cells), cells
+    assert cells[0][:5] == ["benchmark", "figure", "unit", "phone-a (base)",
+                            "b-clang [1,4]"], cells[0]
+    assert set(table[1].strip("|").split("|")) <= {"---", "---:"}, table[1]
+    assert len(cells) == 1 + len(t["rows"]) + 2, len(cells)
+    row = next(c for c in cells if c[0] == "dhrystone, CPU 7" and c[1] == "sustained")
+    assert row[5] == "1.1000 p 0.000 faster", row
+    assert "- [3] sensors: phone-a every 1 s; b-clang every 1 s; phone-c off; phone-d " \
+        "every 1 s" in r.stdout, r.stdout
+
+
+def check_base_labels_and_places(paths, tmp):
+    t = table_json(paths, "--base", "b-clang")
+    assert [c["label"] for c in t["columns"]] == ["b-clang", "phone-a", "phone-c",
+                                                  "phone-d"], t["columns"]
+    cell = row_of(t, "whetstone, CPU 7")["cells"][1]
+    assert close(cell["ratio"], 1 / 1.1) and cell["verdict"] == "slower", cell
+    # A label given on the command line wins over the file's own.
+    t = table_json(["A=" + paths[0], "B=" + paths[1]])
+    assert [c["label"] for c in t["columns"]] == ["A", "B"], t["columns"]
+    # A file whose name holds '=' is a file, not a label.
+    odd = os.path.join(tmp, "x=y.json")
+    shutil.copy(paths[0], odd)
+    t = table_json([odd, paths[1]])
+    assert t["columns"][0]["label"] == "x=y", t["columns"]
+    # By cluster: CPU 0 stands for policy0 and CPU 7 for policy7.
+    t = table_json(paths[:2], "--by", "cluster")
+    names = [r["name"] for r in t["rows"] if r["figure"] == "sustained"]
+    assert names[:2] == ["whetstone, cluster policy0", "whetstone, cluster policy7"], names
+    # Every CPU together, only when asked: 16 runs in one row.
+    t = table_json(paths[:2], "--by", "all")
+    row = row_of(t, "dhrystone")
+    assert row["cells"][0]["runs"] == 16 and row["place"] is None, row
+
+
+def check_fields_of_later_files(paths, tmp):
+    """Fields that later versions add are footnoted where they differ,
+    {status, value} read as the environment block writes them."""
+    later = copy.deepcopy(DEVICES["phone-a"])
+    later.update(label="later", layout_seed=3, reportable="estimate: 2 runs under 10 s",
+                 build={"stack_offset": "one offset a page"})
+    later["environment"]["charger"] = {"status": "ok", "value": "online"}
+    path = os.path.join(tmp, "later.json")
+    with open(path, "w") as f:
+        json.dump(later, f)
+    t = table_json([paths[0], path])
+    notes = {n["about"]: n["values"] for n in t["footnotes"]}
+    assert notes["layout seed"] == {"phone-a": "not in the file", "later": "3"}, notes
+    assert notes["charger"]["later"] == "online", notes
+    assert notes["stack offset rule"]["later"] == "one offset a page", notes
+    assert notes["reportable"]["later"] == "estimate: 2 runs under 10 s", notes
+    r = compare("--format", "text", paths[0], path, paths[1])
+    marked = r.stdout.splitlines()[0]
+    assert "later [" in marked, marked
+
+
+def check_refusals(paths, tmp):
+    def write(name, doc):
+        path = os.path.join(tmp, name)
+        with open(path, "w") as f:
+            f.write(doc if isinstance(doc, str) else json.dumps(doc))
+        return path
+
+    a = DEVICES["phone-a"]
+    kips = copy.deepcopy(a)
+    for r in kips["runs"]:
+        if r["benchmark"] == "whetstone":
+            r["unit"] = "KIPS"
+    pinned_apart = copy.deepcopy(DEVICES["phone-c"])
+    for r in pinned_apart["runs"]:
+        r["cpu"] = 12
+    bad_round = copy.deepcopy(a)
+    bad_round["copy_rounds"][0]["aggregate"] = "fast"
+    for why, doc, said in (
+            ("not JSON", "{", "not a cpubench-timed JSON file"),
+            ("another program", {"program": "other"}, "not a cpubench-timed JSON file"),
+            ("major version 2", dict(a, version="2.0.0"),
+             "version 2.0.0, which this script does not know"),
+            ("no run that counts", dict(a, runs=[dict(r, status="interrupted")
+                                                 for r in a["runs"]], copy_rounds=[]),
+             f"no run that counts (none of its {len(a['runs'])} runs is checked)"),
+            ("another unit", kips, "its whetstone scores are in KIPS, those of"),
+            ("no row in common", pinned_apart, "shares no benchmark, kind of run and place "
+             "with the base"),
+            ("a round with a string", bad_round,
+             "copy round 1: aggregate is not a positive number: \"fast\"")):
+        path = write("bad.json", doc)
+        r = compare(paths[0], paths[1], path)
+        assert r.returncode == 2 and r.stderr.count("\n") == 1, (why, r)
+        assert r.stderr.startswith(f"compare: {path}: ") and said in r.stderr, (why, r.stderr)
+    twin = write("twin.json", dict(a, label="b-clang"))
+    for why, args, said in (
+            ("two columns of one label", [paths[0], paths[1], twin],
+             f"compare: {twin}: its label 'b-clang' is also {paths[1]}'s"),
+            ("an unknown base", ["--base", "nope", paths[0], paths[1], paths[2]],
+             "compare: --base nope: no column has that label (the labels: phone-a, "
+             "b-clang, phone-c)"),
+            ("one file", ["--format", "csv", paths[0]], "compare: give two files or more"),
+            ("a format it does not know", ["--format", "xml", paths[0], paths[1]],
+             "compare: argument --format: invalid choice: 'xml'"),
+            ("a missing file", [paths[0], paths[1], os.path.join(tmp, "none.json")],
+             f"compare: {tmp}/none.json: missing")):
+        r = compare(*args)
+        assert r.returncode == 2 and r.stderr.count("\n") == 1, (why, r)
+        assert r.stderr.startswith(said), (why, r.stderr)
+
+
+tmp = tempfile.mkdtemp(prefix="compare_table_test.")
+try:
+    files = compare_fixtures.write(tmp)
+    table = check_json(files)
+    check_text(files)
+    check_csv(files, table)
+    check_markdown(files, table)
+    check_base_labels_and_places(files, tmp)
+    check_fields_of_later_files(files, tmp)
+    check_refusals(files, tmp)
+finally:
+    shutil.rmtree(tmp)
+print("ok: compare table")
