@@ -210,6 +210,19 @@ def check_fields_of_later_files(paths, tmp):
     r = compare("--format", "text", paths[0], path, paths[1])
     marked = r.stdout.splitlines()[0]
     assert "later [" in marked, marked
+    # A fake sysfs root and an estimate are noted even when every column
+    # has the same: no column is a real, reportable measurement then.
+    t = table_json(["c1=" + paths[2], "c2=" + paths[2]])
+    assert [n["about"] for n in t["footnotes"]] == ["sysfs root"], t["footnotes"]
+    t = table_json(["l1=" + path, "l2=" + path])
+    assert [n["about"] for n in t["footnotes"]] == ["reportable"], t["footnotes"]
+    r = compare("--format", "text", "c1=" + paths[2], "c2=" + paths[2], "c3=" + paths[2])
+    assert r.stdout.startswith("benchmark") and "c1 (base) [1]" in r.stdout \
+        and "c2 [1]" in r.stdout, r.stdout
+    # Two files keep their verdict lines, with the same notes above them.
+    r = compare("c1=" + paths[2], "c2=" + paths[2])
+    assert r.stdout.startswith("note: sysfs root: c1 /tmp/fake; c2 /tmp/fake\n"), r.stdout
+    assert "~ no difference" in r.stdout, r.stdout
 
 
 def check_refusals(paths, tmp):
