@@ -25,6 +25,7 @@
 #include "environment.h"
 #include "options.h"
 #include "process_clock.h"
+#include "provenance.h"
 #include "report.h"
 #include "results.h"
 #include "run.h"
@@ -50,6 +51,7 @@ struct Plan {
   // One pass over the benchmarks for each entry: a CPU to pin to, or -1.
   std::vector<int> each_cpu;
   const Environment* environment = nullptr;
+  const Provenance* provenance = nullptr;
   bool sensors = false;  // the sampler runs: read time_in_state too
 };
 
@@ -340,6 +342,7 @@ int report_runs(std::FILE* out, const Plan& p,
   const int signal = caught_signal();
   Measurements measured{p.options, runs, p.cpus, p.copies, signal};
   measured.environment = p.environment;
+  measured.provenance = p.provenance;
   measured.sensors = &sensors;
   measured.origin = timed_control_origin();
   const Results results = analyse(measured);
@@ -363,6 +366,9 @@ int measure(Plan& plan) {
   catch_signals();
   const Environment environment = read_environment();
   plan.environment = &environment;
+  // Before the sampler and the memory of the runs: getprop is a process.
+  const Provenance provenance = read_provenance(environment);
+  plan.provenance = &provenance;
   // The sampler starts before the memory that the runs write is set up:
   // what a child shares with its parent costs the parent a page fault at
   // the first write after the fork.
@@ -392,7 +398,7 @@ int run(int argc, char** argv) {
   const TimedOptions& o = parsed.options;
   if (o.help || o.version) return print_help_or_version(o);
 
-  Plan plan{o, {}, 0, {}, {}, nullptr, false};
+  Plan plan{o, {}, 0, {}, {}, nullptr, nullptr, false};
   const std::string problem = make_plan(plan);
   if (!problem.empty()) return bad_input(problem);
   if (!within_limits(plan)) return EXIT_BAD_INPUT;

@@ -91,7 +91,7 @@ with tempfile.TemporaryDirectory() as tmp:
         r = run(timed, "--seconds", SECONDS, "--repeat", "1", "--only", "dhrystone",
                 "--sensors", "off")
         assert r.returncode == 0, (seed, r.stderr)
-        built = r.stdout.rstrip("\n").splitlines()[-1]
+        built = next(x for x in r.stdout.splitlines() if x.startswith("Built with "))
         assert built.startswith("Built with ") and f", layout seed {seed}, for " in built, built
 
     three, two = common_order(orders["3"], orders["2"])

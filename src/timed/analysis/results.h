@@ -13,6 +13,7 @@
 #include "cpus.h"
 #include "environment.h"
 #include "options.h"
+#include "provenance.h"
 #include "run.h"
 #include "sampler.h"
 #include "summary.h"
@@ -26,6 +27,7 @@ struct Measurements {
   int signal = 0;         // the signal that interrupted the runs, or 0
   MaxKhz max_khz = cpu_max_khz;
   const Environment* environment = nullptr;  // read before the runs
+  const Provenance* provenance = nullptr;    // read before the runs too
   const SensorSeries* sensors = nullptr;     // sampled during them
   double origin = 0.0;  // the time axis's zero, in monotonic seconds
 };

@@ -126,6 +126,17 @@ std::string set_sensors(const std::string& value, TimedOptions& o) {
   return "";
 }
 
+std::string set_label(const std::string& value, TimedOptions& o) {
+  if (value.empty()) return "empty";
+  if (value.size() > kMaxLabelBytes) {
+    return "longer than " + std::to_string(kMaxLabelBytes) +
+           " bytes: " + quoted(value);
+  }
+  o.has_label = true;
+  o.label = value;
+  return "";
+}
+
 std::string set_format(const std::string& value, TimedOptions& o) {
   if (value != "text" && value != "json") {
     return "expected text or json: " + quoted(value);
@@ -171,6 +182,12 @@ const std::vector<Option>& option_table() {
        set_sensors, nullptr},
       {"--format", "text|json", "F", "text (default) or json", set_format,
        nullptr},
+      {"--label", "TEXT", "TEXT",
+       "name this result (a device, a build), at most " +
+           std::to_string(kMaxLabelBytes) +
+           " bytes;\nkept in the report and "
+           "the JSON",
+       set_label, nullptr},
       {"--help", nullptr, nullptr, "show this and exit", nullptr,
        &TimedOptions::help},
       {"--version", nullptr, nullptr, "show the version and exit", nullptr,

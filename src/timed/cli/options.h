@@ -19,6 +19,7 @@ constexpr int kMaxCopies = 1024;
 constexpr double kDefaultSensorSeconds = 1.0;
 constexpr double kMinSensorSeconds = 0.1;
 constexpr double kMaxSensorSeconds = 60.0;
+constexpr std::size_t kMaxLabelBytes = 200;
 
 struct TimedOptions {
   double seconds = kDefaultSeconds;  // CPU seconds per benchmark run
@@ -32,6 +33,9 @@ struct TimedOptions {
   int copies = 0;        // --copies: 0 for none, -1 for all
   // --sensors: seconds between two samples of the sensors, 0 for none
   double sensor_seconds = kDefaultSensorSeconds;
+  // --label: what the user calls this result, kept in it as given
+  bool has_label = false;
+  std::string label;
 };
 
 struct ParsedOptions {

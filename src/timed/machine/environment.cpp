@@ -112,6 +112,7 @@ Environment read_environment() {
     p.name = name;
     p.cpus = read_system_value(dir + "related_cpus");
     p.governor = read_system_value(dir + "scaling_governor");
+    p.scaling_min = read_khz(dir + "scaling_min_freq", p.scaling_min_khz);
     p.scaling_max = read_khz(dir + "scaling_max_freq", p.scaling_max_khz);
     p.cpuinfo_max = read_khz(dir + "cpuinfo_max_freq", p.cpuinfo_max_khz);
     env.policies.push_back(p);

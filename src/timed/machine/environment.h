@@ -14,8 +14,10 @@ struct Policy {
   std::string name;  // "policy4"
   SystemValue cpus;  // related_cpus, as the kernel lists them
   SystemValue governor;
-  SystemValue scaling_max;  // kHz: what the governor may ask for
-  SystemValue cpuinfo_max;  // kHz: what the hardware can do
+  SystemValue scaling_max;    // kHz: what the governor may ask for
+  SystemValue cpuinfo_max;    // kHz: what the hardware can do
+  SystemValue scaling_min{};  // kHz: the least the governor may ask for
+  long scaling_min_khz = -1;
   long scaling_max_khz = -1;
   long cpuinfo_max_khz = -1;
   // The governor may not reach the hardware's maximum.

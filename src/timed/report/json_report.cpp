@@ -288,17 +288,57 @@ void print_environment(std::FILE* out, const Environment& env) {
   for (const Policy& p : env.policies) {
     std::fprintf(out,
                  "%s{\"name\": %s, \"cpus\": %s, \"governor\": %s, "
+                 "\"scaling_min_freq\": %s, "
                  "\"scaling_max_freq\": %s, \"cpuinfo_max_freq\": %s, "
                  "\"capped\": %s}",
                  sep, json_string(p.name).c_str(), json_value(p.cpus).c_str(),
                  json_value(p.governor).c_str(),
+                 json_value(p.scaling_min).c_str(),
                  json_value(p.scaling_max).c_str(),
                  json_value(p.cpuinfo_max).c_str(), json_bool(p.capped()));
     sep = ", ";
   }
-  std::fprintf(out, "], \"battery\": {\"status\": %s, \"temp\": %s}}",
+  std::fprintf(out, "], \"battery\": {\"status\": %s, \"temp\": %s}",
                json_value(env.battery_status).c_str(),
                json_value(env.battery_temp).c_str());
+}
+
+// What the device and its state were at the start, inside the environment
+// object, which it closes.
+void print_provenance(std::FILE* out, const Provenance* p) {
+  if (p == nullptr) {
+    std::fprintf(out, "}");
+    return;
+  }
+  std::fprintf(out,
+               ", \"device_model\": %s, \"product_manufacturer\": %s, "
+               "\"product_model\": %s, \"power_supplies_status\": %s, "
+               "\"power_supplies\": [",
+               json_value(p->device_model).c_str(),
+               json_value(p->product_manufacturer).c_str(),
+               json_value(p->product_model).c_str(),
+               json_string(p->power_supplies_status).c_str());
+  const char* sep = "";
+  for (const PowerSupply& s : p->power_supplies) {
+    std::fprintf(out, "%s{\"name\": %s, \"online\": %s}", sep,
+                 json_string(s.name).c_str(), json_value(s.online).c_str());
+    sep = ", ";
+  }
+  std::fprintf(out, "], \"charger\": %s, \"temperatures_at_start\": [",
+               json_string(charger_state(*p)).c_str());
+  sep = "";
+  for (const StartTemperature& t : p->temperatures) {
+    std::fprintf(out,
+                 "%s{\"name\": %s, \"type\": %s, \"path\": %s, "
+                 "\"unit\": %s, \"status\": %s, \"value\": %s}",
+                 sep, json_string(t.name).c_str(),
+                 t.type.empty() ? "null" : json_string(t.type).c_str(),
+                 json_string(t.path).c_str(), json_string(t.unit).c_str(),
+                 json_string(t.status).c_str(),
+                 t.valued ? std::to_string(t.value).c_str() : "null");
+    sep = ", ";
+  }
+  std::fprintf(out, "]}");
 }
 
 const char* kind_name(SensorKind kind) {
@@ -404,15 +444,19 @@ void print_timed_json(std::FILE* out, const Results& results) {
       out,
       "{\n  \"program\": \"%s\",\n  \"version\": %s,\n"
       "  \"compiler\": %s,\n  \"flags\": %s,\n  \"layout_seed\": %s,\n"
-      "  \"arch\": %s,\n"
+      "  \"arch\": %s,\n  \"binary_sha256\": %s,\n  \"label\": %s,\n"
       "  \"seconds\": %s,\n  \"repeat\": %d,\n  \"cpus\": %s,\n"
       "  \"copies\": %s,\n  \"interrupted_by\": %s,\n  \"runs\": [",
       kProgram, json_string(build_version()).c_str(),
       json_string(build_compiler()).c_str(), json_string(build_flags()).c_str(),
       build_layout_seed() != 0 ? std::to_string(build_layout_seed()).c_str()
                                : "null",
-      json_string(build_arch()).c_str(), json_number(options.seconds).c_str(),
-      options.repeat, m.cpus.empty() ? "null" : json_ints(m.cpus).c_str(),
+      json_string(build_arch()).c_str(),
+      m.provenance != nullptr ? json_value(m.provenance->binary_sha256).c_str()
+                              : "null",
+      options.has_label ? json_string(options.label).c_str() : "null",
+      json_number(options.seconds).c_str(), options.repeat,
+      m.cpus.empty() ? "null" : json_ints(m.cpus).c_str(),
       m.copies > 0 ? std::to_string(m.copies).c_str() : "null",
       m.signal != 0 ? json_string(signal_name(m.signal)).c_str() : "null");
   const char* sep = "\n";
@@ -432,7 +476,10 @@ void print_timed_json(std::FILE* out, const Results& results) {
     print_per_cpu(out, results);
   }
   print_headlines(out, results.headlines);
-  if (m.environment != nullptr) print_environment(out, *m.environment);
+  if (m.environment != nullptr) {
+    print_environment(out, *m.environment);
+    print_provenance(out, m.provenance);
+  }
   if (m.sensors != nullptr) print_sensors(out, *m.sensors, m.origin);
   std::fprintf(out, "\n}\n");
 }

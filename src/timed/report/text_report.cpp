@@ -370,6 +370,50 @@ void print_environment(std::FILE* out, const Environment& env) {
   }
 }
 
+// The device, its charger and its temperatures at the start, under the
+// environment's lines.
+void print_provenance(std::FILE* out, const Provenance& p) {
+  std::fprintf(out, "  device model: %s; Android product: ",
+               shown(p.device_model).c_str());
+  if (p.product_manufacturer.ok() || p.product_model.ok()) {
+    std::fprintf(out, "%s, %s\n", shown(p.product_manufacturer).c_str(),
+                 shown(p.product_model).c_str());
+  } else if (p.product_manufacturer.status == "missing") {
+    std::fprintf(out, "missing (no getprop)\n");
+  } else {
+    std::fprintf(out, "%s\n", shown(p.product_manufacturer).c_str());
+  }
+  std::fprintf(out, "  power supplies: ");
+  if (p.power_supplies_status != "ok") {
+    std::fprintf(out, "%s",
+                 escape_control_bytes(p.power_supplies_status).c_str());
+  } else if (p.power_supplies.empty()) {
+    std::fprintf(out, "none with an online file");
+  }
+  const char* sep = "";
+  for (const PowerSupply& s : p.power_supplies) {
+    std::fprintf(out, "%s%s online %s", sep,
+                 escape_control_bytes(s.name).c_str(), shown(s.online).c_str());
+    sep = ", ";
+  }
+  std::fprintf(out, "; %s\n", charger_state(p).c_str());
+  std::string zones;
+  for (const StartTemperature& t : p.temperatures) {
+    if (t.name == "battery") continue;  // on the battery's line
+    if (!zones.empty()) zones += ", ";
+    zones += escape_control_bytes(t.type.empty() ? t.name : t.type) + " ";
+    if (t.valued) {
+      char degrees[32];
+      std::snprintf(degrees, sizeof degrees, "%.1f \u00b0C", t.value / 1000.0);
+      zones += degrees;
+    } else {
+      zones += t.status;
+    }
+  }
+  std::fprintf(out, "  thermal zones at the start: %s\n",
+               zones.empty() ? "none" : zones.c_str());
+}
+
 // What the sampler read from: "the requested frequency of 3 policies (the
 // hardware's of 1), 4 thermal zones, the battery".
 std::string sampled_from(const SamplerResult& r) {
@@ -450,6 +494,7 @@ void print_headlines(std::FILE* out, const std::vector<Headline>& lines) {
 void print_timed_summary(std::FILE* out, const Results& results) {
   const Measurements& m = results.measured;
   if (m.environment != nullptr) print_environment(out, *m.environment);
+  if (m.provenance != nullptr) print_provenance(out, *m.provenance);
   if (m.sensors != nullptr) print_sensors(out, *m.sensors, results.sampler);
   if (m.copies > 0) {
     std::fprintf(out, "\nOne copy alone (runs below), then %d at once%s%s.\n",
@@ -478,4 +523,12 @@ void print_timed_summary(std::FILE* out, const Results& results) {
   std::fprintf(out, "\nBuilt with %s, flags %s%s, for %s\n",
                build_compiler().c_str(), build_flags().c_str(), layout.c_str(),
                build_arch().c_str());
+  if (m.provenance != nullptr) {
+    std::fprintf(out, "Binary SHA-256: %s\n",
+                 shown(m.provenance->binary_sha256).c_str());
+  }
+  if (m.options.has_label) {
+    std::fprintf(out, "Label: %s\n",
+                 escape_control_bytes(m.options.label).c_str());
+  }
 }

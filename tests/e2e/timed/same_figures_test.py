@@ -52,7 +52,7 @@ SETS = [
     (["--only", "dhrystone", "--seconds", "0.7", "--repeat", "2", "--cpu",
       str(CPU)], "scripted"),
     (["--only", "dhrystone", "--seconds", "0.7", "--repeat", "2", "--cpu",
-      str(CPU)], "policy"),
+      str(CPU), "--label", "a policy's phone"], "policy"),
 ]
 
 
@@ -195,6 +195,40 @@ def battery(r, m):
       r"from this machine\)")
 def sysfs_root(r, m):
     r.same("sysfs root", m[1], r.doc["environment"]["sysfs_root"], "%s")
+
+
+@rule(r"  device model: (.*); Android product: (.*)")
+def device(r, m):
+    env = r.doc["environment"]
+    r.same("device model", m[1], shown(env["device_model"]), "%s")
+    maker, model = env["product_manufacturer"], env["product_model"]
+    if "ok" in (maker["status"], model["status"]):
+        product = f"{shown(maker)}, {shown(model)}"
+    elif maker["status"] == "missing":
+        product = "missing (no getprop)"
+    else:
+        product = shown(maker)
+    r.same("Android product", m[2], product, "%s")
+
+
+@rule(r"  power supplies: (.*); (on a charger|not on a charger|no charger|not known)")
+def power_supplies(r, m):
+    env = r.doc["environment"]
+    supplies = ", ".join(f"{s['name']} online {shown(s['online'])}"
+                         for s in env["power_supplies"])
+    if env["power_supplies_status"] != "ok":
+        supplies = env["power_supplies_status"] + supplies
+    r.same("power supplies", m[1], supplies or "none with an online file", "%s")
+    r.same("charger", m[2], env["charger"], "%s")
+
+
+@rule(r"  thermal zones at the start: (.*)")
+def zones_at_start(r, m):
+    zones = ", ".join(
+        f"{t['type'] or t['name']} " +
+        (f"{t['value'] / 1000:.1f} \u00b0C" if t["value"] is not None else t["status"])
+        for t in r.doc["environment"]["temperatures_at_start"] if t["name"] != "battery")
+    r.same("zones at the start", m[1], zones or "none", "%s")
 
 
 @rule(r"  sensors: off \(--sensors off\)")
@@ -412,11 +446,22 @@ def legend(r, m):
     pass
 
 
-@rule(r"Built with (.*), flags (.*), for (.*)")
+@rule(r"Built with (.*), flags (.*?)(?:, layout seed (\d+))?, for (.*)")
 def build(r, m):
     r.same("compiler", m[1], r.doc["compiler"], "%s")
     r.same("flags", m[2], r.doc["flags"], "%s")
-    r.same("architecture", m[3], r.doc["arch"], "%s")
+    r.same("layout seed", m[3] or "null", r.doc["layout_seed"], "%d")
+    r.same("architecture", m[4], r.doc["arch"], "%s")
+
+
+@rule(r"Binary SHA-256: (.*)")
+def binary(r, m):
+    r.same("binary SHA-256", m[1], shown(r.doc["binary_sha256"]), "%s")
+
+
+@rule(r"Label: (.*)")
+def label(r, m):
+    r.same("label", m[1], r.doc["label"], "%s")
 
 
 def compare(text, doc):

@@ -1,0 +1,121 @@
+// cpubench-timed: SHA-256 as FIPS 180-4 gives it.
+#include "sha256.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr std::uint32_t kRound[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1,
+    0x923f82a4, 0xab1c5ed5, 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3,
+    0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174, 0xe49b69c1, 0xefbe4786,
+    0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147,
+    0x06ca6351, 0x14292967, 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13,
+    0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85, 0xa2bfe8a1, 0xa81a664b,
+    0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a,
+    0x5b9cca4f, 0x682e6ff3, 0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208,
+    0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+std::uint32_t rotr(std::uint32_t x, int n) {
+  return (x >> n) | (x << (32 - n));
+}
+
+void compress(std::uint32_t state[8], const unsigned char* p) {
+  std::uint32_t w[64];
+  for (int t = 0; t < 16; ++t) {
+    w[t] = static_cast<std::uint32_t>(p[4 * t]) << 24 |
+           static_cast<std::uint32_t>(p[4 * t + 1]) << 16 |
+           static_cast<std::uint32_t>(p[4 * t + 2]) << 8 |
+           static_cast<std::uint32_t>(p[4 * t + 3]);
+  }
+  for (int t = 16; t < 64; ++t) {
+    const std::uint32_t s0 =
+        rotr(w[t - 15], 7) ^ rotr(w[t - 15], 18) ^ (w[t - 15] >> 3);
+    const std::uint32_t s1 =
+        rotr(w[t - 2], 17) ^ rotr(w[t - 2], 19) ^ (w[t - 2] >> 10);
+    w[t] = w[t - 16] + s0 + w[t - 7] + s1;
+  }
+  std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+  std::uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+  for (int t = 0; t < 64; ++t) {
+    const std::uint32_t t1 = h + (rotr(e, 6) ^ rotr(e, 11) ^ rotr(e, 25)) +
+                             ((e & f) ^ (~e & g)) + kRound[t] + w[t];
+    const std::uint32_t t2 = (rotr(a, 2) ^ rotr(a, 13) ^ rotr(a, 22)) +
+                             ((a & b) ^ (a & c) ^ (b & c));
+    h = g;
+    g = f;
+    f = e;
+    e = d + t1;
+    d = c;
+    c = b;
+    b = a;
+    a = t1 + t2;
+  }
+  state[0] += a;
+  state[1] += b;
+  state[2] += c;
+  state[3] += d;
+  state[4] += e;
+  state[5] += f;
+  state[6] += g;
+  state[7] += h;
+}
+
+}  // namespace
+
+void sha256_start(Sha256& h) {
+  static constexpr std::uint32_t kInitial[8] = {
+      0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+      0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::memcpy(h.state, kInitial, sizeof kInitial);
+  h.length = 0;
+  h.used = 0;
+}
+
+void sha256_add(Sha256& h, const void* data, std::size_t size) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  h.length += size;
+  if (h.used > 0) {
+    const std::size_t take = size < 64 - h.used ? size : 64 - h.used;
+    std::memcpy(h.block + h.used, p, take);
+    h.used += take;
+    p += take;
+    size -= take;
+    if (h.used < 64) return;
+    compress(h.state, h.block);
+    h.used = 0;
+  }
+  for (; size >= 64; p += 64, size -= 64) compress(h.state, p);
+  std::memcpy(h.block, p, size);
+  h.used = size;
+}
+
+std::string sha256_hex(Sha256& h) {
+  // The padding: a one bit, zeros to 56 bytes of a block, then the length
+  // in bits as a big-endian 64-bit number.
+  const std::uint64_t bits = h.length * 8;
+  static const unsigned char kOne = 0x80;
+  static const unsigned char kZeros[64] = {};
+  sha256_add(h, &kOne, 1);
+  sha256_add(h, kZeros, (h.used <= 56 ? 56 : 120) - h.used);
+  unsigned char tail[8];
+  for (int i = 0; i < 8; ++i)
+    tail[i] = static_cast<unsigned char>(bits >> (56 - 8 * i));
+  sha256_add(h, tail, 8);
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::uint32_t word : h.state) {
+    for (int shift = 28; shift >= 0; shift -= 4)
+      out += kHex[(word >> shift) & 0xf];
+  }
+  return out;
+}
+
+std::string sha256_hex_of(const void* data, std::size_t size) {
+  Sha256 h;
+  sha256_start(h);
+  sha256_add(h, data, size);
+  return sha256_hex(h);
+}
