@@ -19,12 +19,13 @@ LINE = re.compile(r"^watched: (\d+) checks, (\d+) inside a timed region, "
                   r"(\d+) faults inside$")
 
 CASES = [
-    # program, arguments, processes, checks
+    # program, arguments, processes, checks; cpubench-timed's processes
+    # include its sampler, which ends when asked and checks nothing.
     (CPUBENCH, [], 1, 2),
-    (TIMED, ["--seconds", "0.3", "--repeat", "2"], 1, 4),
+    (TIMED, ["--seconds", "0.3", "--repeat", "2"], 2, 4),
     # One copy alone, then two at once: each copy checks its own run.
     (TIMED, ["--seconds", "0.3", "--repeat", "1", "--only", "dhrystone",
-             "--copies", "2"], 4, 3),
+             "--copies", "2"], 5, 3),
 ]
 # On two CPUs that two spinning processes share, so that the run is
 # preempted and moved again and again: the kernel then writes to the
@@ -33,9 +34,9 @@ CASES = [
 # copy's) would fault there.
 TWO = sorted(os.sched_getaffinity(0))[-2:]
 CASES += [
-    (TIMED, ["--seconds", "0.5", "--repeat", "2", "--only", "dhrystone"], 1, 2, TWO),
+    (TIMED, ["--seconds", "0.5", "--repeat", "2", "--only", "dhrystone"], 2, 2, TWO),
     (TIMED, ["--seconds", "0.5", "--repeat", "1", "--only", "dhrystone",
-             "--copies", "2"], 4, 3, TWO)]
+             "--copies", "2"], 5, 3, TWO)]
 
 
 def spin_on(cpu):

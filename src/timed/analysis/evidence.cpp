@@ -116,7 +116,14 @@ std::string frequency_evidence(const SensorSeries& s, SensorKind kind,
   const SensorReading& first = s.at(range.first, static_cast<std::size_t>(src));
   std::string out =
       what + (first.valued ? " " : " frequency ") + changes[0].first;
-  if (changes.size() == 1) return out + " throughout";
+  // Past the last sample nothing is known: a sampler that stopped early
+  // leaves the end of the span untold.
+  const bool covered = s.t.back() >= to;
+  const std::string untold =
+      covered
+          ? ""
+          : ", until " + at_time(s.t[range.second - 1]) + ", the last sample";
+  if (changes.size() == 1) return out + (covered ? " throughout" : untold);
   const std::size_t told =
       std::min<std::size_t>(changes.size(), kChangesTold + 1);
   for (std::size_t i = 1; i < told; ++i) {
@@ -127,7 +134,7 @@ std::string frequency_evidence(const SensorSeries& s, SensorKind kind,
            (changes.size() - told == 1 ? "" : "s");
     if (lowest != INT32_MAX) out += ", lowest " + mhz(lowest);
   }
-  return out;
+  return out + untold;
 }
 
 std::string temperature_evidence(const SensorSeries& s, double from,

@@ -14,8 +14,10 @@ const Policy* policy_of(const Environment& env, int cpu);
 
 // How one policy's frequency of one kind moved over [from, to] of the time
 // axis: "policy4 requested 2419 MHz, then 1804 MHz from 41 s", "policy0
-// requested 1804 MHz throughout", "policy0 requested frequency not
-// readable: Permission denied"; "" when the series has no such source.
+// requested 1804 MHz throughout" (only where a sample follows `to`, else
+// "... 1804 MHz, until 12 s, the last sample"), "policy0 requested
+// frequency not readable: Permission denied"; "" when the series has no
+// such source.
 std::string frequency_evidence(const SensorSeries& s, SensorKind kind,
                                const std::string& policy, double from,
                                double to);

@@ -11,7 +11,7 @@ namespace {
 
 // The sampler read the sensors, so that there is something to say of them.
 bool sensors_read(const Measurements& m) {
-  return m.sensors != nullptr && m.sensors->status == "ok" &&
+  return m.sensors != nullptr && sampled(*m.sensors) &&
          m.environment != nullptr;
 }
 
@@ -207,7 +207,7 @@ Results analyse(const Measurements& m) {
     results.clusters = cluster_results(m);
   }
   results.headlines = headlines(m.runs, m.cpus, m.copies);
-  if (m.sensors != nullptr && m.sensors->status == "ok")
+  if (m.sensors != nullptr && sampled(*m.sensors))
     results.sampler = sampler_result(*m.sensors);
   return results;
 }

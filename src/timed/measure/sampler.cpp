@@ -33,6 +33,14 @@ struct Board {
   std::atomic<int> count;  // samples written, by the sampler
   double interval;         // its interval now, by the sampler
   int cpu;                 // the CPU it was pinned to, or -1, by the sampler
+  // Set by the program: take a last sample and end.  The sampler reads it
+  // only between samples, never while it moves them.
+  std::atomic<int> stop;
+  // While the sampler thins its samples, `moving` is 1 and `moved` the
+  // slots already rewritten: a sampler killed there leaves those slots
+  // whole, and the rest for the reader to leave out.
+  std::atomic<int> moving;
+  std::atomic<int> moved;
   // The progress line: the program fills in the run while `active` is 0,
   // then sets it; the sampler draws only while `drawing` is 1 and `active`
   // is 1, and the program waits for `drawing` to fall before it clears
@@ -115,6 +123,31 @@ void draw_progress(Board& b, pid_t parent) {
   b.drawing.store(0);
 }
 
+// The signal that wakes the sampler for a stop; blocked in the sampler from
+// its fork on, and taken only by sigtimedwait, so that one sent before the
+// sampler waits is not lost.
+constexpr int kWakeSignal = SIGUSR1;
+
+sigset_t wake_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, kWakeSignal);
+  return set;
+}
+
+// Sleeps until `next` on the monotonic clock, or until the program asks
+// for a stop: true for a stop.
+bool wait_until(Board& b, double next) {
+  const sigset_t set = wake_set();
+  for (;;) {
+    if (b.stop.load() != 0) return true;
+    const double left = next - read_monotonic_seconds();
+    if (left <= 0.0) return false;
+    const timespec wait = to_timespec(left);
+    sigtimedwait(&set, nullptr, &wait);  // woken, timed out or interrupted
+  }
+}
+
 [[noreturn]] void sample(pid_t parent, int cpu, bool progress) {
   Board& b = *board();
   const std::vector<SensorSource>& sources = sampler.series.sources;
@@ -126,20 +159,23 @@ void draw_progress(Board& b, pid_t parent) {
       origin +
       std::ceil((read_monotonic_seconds() - origin) / b.interval) * b.interval;
   for (long k = 0;; ++k) {
-    const timespec at = to_timespec(next);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) ==
-           EINTR) {
-    }
+    // Asked to stop, it takes one last sample: every run has ended by
+    // then, so that the samples reach past the end of each.
+    const bool last = wait_until(b, next);
     if (getppid() != parent) _exit(0);
     SensorReading* row = readings() + static_cast<std::size_t>(b.count) * n;
     sample_sources(sources, slow, k, row);
     times()[b.count] = read_monotonic_seconds() - origin;
     b.count.fetch_add(1);
     if (static_cast<std::size_t>(b.count.load()) == sampler.capacity) {
+      b.moved.store(0);
+      b.moving.store(1);
       b.count.store(static_cast<int>(
-          thin_samples(times(), readings(), sampler.capacity, n)));
+          thin_samples(times(), readings(), sampler.capacity, n, &b.moved)));
       b.interval *= 2.0;  // to sample for twice as long in the same room
+      b.moving.store(0);
     }
+    if (last) _exit(0);
     if (progress) draw_progress(b, parent);
     const double now = read_monotonic_seconds();
     do {
@@ -173,6 +209,8 @@ bool map_shared_memory(double interval) {
 // one `timeout` sends after the program's own) is the program's to handle.
 [[noreturn]] void become_sampler(pid_t parent, int cpu, bool progress) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const sigset_t wake = wake_set();
+  sigprocmask(SIG_BLOCK, &wake, nullptr);
   if (getppid() != parent) _exit(0);
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGHUP, SIG_IGN);
@@ -189,14 +227,27 @@ bool map_shared_memory(double interval) {
 }  // namespace
 
 std::size_t thin_samples(double* t, SensorReading* readings, std::size_t count,
-                         std::size_t sources) {
+                         std::size_t sources, std::atomic<int>* moved) {
   const std::size_t kept = count / 2;
   for (std::size_t i = 0; i < kept; ++i) {
     t[i] = t[2 * i + 1];
     std::memmove(readings + i * sources, readings + (2 * i + 1) * sources,
                  sources * sizeof(SensorReading));
+    // Slot i is whole before it is counted (a release store: nothing
+    // written before it moves past it).
+    if (moved != nullptr) moved->store(static_cast<int>(i) + 1);
   }
   return kept;
+}
+
+std::size_t ordered_samples(const double* t, std::size_t count) {
+  std::size_t n = 0;
+  while (n < count && std::isfinite(t[n]) && (n == 0 || t[n] > t[n - 1])) ++n;
+  return n;
+}
+
+bool sampled(const SensorSeries& s) {
+  return s.status == "ok" || s.status.compare(0, 8, "stopped ") == 0;
 }
 
 std::size_t sample_bytes(std::size_t sources) {
@@ -224,9 +275,15 @@ void start_sampler(const std::vector<SensorSource>& sources, double interval,
   const pid_t parent = getpid();
   std::fflush(nullptr);  // nothing buffered is written twice
   hold_signals(true);
+  // The sampler is born with its wake-up signal blocked: one sent at once
+  // waits for it, and never takes the default action of ending it.
+  const sigset_t wake = wake_set();
+  sigset_t was;
+  sigprocmask(SIG_BLOCK, &wake, &was);
   const pid_t pid = fork();
   if (pid == 0) become_sampler(parent, cpu, progress);
   const int err = errno;
+  sigprocmask(SIG_SETMASK, &was, nullptr);
   hold_signals(false);
   if (pid < 0) {
     munmap(sampler.memory, sampler.bytes);
@@ -258,30 +315,98 @@ void sampler_run_ends(const std::string& rate) {
   if (sampler.memory == nullptr) return;
   Board& b = *board();
   b.active.store(0);
-  while (b.drawing.load() != 0) sched_yield();
+  // A draw takes moments; a sampler that died while drawing, or whose
+  // terminal is paused (Ctrl-S), is not waited for beyond a bound.
+  for (int waited = 0; b.drawing.load() != 0 && waited < 2000; ++waited) {
+    const timespec ms = to_timespec(0.001);
+    nanosleep(&ms, nullptr);
+  }
   if (sampler.progress && write(STDERR_FILENO, "\r\033[K", 4) < 0) {
     // The line stays; the next output goes after it.
   }
   std::snprintf(b.last_rate, sizeof b.last_rate, "%s", rate.c_str());
 }
 
+namespace {
+
+// How long the sampler may take to end once asked: a last sample, on a
+// loaded machine.  Beyond it, it is killed.
+constexpr double kStopSeconds = 10.0;
+
+// Asks the sampler to stop, waits for it within the bound, else kills it.
+// Gives why it ended, as a status's end, or "" when it ended as asked.
+std::string end_sampler(pid_t pid) {
+  int status = 0;
+  pid_t got = waitpid(pid, &status, WNOHANG);
+  const bool early = got == pid;  // it ended before it was asked to
+  if (!early) {
+    board()->stop.store(1);
+    kill(pid, kWakeSignal);
+    const double until = read_monotonic_seconds() + kStopSeconds;
+    while ((got = waitpid(pid, &status, WNOHANG)) == 0 &&
+           read_monotonic_seconds() < until) {
+      const timespec ms = to_timespec(0.001);
+      nanosleep(&ms, nullptr);
+    }
+    if (got != pid) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      return "did not end when asked, and was killed";
+    }
+  }
+  if (WIFSIGNALED(status)) {
+    const int sig = WTERMSIG(status);
+    return "killed by signal " + std::to_string(sig) + " (" + signal_name(sig) +
+           ")";
+  }
+  if (WIFEXITED(status) && (early || WEXITSTATUS(status) != 0))
+    return "exited with status " + std::to_string(WEXITSTATUS(status));
+  return "";
+}
+
+// Seconds as a status gives them: "41", "2.5".
+std::string seconds_text(double t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", t);
+  std::string text = buf;
+  if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0)
+    text.resize(text.size() - 2);
+  return text;
+}
+
+}  // namespace
+
 SensorSeries stop_sampler() {
   SensorSeries s = sampler.series;
+  std::string why;
   if (sampler.pid > 0) {
-    kill(sampler.pid, SIGKILL);
-    while (waitpid(sampler.pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    why = end_sampler(sampler.pid);
     sampler.pid = -1;
   }
   if (sampler.memory != nullptr) {
     const Board& b = *board();
-    const std::size_t count = static_cast<std::size_t>(b.count.load());
+    // Only whole samples in order: a sampler killed while it moved them
+    // leaves the slots it had rewritten, and nothing is trusted past the
+    // first time out of order.
+    std::size_t count = std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(b.count.load(), 0)),
+        sampler.capacity);
+    if (b.moving.load() != 0)
+      count = std::min<std::size_t>(
+          count, static_cast<std::size_t>(std::max(b.moved.load(), 0)));
+    count = ordered_samples(times(), count);
     s.interval = b.interval;
     s.cpu = b.cpu;
     s.t.assign(times(), times() + count);
     s.readings.assign(readings(), readings() + count * s.sources.size());
     munmap(sampler.memory, sampler.bytes);
     sampler.memory = nullptr;
+  }
+  if (!why.empty() && s.status == "ok") {
+    s.status = (s.t.empty() ? std::string("stopped before its first sample")
+                            : "stopped at " + seconds_text(s.t.back()) + " s") +
+               ", " + why;
   }
   sampler.series = SensorSeries{};
   return s;

@@ -6,6 +6,7 @@
 // terminal it also draws the progress line of the current run.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -15,9 +16,12 @@
 // Every sample of the sensors, on the time axis that the runs' timelines
 // share.
 struct SensorSeries {
-  std::string status = "off";  // "off", "ok" or "cannot start: <reason>"
-  double interval = 0.0;       // seconds between samples at the end
-  int cpu = -1;                // the CPU the sampler was pinned to, or -1
+  // "off", "ok", "cannot start: <reason>", or for a sampler that ended
+  // before the program stopped it (or would not stop), "stopped at 41 s,
+  // killed by signal 9 (SIGKILL)": its samples end there.
+  std::string status = "off";
+  double interval = 0.0;  // seconds between samples at the end
+  int cpu = -1;           // the CPU the sampler was pinned to, or -1
   std::vector<SensorSource> sources;
   std::vector<double> t;  // each sample's time, once all its reads were done
   std::vector<SensorReading> readings;  // sample by sample, source by source
@@ -46,14 +50,24 @@ void sampler_run_starts(const char* benchmark, int run, int runs,
                         double seconds, int copies);
 void sampler_run_ends(const std::string& rate);
 
-// Stops the sampler (it also ends with this process, however that ends)
-// and gives its samples.
+// Stops the sampler and gives its samples: it is asked to (it takes a last
+// sample and ends), waited for within a bound, and killed past it.  It
+// also ends with this process, however that ends.
 SensorSeries stop_sampler();
 
+// The sampler ran, to the end or until it stopped: its samples stand.
+bool sampled(const SensorSeries& s);
+
 // Keeps every second of `count` samples (times `t`, and `sources`
-// readings each), in place; returns how many are left.
+// readings each), in place; returns how many are left.  `moved`, if not
+// null, counts the slots rewritten so far, each once it is whole.
 std::size_t thin_samples(double* t, SensorReading* readings, std::size_t count,
-                         std::size_t sources);
+                         std::size_t sources,
+                         std::atomic<int>* moved = nullptr);
+
+// How many of the first samples have finite times in increasing order: the
+// samples that can be used.
+std::size_t ordered_samples(const double* t, std::size_t count);
 
 // The bytes of one sample, for sizing: its time and its readings.
 std::size_t sample_bytes(std::size_t sources);

@@ -382,7 +382,7 @@ void print_sensors(std::FILE* out, const SensorSeries& s, double origin) {
                "\"cpu\": %s, \"monotonic_origin\": %s, \"t\": %s, "
                "\"sources\": [",
                json_string(s.status).c_str(),
-               json_number(s.status == "ok" ? s.interval : NAN).c_str(),
+               json_number(sampled(s) ? s.interval : NAN).c_str(),
                s.cpu >= 0 ? std::to_string(s.cpu).c_str() : "null",
                json_number(origin).c_str(), json_numbers(s.t).c_str());
   for (std::size_t i = 0; i < s.sources.size(); ++i) {

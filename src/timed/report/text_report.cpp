@@ -441,7 +441,7 @@ std::string sampled_from(const SamplerResult& r) {
 void print_sensors(std::FILE* out, const SensorSeries& s,
                    const SamplerResult& r) {
   std::fprintf(out, "  sensors: ");
-  if (s.status != "ok") {
+  if (!sampled(s)) {
     std::fprintf(out, "%s\n",
                  s.status == "off" ? "off (--sensors off)" : s.status.c_str());
     return;
@@ -449,6 +449,7 @@ void print_sensors(std::FILE* out, const SensorSeries& s,
   std::fprintf(out, "%zu samples, every %g s, by a process of its own",
                s.t.size(), s.interval);
   if (s.cpu >= 0) std::fprintf(out, " on CPU %d", s.cpu);
+  if (s.status != "ok") std::fprintf(out, ", %s", s.status.c_str());
   std::fprintf(out, ": %s\n", sampled_from(r).c_str());
   if (!r.zones_denied.empty()) {
     std::fprintf(out,

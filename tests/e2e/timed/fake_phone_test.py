@@ -185,13 +185,27 @@ def unreadable_zones():
     print("ok   zones this user may not read, and the hint")
 
 
+def sampler_of(proc):
+    """The sampler, once it is there: the one child of a run without copies."""
+    deadline = time.monotonic() + 60
+    while time.monotonic() < deadline and proc.poll() is None:
+        sampler = programs.children(proc.pid)
+        if sampler:
+            return sampler
+        time.sleep(0.05)
+    raise AssertionError("no sampler seen")
+
+
 # No sampler outlives the program: after its end, SIGINT, SIGTERM, SIGKILL.
+# The interval is long, so that a sampler that ended only at its next
+# sample (without its parent-death signal, after a SIGKILL) is still there
+# at the bound, and one that a stop did not wake would keep the program.
 def no_sampler_left():
     with tempfile.TemporaryDirectory() as root:
         fake_phone.build(root)
         for how in (None, signal.SIGINT, signal.SIGTERM, signal.SIGKILL):
             proc = start(root, "--seconds", "1" if how is None else "60",
-                         "--sensors", "0.1", stdout=subprocess.DEVNULL,
+                         "--sensors", "30", stdout=subprocess.DEVNULL,
                          stderr=subprocess.DEVNULL)
             deadline = time.monotonic() + 60
             sampler = []
@@ -202,11 +216,52 @@ def no_sampler_left():
             if how is not None:
                 proc.send_signal(how)
             proc.wait(timeout=120)
-            deadline = time.monotonic() + 30
+            deadline = time.monotonic() + 10
             while any(map(programs.running, sampler)) and time.monotonic() < deadline:
                 time.sleep(0.05)
             assert not any(map(programs.running, sampler)), f"sampler left after {how}"
     print("ok   no sampler left after the end, SIGINT, SIGTERM or SIGKILL")
+
+
+def switches(pid):
+    """The times a process went to sleep of its own accord."""
+    with open(f"/proc/{pid}/status") as f:
+        return int(next(ln for ln in f if ln.startswith("voluntary_ctxt_switches:")).split()[1])
+
+
+# A sampler killed during run 1 of two: the sensors' status says when its
+# samples stopped, and how it ended; no run claims a frequency throughout,
+# run 1's goes until its last sample, and run 2 has none.
+def sampler_killed():
+    with tempfile.TemporaryDirectory() as root:
+        fake_phone.build(root)
+        proc = start(root, "--seconds", "2", "--repeat", "2", "--sensors", "0.1",
+                     "--cpu", str(PIN), "--format", "json",
+                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        (sampler,) = sampler_of(proc)
+        while programs.cpu_seconds(proc.pid) < 0.5 and proc.poll() is None:
+            time.sleep(0.05)
+        # Run 1 is under way: once the sampler has slept and woken a few
+        # times more, it has samples in it.
+        woken = switches(sampler)
+        while switches(sampler) < woken + 3 and proc.poll() is None:
+            time.sleep(0.05)
+        os.kill(sampler, signal.SIGKILL)
+        killed = time.monotonic()
+        out, err = proc.communicate(timeout=300)
+        assert proc.returncode == 0, (proc.returncode, err)
+        doc = json.loads(out)
+        s = doc["sensors"]
+        assert s["t"], s
+        assert s["monotonic_origin"] + s["t"][-1] <= killed, (s["t"], killed)
+        last = f"{s['t'][-1]:.1f}".removesuffix(".0")
+        assert s["status"] == f"stopped at {last} s, killed by signal 9 (SIGKILL)", s["status"]
+        first, second = doc["runs"]
+        assert "throughout" not in first["sensors"] + second["sensors"], doc["runs"]
+        assert f"{POLICY} requested " in first["sensors"], first["sensors"]
+        assert f", until {last} s, the last sample" in first["sensors"], first["sensors"]
+        assert f"{POLICY} requested frequency: no sample" in second["sensors"], second
+    print("ok   a sampler killed mid-run: stopped at its last sample, nothing claimed past it")
 
 
 # A round of copies on CPUs of two policies: the round's line gives both
@@ -291,7 +346,7 @@ def rate_falling_with_frequency():
 
 PARTS = {
     "values": [values_written_before_samples, drop_removal_residency, bad_files, unreadable_zones],
-    "processes": [no_sampler_left, copy_rounds],
+    "processes": [no_sampler_left, sampler_killed, copy_rounds],
     "slowdown": [falling_frequency_alone, rate_falling_with_frequency],
 }
 for test in PARTS[PART]:

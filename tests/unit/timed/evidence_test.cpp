@@ -46,4 +46,33 @@ TEST(Evidence, FrequencyInWordsFromTheRunsSamples) {
             "500 MHz");
 }
 
+// Samples that end before the run does (a sampler that stopped early) tell
+// nothing of the rest: no claim runs past the last one.
+TEST(Evidence, NothingClaimedPastTheLastSample) {
+  SensorSeries s;
+  s.status = "stopped at 2 s, killed by signal 9 (SIGKILL)";
+  s.sources = {{SENSOR_REQUESTED_KHZ, "policy4", "", "", ""}};
+  s.t = {0, 1, 2};
+  s.readings = {khz(2419200), khz(2419200), khz(1804800)};
+  struct Case {
+    double from, to;
+    const char* said;
+  } cases[] = {
+      {0.0, 1.5, "policy4 requested 2419 MHz throughout"},
+      {0.0, 2.0, "policy4 requested 2419 MHz, then 1804 MHz from 2 s"},
+      {0.5, 1.5, "policy4 requested 2419 MHz throughout"},
+      {0.5, 4.0,
+       "policy4 requested 2419 MHz, then 1804 MHz from 2 s, until "
+       "2 s, the last sample"},
+      {1.5, 3.0, "policy4 requested 1804 MHz, until 2 s, the last sample"},
+      {2.5, 4.0, "policy4 requested frequency: no sample"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(
+        frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", c.from, c.to),
+        c.said)
+        << c.from << " to " << c.to;
+  }
+}
+
 }  // namespace

@@ -84,6 +84,23 @@ TEST_F(Control, AskedStopEndsTheRunAfterItsPass) {
   timed_control_ask_stop(false);
 }
 
+// The run's last reading carries the wall mark of its end, however soon
+// after the previous mark it comes: the timeline's last bin ends there.
+TEST_F(Control, TheLastReadingCarriesTheRunsEndMark) {
+  // Passes of a thousandth of a window each: no mark between start and end.
+  std::vector<double> readings;
+  for (int i = 0; i <= 20; ++i) readings.push_back(i * kWindowSeconds / 1000);
+  timed_control_set_seconds(20 * kWindowSeconds / 1000 * 0.999);
+  EXPECT_EQ(run(readings), 20);
+  const PassReadings r = timed_control_readings();
+  ASSERT_EQ(r.count, 21u);
+  for (std::size_t i = 1; i + 1 < r.count; ++i)
+    EXPECT_TRUE(std::isnan(r.readings[i].wall)) << i;
+  EXPECT_EQ(r.readings[0].wall, timed_control_span().wall_start);
+  EXPECT_EQ(r.readings[20].wall, timed_control_span().wall_end);
+  EXPECT_FALSE(std::isnan(r.readings[20].wall));
+}
+
 // When the buffer fills, every second reading goes: what stays is in pass
 // order, a whole number of strides apart, and ends with the last pass.
 TEST_F(Control, FullBufferKeepsEverySecondReading) {
