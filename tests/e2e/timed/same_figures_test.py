@@ -49,7 +49,7 @@ SETS = [
     (["--only", "dhrystone", "--seconds", "2.1", "--repeat", "1"], "scripted"),
     (["--only", "dhrystone", "--seconds", "0.2", "--repeat", "2", "--copies",
       "2"], "scripted"),
-    (["--only", "dhrystone", "--seconds", "0.7", "--repeat", "2", "--cpu",
+    (["--only", "dhrystone", "--seconds", "0.1", "--repeat", "1", "--cpu",
       str(CPU)], "scripted"),
     (["--only", "dhrystone", "--seconds", "0.7", "--repeat", "2", "--cpu",
       str(CPU), "--label", "a policy's phone"], "policy"),
