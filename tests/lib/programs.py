@@ -4,6 +4,7 @@ the emulator as its first argument, --emulator=<command> (empty for a native
 build), then the paths it needs; `arguments` splits them."""
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 
@@ -65,6 +66,17 @@ def children(pid):
         if int(fields[1]) == pid and fields[0] != "Z":
             found.append(int(entry))
     return found
+
+
+def reachable_copy(exe, folder):
+    """A copy of `exe` in `folder`, both open to every user: what a test runs
+    as another user (nobody) must not lie in a clone that only its owner may
+    enter."""
+    os.chmod(folder, 0o755)
+    copy = os.path.join(folder, os.path.basename(exe))
+    shutil.copy(exe, copy)
+    os.chmod(copy, 0o755)
+    return copy
 
 
 def running(pid):

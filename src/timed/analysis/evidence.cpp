@@ -177,16 +177,16 @@ std::string temperature_evidence(const SensorSeries& s, double from,
 
 namespace {
 
-// The frequencies of `policies` (every policy when it is empty) and the
+// The frequencies of `policies` (every policy when it is null) and the
 // temperature over [from, to], as facts.
 std::vector<std::string> facts_over(const SensorSeries& s,
                                     const Environment& env,
-                                    const std::vector<const Policy*>& policies,
+                                    const std::vector<const Policy*>* policies,
                                     double from, double to) {
   std::vector<std::string> facts;
   for (const Policy& p : env.policies) {
-    if (!policies.empty() &&
-        std::find(policies.begin(), policies.end(), &p) == policies.end()) {
+    if (policies != nullptr &&
+        std::find(policies->begin(), policies->end(), &p) == policies->end()) {
       continue;
     }
     for (SensorKind kind : {SENSOR_REQUESTED_KHZ, SENSOR_HARDWARE_KHZ}) {
@@ -195,8 +195,29 @@ std::vector<std::string> facts_over(const SensorSeries& s,
     }
   }
   if (env.policies.empty()) facts.push_back("no cpufreq policy");
-  facts.push_back(temperature_evidence(s, from, to));
+  if (env.zones.empty() && env.zones_status.rfind("not readable", 0) == 0) {
+    facts.push_back("thermal zones " + env.zones_status);
+  } else {
+    facts.push_back(temperature_evidence(s, from, to));
+  }
   return facts;
+}
+
+// The CPU a run was pinned to, or else the one it started on, or -1.
+int cpu_of_run(const TimedRun& r) { return r.cpu >= 0 ? r.cpu : r.cpu_start; }
+
+// "no policy for CPU 5", for a CPU in none of the policies found before
+// the runs (none when there are none: facts_over says so).
+void add_policy_of(const Environment& env, int cpu,
+                   std::vector<const Policy*>& policies,
+                   std::vector<std::string>& facts) {
+  const Policy* p = policy_of(env, cpu);
+  if (p == nullptr) {
+    if (!env.policies.empty())
+      facts.push_back("no policy for CPU " + std::to_string(cpu));
+  } else if (std::find(policies.begin(), policies.end(), p) == policies.end()) {
+    policies.push_back(p);
+  }
 }
 
 std::string joined(const std::vector<std::string>& facts) {
@@ -208,15 +229,18 @@ std::string joined(const std::vector<std::string>& facts) {
 }  // namespace
 
 const Policy* policy_of_run(const Environment& env, const TimedRun& r) {
-  return policy_of(env, r.cpu >= 0 ? r.cpu : r.cpu_start);
+  return policy_of(env, cpu_of_run(r));
 }
 
 std::string run_evidence(const SensorSeries& s, const Environment& env,
                          const TimedRun& r, double origin) {
   std::vector<const Policy*> own;
-  if (const Policy* p = policy_of_run(env, r)) own.push_back(p);
+  std::vector<std::string> missing;
+  if (cpu_of_run(r) >= 0) add_policy_of(env, cpu_of_run(r), own, missing);
   std::vector<std::string> facts =
-      facts_over(s, env, own, r.wall_start - origin, r.wall_end - origin);
+      facts_over(s, env, cpu_of_run(r) >= 0 ? &own : nullptr,
+                 r.wall_start - origin, r.wall_end - origin);
+  facts.insert(facts.begin(), missing.begin(), missing.end());
   char share[48];
   std::snprintf(share, sizeof share, "CPU share %.2f", r.cpu_share);
   facts.push_back(share);
@@ -227,19 +251,27 @@ std::string round_evidence(const SensorSeries& s, const Environment& env,
                            const std::vector<const TimedRun*>& runs,
                            double origin) {
   std::vector<const Policy*> policies;
+  std::vector<std::string> missing;
+  std::vector<int> cpus;
+  bool every = false;  // a copy's CPU is not known: every policy
   double from = INFINITY, to = -INFINITY;
   for (const TimedRun* r : runs) {
     if (std::isnan(r->wall_start)) continue;  // a copy that did not run
     from = std::min(from, r->wall_start - origin);
     to = std::max(to, r->wall_end - origin);
-    const Policy* p = policy_of_run(env, *r);
-    if (p != nullptr &&
-        std::find(policies.begin(), policies.end(), p) == policies.end()) {
-      policies.push_back(p);
+    const int cpu = cpu_of_run(*r);
+    if (cpu < 0) {
+      every = true;
+    } else if (std::find(cpus.begin(), cpus.end(), cpu) == cpus.end()) {
+      cpus.push_back(cpu);
+      add_policy_of(env, cpu, policies, missing);
     }
   }
   if (from > to) return "";
-  return joined(facts_over(s, env, policies, from, to));
+  std::vector<std::string> facts =
+      facts_over(s, env, every ? nullptr : &policies, from, to);
+  facts.insert(facts.begin(), missing.begin(), missing.end());
+  return joined(facts);
 }
 
 std::string zones_denied(const SensorSeries& s) {

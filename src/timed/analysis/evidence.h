@@ -30,9 +30,10 @@ std::string temperature_evidence(const SensorSeries& s, double from, double to);
 // started on; null when there is none.
 const Policy* policy_of_run(const Environment& env, const TimedRun& r);
 
-// Everything above for the run's policy (each policy when the run's CPU is
-// not known), joined by "; ", and its CPU share; `origin` is the time
-// axis's zero in monotonic seconds.
+// Everything above for the run's policy, the one its CPU was in when the
+// policies were read before the runs ("no policy for CPU 5" when it was in
+// none; each policy when the run's CPU is not known), joined by "; ", and
+// its CPU share; `origin` is the time axis's zero in monotonic seconds.
 std::string run_evidence(const SensorSeries& s, const Environment& env,
                          const TimedRun& r, double origin);
 

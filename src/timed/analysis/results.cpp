@@ -3,7 +3,9 @@
 #include "results.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "evidence.h"
 
@@ -31,12 +33,16 @@ std::vector<Residency> residency_of(const Measurements& m, const TimedRun& r) {
   return spent;
 }
 
-// The policies of these runs' CPUs, by name; empty when none is known.
+// The policies of these runs' CPUs, by name (none for a CPU in no
+// policy); `every` when a run's CPU is not known.
 std::vector<std::string> policies_of(const Measurements& m,
-                                     const std::vector<const TimedRun*>& runs) {
+                                     const std::vector<const TimedRun*>& runs,
+                                     bool& every) {
   std::vector<std::string> names;
-  if (m.environment == nullptr) return names;
+  every = m.environment == nullptr;
+  if (every) return names;
   for (const TimedRun* r : runs) {
+    every = every || (r->cpu < 0 && r->cpu_start < 0);
     const Policy* p = policy_of_run(*m.environment, *r);
     if (p != nullptr &&
         std::find(names.begin(), names.end(), p->name) == names.end()) {
@@ -46,13 +52,17 @@ std::vector<std::string> policies_of(const Measurements& m,
   return names;
 }
 
-// Those of `all` that belong to `policies`; all of them when it is empty.
-std::vector<Residency> residency_for(const std::vector<Residency>& all,
-                                     const std::vector<std::string>& policies) {
+// Those of `all` that belong to the policies of the runs' CPUs; all of
+// them when a run's CPU is not known.
+std::vector<Residency> residency_for(const Measurements& m,
+                                     const std::vector<Residency>& all,
+                                     const std::vector<const TimedRun*>& runs) {
+  bool every = false;
+  const std::vector<std::string> policies = policies_of(m, runs, every);
   std::vector<Residency> out;
   for (const Residency& res : all) {
-    if (policies.empty() || std::find(policies.begin(), policies.end(),
-                                      res.policy) != policies.end()) {
+    if (every || std::find(policies.begin(), policies.end(), res.policy) !=
+                     policies.end()) {
       out.push_back(res);
     }
   }
@@ -69,7 +79,7 @@ RunResult run_result(const Measurements& m, const TimedRun& r) {
   out.counts = counts(r);
   out.migrated = migrated(r);
   out.residency = residency_of(m, r);
-  out.own_residency = residency_for(out.residency, policies_of(m, {&r}));
+  out.own_residency = residency_for(m, out.residency, {&r});
   // A run that never started has no span to look at.
   if (sensors_read(m) && !std::isnan(r.wall_start)) {
     out.evidence = run_evidence(*m.sensors, *m.environment, r, m.origin);
@@ -146,8 +156,7 @@ RoundResult round_result(const Results& results, const CopyRound& round) {
   if (sensors_read(m) && !round.runs.empty()) {
     out.evidence =
         round_evidence(*m.sensors, *m.environment, round.runs, m.origin);
-    out.own_residency =
-        residency_for(out.copies[0].residency, policies_of(m, round.runs));
+    out.own_residency = residency_for(m, out.copies[0].residency, round.runs);
   }
   return out;
 }
@@ -175,14 +184,19 @@ std::vector<ClusterResult> cluster_results(const Measurements& m) {
   return out;
 }
 
-SamplerResult sampler_result(const SensorSeries& s) {
+SamplerResult sampler_result(const SensorSeries& s, const Environment& env) {
   SamplerResult out;
+  out.zones_status = env.zones_status;
   for (const SensorSource& src : s.sources) {
     out.requested += src.kind == SENSOR_REQUESTED_KHZ;
     out.hardware += src.kind == SENSOR_HARDWARE_KHZ;
     out.zones += src.kind == SENSOR_ZONE_MILLI_C;
   }
   out.zones_denied = zones_denied(s);
+  // A folder of zones that this user may not list is as telling.
+  const std::string denied = std::strerror(EACCES);
+  if (out.zones == 0 && env.zones_status == "not readable: " + denied)
+    out.zones_denied = denied;
   return out;
 }
 
@@ -207,7 +221,7 @@ Results analyse(const Measurements& m) {
     results.clusters = cluster_results(m);
   }
   results.headlines = headlines(m.runs, m.cpus, m.copies);
-  if (m.sensors != nullptr && sampled(*m.sensors))
-    results.sampler = sampler_result(*m.sensors);
+  if (sensors_read(m))
+    results.sampler = sampler_result(*m.sensors, *m.environment);
   return results;
 }

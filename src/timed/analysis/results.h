@@ -93,12 +93,14 @@ struct CopiesResult {
   std::vector<RoundResult> rounds;
 };
 
-// What the sampler read from, by kind, and why no thermal zone could be
-// read, if permission was what kept them ("" otherwise).
+// What the sampler read from, by kind, how the zones' folder was listed
+// ("ok", "missing", "not readable: <reason>"), and why no thermal zone
+// could be read, if permission was what kept them ("" otherwise).
 struct SamplerResult {
   int requested = 0;  // policies of a requested frequency
   int hardware = 0;   // and of the hardware's
   int zones = 0;
+  std::string zones_status;
   std::string zones_denied;
 };
 

@@ -2,7 +2,6 @@
 #include "environment.h"
 
 #include <sched.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -10,14 +9,23 @@
 
 namespace {
 
+// The most of /proc/cpuinfo that is read: x86 gives about 1.4 KiB a CPU
+// (20855 bytes for 15 CPUs on the development machine), ARM a few hundred
+// bytes, so 16 MiB holds 8192 CPUs, the most a Linux kernel is built for,
+// at 2 KiB each.
+constexpr std::size_t kCpuinfoBound = 16u << 20;
+
 // The CPU model: x86's "model name", or ARM's "Hardware" or "Processor".
 SystemValue cpu_model() {
-  std::FILE* f = std::fopen(system_path("/proc/cpuinfo").c_str(), "r");
-  if (f == nullptr) return {status_of_error(errno), ""};
+  const SystemValue file = read_system_file("/proc/cpuinfo", kCpuinfoBound);
+  if (!file.ok()) return file;
   SystemValue found{"no data", ""};
-  char line[512];
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    std::string s(line);
+  std::size_t at = 0;
+  while (at < file.text.size()) {
+    std::size_t end = file.text.find('\n', at);
+    if (end == std::string::npos) end = file.text.size();
+    const std::string s = file.text.substr(at, end - at);
+    at = end + 1;
     const std::size_t colon = s.find(':');
     if (colon == std::string::npos) continue;
     std::string key = s.substr(0, colon);
@@ -28,37 +36,11 @@ SystemValue cpu_model() {
       continue;
     std::string value = s.substr(colon + 1);
     value.erase(0, value.find_first_not_of(" \t"));
-    value = value.substr(0, value.find('\n'));
     if (value.empty()) continue;
     found = {"ok", value};
     if (key == "Hardware") break;  // the phone's SoC says most
   }
-  std::fclose(f);
   return found;
-}
-
-// The policies, named by their first CPU (policy0, policy4, ...), found by
-// trying every name in turn: readdir on a 32-bit build fails on a file
-// system whose inode numbers need 64 bits, and would find none.
-std::vector<std::string> policy_names(std::string& status) {
-  std::vector<std::string> names;
-  const std::string dir = system_path(kCpufreqDir);
-  struct stat st {};
-  if (stat(dir.c_str(), &st) != 0) {
-    status = status_of_error(errno);
-    return names;
-  }
-  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-    const std::string name = "policy" + std::to_string(cpu);
-    if (stat((dir + "/" + name).c_str(), &st) == 0) {
-      names.push_back(name);
-    } else if (errno != ENOENT) {
-      status = status_of_error(errno);
-      return {};
-    }
-  }
-  status = names.empty() ? "missing" : "ok";
-  return names;
 }
 
 }  // namespace
@@ -106,7 +88,11 @@ Environment read_environment() {
   env.root = sysfs_root();
   env.cpu_model = cpu_model();
   env.kernel = read_system_value("/proc/sys/kernel/osrelease");
-  for (const std::string& name : policy_names(env.policies_status)) {
+  std::vector<std::string> names;
+  env.policies_status = list_numbered(kCpufreqDir, "policy", names);
+  if (env.policies_status == "ok" && names.empty())
+    env.policies_status = "missing";
+  for (const std::string& name : names) {
     const std::string dir = policy_dir(name);
     Policy p;
     p.name = name;
@@ -116,6 +102,12 @@ Environment read_environment() {
     p.scaling_max = read_khz(dir + "scaling_max_freq", p.scaling_max_khz);
     p.cpuinfo_max = read_khz(dir + "cpuinfo_max_freq", p.cpuinfo_max_khz);
     env.policies.push_back(p);
+  }
+  env.zones_status = list_numbered(kThermalDir, "thermal_zone", names);
+  if (env.zones_status == "ok" && names.empty()) env.zones_status = "missing";
+  for (const std::string& name : names) {
+    env.zones.push_back(
+        {name, read_system_value(std::string(kThermalDir) + name + "/type")});
   }
   const std::string battery = kBatteryDir;
   env.battery_status = read_system_value(battery + "status");

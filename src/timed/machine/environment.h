@@ -1,7 +1,8 @@
 // cpubench-timed: the machine a report was measured on, read once before
 // the runs: each cpufreq policy with its CPUs, governor and maximum
-// frequency against the hardware's, the CPU model, the kernel, the
-// battery, and the sysfs root in use.  Every value says how it was read.
+// frequency against the hardware's, the thermal zones, the CPU model, the
+// kernel, the battery, and the sysfs root in use.  Every value says how it was
+// read.
 #pragma once
 
 #include <string>
@@ -27,12 +28,20 @@ struct Policy {
   }
 };
 
+// A thermal zone, as its folder names it ("thermal_zone3"), with its type.
+struct Zone {
+  std::string name;
+  SystemValue type;
+};
+
 struct Environment {
   std::string root;  // CPUBENCH_SYSFS_ROOT, or ""
   SystemValue cpu_model;
   SystemValue kernel;
   std::string policies_status;  // "ok", "missing", "not readable: ..."
   std::vector<Policy> policies;
+  std::string zones_status;  // of /sys/class/thermal, as policies_status
+  std::vector<Zone> zones;
   SystemValue battery_status;
   SystemValue battery_temp;  // tenths of a degree C, as power_supply gives it
 };

@@ -1,10 +1,6 @@
 // cpubench-timed: the sensors, one reading at a time.
 #include "sensors.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -15,10 +11,6 @@
 #include "process_clock.h"
 
 namespace {
-
-constexpr const char* kThermal = "/sys/class/thermal/thermal_zone";
-// Phones have a few dozen zones; their numbers may have gaps.
-constexpr int kMaxZones = 256;
 
 const char* const kBatteryStatus[] = {"Unknown", "Charging", "Discharging",
                                       "Not charging", "Full"};
@@ -57,15 +49,10 @@ std::vector<SensorSource> sensor_sources(const Environment& env) {
     if (r.status == SAMPLE_OK || r.status == SAMPLE_UNPARSEABLE)
       out.push_back(hw);
   }
-  for (int zone = 0; zone < kMaxZones; ++zone) {
-    const std::string dir = kThermal + std::to_string(zone);
-    struct stat st {};
-    if (stat(system_path(dir).c_str(), &st) != 0) continue;
-    SensorSource s =
-        source(SENSOR_ZONE_MILLI_C, "thermal_zone" + std::to_string(zone),
-               dir + "/temp");
-    const SystemValue type = read_system_value(dir + "/type");
-    s.type = type.ok() ? type.text : "";
+  for (const Zone& z : env.zones) {
+    SensorSource s = source(SENSOR_ZONE_MILLI_C, z.name,
+                            std::string(kThermalDir) + z.name + "/temp");
+    s.type = z.type.ok() ? z.type.text : "";
     out.push_back(s);
   }
   out.push_back(source(SENSOR_BATTERY_TENTHS_C, "battery",
@@ -87,15 +74,23 @@ SensorReading parse_sensor(SensorKind kind, const char* text,
     r.status = SAMPLE_NO_DATA;
     return r;
   }
-  bool ok = false;
+  bool ok = false, implausible = false;
   switch (kind) {
     case SENSOR_REQUESTED_KHZ:
     case SENSOR_HARDWARE_KHZ:
       ok = parse_int32(t, false, r.value) && r.value > 0;
       break;
     case SENSOR_ZONE_MILLI_C:
+      ok = parse_int32(t, true, r.value);
+      implausible =
+          ok && (r.value < kLowestCelsius * 1000 ||
+                 r.value > kHighestCelsius * 1000 ||
+                 (r.value >= kLowestCelsius && r.value <= kHighestCelsius));
+      break;
     case SENSOR_BATTERY_TENTHS_C:
       ok = parse_int32(t, true, r.value);
+      implausible = ok && (r.value < kLowestCelsius * 10 ||
+                           r.value > kHighestCelsius * 10);
       break;
     case SENSOR_BATTERY_STATUS:
       for (int code = 0; code < 5; ++code) {
@@ -106,12 +101,13 @@ SensorReading parse_sensor(SensorKind kind, const char* text,
       }
       break;
   }
-  if (ok) {
+  if (ok && !implausible) {
     r.status = SAMPLE_OK;
     r.valued = true;
     return r;
   }
-  r.status = SAMPLE_UNPARSEABLE;
+  r.value = 0;
+  r.status = implausible ? SAMPLE_IMPLAUSIBLE : SAMPLE_UNPARSEABLE;
   r.length = static_cast<std::uint8_t>(std::min<std::size_t>(t.size(), 255));
   std::memcpy(r.text, t.data(), std::min(t.size(), sizeof r.text));
   return r;
@@ -119,38 +115,33 @@ SensorReading parse_sensor(SensorKind kind, const char* text,
 
 SensorReading read_sensor(const SensorSource& s) {
   SensorReading r;
-  const int fd = open(s.file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    r.status = is_missing(errno) ? SAMPLE_MISSING : SAMPLE_NOT_READABLE;
-    r.err = static_cast<std::int16_t>(errno);
-    return r;
+  char buf[kSensorBytes];
+  const FileRead f = read_file(s.file.c_str(), buf, sizeof buf);
+  if (f.irregular) {
+    r.status = SAMPLE_NOT_REGULAR;
+  } else if (f.err != 0) {
+    r.status = is_missing(f.err) ? SAMPLE_MISSING : SAMPLE_NOT_READABLE;
+    r.err = static_cast<std::int16_t>(f.err);
+  } else if (f.too_long) {
+    r.status = SAMPLE_TOO_LONG;
+  } else {
+    return parse_sensor(s.kind, buf, f.size);
   }
-  char buf[64];
-  ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) < 0 && errno == EINTR) {
-  }
-  const int err = errno;
-  close(fd);
-  if (n < 0) {
-    r.status = SAMPLE_NOT_READABLE;
-    r.err = static_cast<std::int16_t>(err);
-    return r;
-  }
-  return parse_sensor(s.kind, buf, static_cast<std::size_t>(n));
+  return r;
 }
 
 void sample_sources(const std::vector<SensorSource>& sources,
                     std::vector<bool>& slow, long k, SensorReading* row,
-                    SensorRead read) {
+                    SensorRead read, Clock clock) {
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (slow[i] && k % kSlowEvery != 0) {
       row[i] = SensorReading{};
       row[i].status = SAMPLE_SLOW;
       continue;
     }
-    const double start = read_monotonic_seconds();
+    const double start = clock();
     row[i] = read(sources[i]);
-    if (slow[i] || read_monotonic_seconds() - start > kSlowReadSeconds) {
+    if (slow[i] || clock() - start > kSlowReadSeconds) {
       slow[i] = true;
       row[i].status = SAMPLE_SLOW;
     }
@@ -167,13 +158,19 @@ std::string sensor_status(const SensorReading& r) {
       return "no data";
     case SAMPLE_NOT_READABLE:
       return std::string("not readable: ") + std::strerror(r.err);
-    case SAMPLE_UNPARSEABLE: {
+    case SAMPLE_UNPARSEABLE:
+    case SAMPLE_IMPLAUSIBLE: {
       const std::size_t kept = std::min<std::size_t>(r.length, sizeof r.text);
-      return "unparseable: " + quoted(std::string(r.text, kept)) +
-             (r.length > kept ? "..." : "");
+      return (r.status == SAMPLE_IMPLAUSIBLE ? "implausible: "
+                                             : "unparseable: ") +
+             quoted(std::string(r.text, kept)) + (r.length > kept ? "..." : "");
     }
     case SAMPLE_SLOW:
       return "slow";
+    case SAMPLE_NOT_REGULAR:
+      return "not readable: not a regular file";
+    case SAMPLE_TOO_LONG:
+      return "unparseable: too long";
   }
   return "unknown";
 }
@@ -209,20 +206,10 @@ TimeInState parse_time_in_state(const std::string& text) {
 }
 
 TimeInState read_time_in_state(const std::string& policy) {
-  const std::string path = policy_dir(policy) + "stats/time_in_state";
-  const int fd = open(system_path(path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {status_of_error(errno), {}};
-  std::string text;
-  char buf[4096];
-  ssize_t n;
-  // A table of a few dozen lines; more than 64 KiB is no table.
-  while ((n = read(fd, buf, sizeof buf)) > 0 && text.size() < 65536) {
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  const int err = errno;
-  close(fd);
-  if (n < 0) return {status_of_error(err), {}};
-  return parse_time_in_state(text);
+  const SystemValue v =
+      read_system_file(policy_dir(policy) + "stats/time_in_state", kSysfsBound);
+  if (!v.ok()) return {v.status, {}};
+  return parse_time_in_state(v.text);
 }
 
 Residency residency(const std::string& policy, const TimeInState& before,

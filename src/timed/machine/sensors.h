@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "process_clock.h"
 
 enum SensorKind {
   SENSOR_REQUESTED_KHZ,  // scaling_cur_freq: what the governor asked for
@@ -26,8 +27,8 @@ struct SensorSource {
   std::string file;  // the path opened, the sysfs root in front
 };
 
-// The sources of a machine: the policies found before the runs (with
-// cpuinfo_cur_freq only where it could be read then), every thermal zone,
+// The sources of a machine: the policies and the thermal zones found
+// before the runs (with cpuinfo_cur_freq only where it could be read then),
 // and the battery.
 std::vector<SensorSource> sensor_sources(const Environment& env);
 
@@ -37,8 +38,23 @@ enum SampleStatus : std::int8_t {
   SAMPLE_NO_DATA,
   SAMPLE_NOT_READABLE,
   SAMPLE_UNPARSEABLE,
-  SAMPLE_SLOW,  // read above kSlowReadSeconds, or skipped since one was
+  SAMPLE_SLOW,         // read above kSlowReadSeconds, or skipped since one was
+  SAMPLE_NOT_REGULAR,  // a FIFO, a device or a socket: never read
+  SAMPLE_TOO_LONG,     // more than kSensorBytes: no value of one
+  SAMPLE_IMPLAUSIBLE,  // a number, but none that the kernel means
 };
+
+// The most of a sensor's file that is read: a frequency, a temperature or
+// a battery's status takes a dozen bytes; a file that goes past this is no
+// such value, whatever it starts with.
+constexpr std::size_t kSensorBytes = 64;
+
+// What a temperature can be, in °C: a thermal zone's reading (in m°C) or
+// the battery's (in tenths) outside it is implausible.  So is a zone's
+// reading within -40...150 itself: a zone that reports whole degrees
+// (41), which read as millidegrees would be 0.041 °C.
+constexpr int kLowestCelsius = -40;
+constexpr int kHighestCelsius = 150;
 
 // A read longer than this makes a source slow: it is then read only once
 // every kSlowEvery samples.
@@ -61,18 +77,21 @@ SensorReading read_sensor(const SensorSource& source);
 using SensorRead = SensorReading (*)(const SensorSource& source);
 
 // Sample `k` (counted from 0) of every source into `row`, one reading a
-// source.  A source whose read took longer than kSlowReadSeconds is slow
-// from then on (`slow` remembers it): read only every kSlowEvery-th sample,
-// and every reading of it "slow", with its value where it was read.
+// source.  A source whose read took longer than kSlowReadSeconds by `clock`
+// is slow from then on (`slow` remembers it): read only every kSlowEvery-th
+// sample, and every reading of it "slow", with its value where it was read.
+using Clock = double (*)();
 void sample_sources(const std::vector<SensorSource>& sources,
                     std::vector<bool>& slow, long k, SensorReading* row,
-                    SensorRead read = read_sensor);
+                    SensorRead read = read_sensor,
+                    Clock clock = read_monotonic_seconds);
 
 // The reading of a source of this kind that held `text` (`size` bytes).
 SensorReading parse_sensor(SensorKind kind, const char* text, std::size_t size);
 
-// "ok", "missing", "no data", "not readable: <reason>",
-// "unparseable: '<text>'" or "slow".
+// "ok", "missing", "no data", "not readable: <reason>" (or "not a regular
+// file"), "unparseable: '<text>'", "unparseable: too long",
+// "implausible: '<text>'" or "slow".
 std::string sensor_status(const SensorReading& r);
 
 // "Charging", "Discharging", "Full", "Not charging", "Unknown".

@@ -298,7 +298,10 @@ void print_environment(std::FILE* out, const Environment& env) {
                  json_value(p.cpuinfo_max).c_str(), json_bool(p.capped()));
     sep = ", ";
   }
-  std::fprintf(out, "], \"battery\": {\"status\": %s, \"temp\": %s}",
+  std::fprintf(out,
+               "], \"thermal\": %s, \"battery\": {\"status\": %s, \"temp\": "
+               "%s}",
+               json_string(env.zones_status).c_str(),
                json_value(env.battery_status).c_str(),
                json_value(env.battery_temp).c_str());
 }

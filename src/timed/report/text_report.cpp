@@ -431,8 +431,12 @@ std::string sampled_from(const SamplerResult& r) {
   }
   what += "the battery";
   if (r.requested == 0) what += "; no cpufreq policy";
-  if (r.zones == 0)
-    what += r.requested == 0 ? ", no thermal zone" : "; no thermal zone";
+  if (r.zones == 0) {
+    what += r.requested == 0 ? ", " : "; ";
+    what += r.zones_status.rfind("not readable", 0) == 0
+                ? "thermal zones " + r.zones_status
+                : "no thermal zone";
+  }
   return what;
 }
 

@@ -45,7 +45,7 @@ def start(root, *args, **options):
 
 def run(root, *args, player=None, user=(), exe=TIMED, env=None):
     proc = subprocess.Popen(list(user) + programs.command(
-        EMULATOR, exe, "--repeat", "1", "--only", "dhrystone", *args),
+        EMULATOR, os.path.abspath(exe), "--repeat", "1", "--only", "dhrystone", *args), cwd="/",
         env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root, **(env or {})), text=True,
         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if player:
@@ -165,20 +165,23 @@ def bad_files():
 
 
 # Zones that this user may not read: as the user nobody when run as root,
-# since root reads every file whatever its mode.
+# since root reads every file whatever its mode; nobody runs a copy of the
+# program that it can reach, wherever the clone is.
 def unreadable_zones():
     user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] \
         if os.geteuid() == 0 else []
-    with tempfile.TemporaryDirectory() as root:
+    with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as bin_dir:
+        exe = programs.reachable_copy(TIMED, bin_dir)
         os.chmod(root, 0o755)
         fake_phone.build(root)
         for i in range(len(fake_phone.ZONES)):
             os.chmod(os.path.join(root, THERMAL.lstrip("/"), f"thermal_zone{i}/temp"), 0)
-        text = run(root, "--seconds", "0.5", "--sensors", "0.1", user=user)
+        text = run(root, "--seconds", "0.5", "--sensors", "0.1", user=user, exe=exe)
         hint = ("  thermal zones: not readable: Permission denied; on Android, adb shell "
                 "dumpsys thermalservice shows the temperatures\n")
         assert text.count(hint) == 1, text
-        doc = run(root, "--seconds", "0.5", "--sensors", "0.1", "--format", "json", user=user)
+        doc = run(root, "--seconds", "0.5", "--sensors", "0.1", "--format", "json", user=user,
+                  exe=exe)
         _, values, status = column(doc, THERMAL + "thermal_zone2/temp")
         assert set(status) == {"not readable: Permission denied"}, status
         assert set(values) == {None}, values

@@ -10,10 +10,12 @@ the tree still reads.
 Usage: sysfs_trees_test.py --emulator=COMMAND <cpubench-timed>"""
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import fake_phone  # noqa: E402
@@ -21,8 +23,9 @@ import programs  # noqa: E402
 from fake_phone import CPUFREQ, THERMAL  # noqa: E402
 
 EMULATOR, TIMED = programs.arguments(["cpubench-timed"])
+TIMED = os.path.abspath(TIMED)
 # Far beyond what any case takes, even under an emulator on a loaded machine.
-LIMIT = 240
+LIMIT = 120
 
 
 def full(root, path):
@@ -35,7 +38,7 @@ def run(root, *args, user=()):
     cmd = list(user) + programs.command(
         EMULATOR, TIMED, "--seconds", "0.3", "--repeat", "1", "--only",
         "dhrystone", *args)
-    proc = subprocess.Popen(cmd, env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root),
+    proc = subprocess.Popen(cmd, env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root), cwd="/",
                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                             stderr=subprocess.PIPE, start_new_session=True)
     try:
@@ -86,7 +89,224 @@ def control_bytes(root):
     assert zone["type"] == "cpu\x1b[31mred\x07", zone
 
 
-CASES = [control_bytes]
+POLICY4 = CPUFREQ + "policy4/"
+AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+
+
+def policy(doc, name):
+    return next(p for p in doc["environment"]["policies"] if p["name"] == name)
+
+
+def residency(doc, name):
+    return next(r for r in doc["runs"][0]["time_in_state"] if r["policy"] == name)
+
+
+def fifo(root, path):
+    os.remove(full(root, path))
+    os.mkfifo(full(root, path))
+
+
+def fifo_as_zone_type_and_temp(root):
+    fifo(root, THERMAL + "thermal_zone1/type")
+    fifo(root, THERMAL + "thermal_zone2/temp")
+    doc = json_report(root, "--sensors", "0.1")
+    zones = [x for x in doc["sensors"]["sources"] if x["kind"] == "temperature"]
+    assert [z["name"] for z in zones] == [f"thermal_zone{i}" for i in range(4)], zones
+    assert zones[1]["type"] is None and set(zones[1]["status"]) == {"ok"}, zones[1]
+    assert set(zones[2]["status"]) == {"not readable: not a regular file"}, zones[2]
+    assert set(zones[2]["values"]) == {None}, zones[2]
+    assert "temperatures steady, hottest cpu-0-0 at 35.0" in text_report(root, "--sensors", "0.1")
+
+
+def fifo_as_governor(root):
+    fifo(root, POLICY4 + "scaling_governor")
+    for sensors in ("0.1", "off"):
+        doc = json_report(root, "--sensors", sensors)
+        want = {"status": "not readable: not a regular file", "value": None}
+        assert policy(doc, "policy4")["governor"] == want, policy(doc, "policy4")
+        assert policy(doc, "policy0")["governor"]["value"] == "schedutil", doc["environment"]
+
+
+def fifo_as_time_in_state(root):
+    fifo(root, POLICY4 + "stats/time_in_state")
+    doc = json_report(root, "--sensors", "0.1")
+    assert residency(doc, "policy4")["status"] == "not readable: not a regular file", doc["runs"]
+    assert residency(doc, "policy0")["status"] == "no time counted", doc["runs"]
+
+
+def cpuinfo_is_dev_zero(root):
+    os.remove(full(root, "/proc/cpuinfo"))
+    os.symlink("/dev/zero", full(root, "/proc/cpuinfo"))
+    doc = json_report(root, "--sensors", "off")
+    want = {"status": "not readable: not a regular file", "value": None}
+    assert doc["environment"]["cpu_model"] == want, doc["environment"]
+
+
+# Larger than any machine's /proc/cpuinfo (a sparse file: no disk used).
+def cpuinfo_over_its_bound(root):
+    with open(full(root, "/proc/cpuinfo"), "r+b") as f:
+        f.truncate(17 << 20)
+    doc = json_report(root, "--sensors", "off")
+    assert doc["environment"]["cpu_model"] == {"status": "unparseable: too long",
+                                               "value": None}, doc["environment"]
+
+
+def symlink_loop_policy(root):
+    os.symlink("policy9", full(root, CPUFREQ + "policy9"))
+    doc = json_report(root, "--sensors", "0.1")
+    names = [p["name"] for p in doc["environment"]["policies"]]
+    assert names == ["policy0", "policy4", "policy7", "policy9"], names
+    assert policy(doc, "policy4")["governor"]["value"] == "schedutil", names
+    loop = policy(doc, "policy9")["cpus"]
+    assert loop == {"status": "not readable: Too many levels of symbolic links",
+                    "value": None}, loop
+    text = text_report(root, "--sensors", "0.1")
+    assert "  policy4: CPUs 4 5 6, governor schedutil, maximum 2419 of 2419 MHz\n" in text, text
+
+
+def renumber_zones(root, numbers, temp=lambda n: "35000\n"):
+    shutil.rmtree(full(root, THERMAL))
+    for n in numbers:
+        fake_phone.put(root, THERMAL + f"thermal_zone{n}/type", f"zone-{n}\n")
+        fake_phone.put(root, THERMAL + f"thermal_zone{n}/temp", temp(n))
+
+
+def zones_300_and_301(root):
+    renumber_zones(root, [301, 300], temp=lambda n: f"{n * 100}\n")
+    doc = json_report(root, "--sensors", "0.1")
+    zones = [x["name"] for x in doc["sensors"]["sources"] if x["kind"] == "temperature"]
+    assert zones == ["thermal_zone300", "thermal_zone301"], zones
+    text = text_report(root, "--sensors", "0.1")
+    assert "2 thermal zones" in text and "hottest zone-301 at 30.1 \u00b0C" in text, text
+
+
+def three_thousand_zones(root):
+    renumber_zones(root, range(3000),
+                   temp=lambda n: "91000\n" if n == 2718 else f"{30000 + n}\n")
+    doc = json_report(root, "--sensors", "0.1")
+    zones = [x["name"] for x in doc["sensors"]["sources"] if x["kind"] == "temperature"]
+    assert zones == [f"thermal_zone{n}" for n in range(3000)], zones[:3] + zones[-3:]
+    text = text_report(root, "--sensors", "0.1")
+    assert "3000 thermal zones" in text and "hottest zone-2718 at 91.0 \u00b0C" in text, text
+
+
+# Root reads every folder whatever its mode, so root lists it as nobody,
+# running a copy of the program that nobody can reach.
+def thermal_folder_not_listable(root):
+    with tempfile.TemporaryDirectory() as bin_dir:
+        global TIMED
+        kept, TIMED = TIMED, programs.reachable_copy(TIMED, bin_dir)
+        try:
+            os.chmod(full(root, THERMAL), 0)
+            user = AS_NOBODY if os.geteuid() == 0 else []
+            text = text_report(root, "--sensors", "0.1", user=user)
+            doc = json_report(root, "--sensors", "0.1", user=user)
+        finally:
+            TIMED = kept
+            os.chmod(full(root, THERMAL), 0o755)
+    assert "no thermal zone" not in text, text
+    assert "; thermal zones not readable: Permission denied\n" in text, text
+    assert "    sensors: " in text and "; thermal zones not readable: Permission denied; " in text, text
+    assert doc["environment"]["thermal"] == "not readable: Permission denied", doc["environment"]
+
+
+def zone_values(root, text):
+    for i in range(len(fake_phone.ZONES)):
+        fake_phone.put(root, THERMAL + f"thermal_zone{i}/temp", text)
+    doc = json_report(root, "--sensors", "0.1")
+    return column(doc, THERMAL + "thermal_zone0/temp")
+
+
+def whole_degrees(root):
+    values, status = zone_values(root, "41\n")
+    assert set(status) == {"implausible: '41'"} and set(values) == {None}, status
+
+
+def largest_int(root):
+    values, status = zone_values(root, "2147483647\n")
+    assert set(status) == {"implausible: '2147483647'"} and set(values) == {None}, status
+
+
+def junk_past_64_bytes(root):
+    values, status = zone_values(root, "50000" + " " * 70 + "junk\n")
+    assert set(status) == {"unparseable: too long"} and set(values) == {None}, status
+
+
+# 5000 whole lines of 16 bytes: the first 64 KiB of it end with a whole line.
+def time_in_state_over_its_bound(root):
+    fake_phone.put(root, POLICY4 + "stats/time_in_state",
+                   "".join(f"{1000000 + i} {i:07d}\n" for i in range(5000)))
+    doc = json_report(root, "--sensors", "0.1")
+    assert residency(doc, "policy4")["status"] == "unparseable: too long", doc["runs"]
+
+
+# A path under a file: nothing is there, as for a path that does not exist.
+def path_under_a_file(root):
+    shutil.rmtree(full(root, THERMAL + "thermal_zone2"))
+    fake_phone.put(root, THERMAL + "thermal_zone2", "a file\n")
+    shutil.rmtree(full(root, "/sys/class/power_supply/battery"))
+    fake_phone.put(root, "/sys/class/power_supply/battery", "a file\n")
+    doc = json_report(root, "--sensors", "0.1")
+    values, status = column(doc, THERMAL + "thermal_zone2/temp")
+    assert set(status) == {"missing"} and set(values) == {None}, status
+    _, status = column(doc, "/sys/class/power_supply/battery/status")
+    assert set(status) == {"missing"}, status
+    assert doc["environment"]["battery"]["status"]["status"] == "missing", doc["environment"]
+
+
+def children(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                if int(f.read().rsplit(")", 1)[1].split()[1]) == pid:
+                    found.append(int(entry))
+        except (OSError, IndexError, ValueError):
+            continue
+    return found
+
+
+# A run on a CPU in no policy names none as its own, even when the policy
+# of its CPU appears while it runs (once the sampler is there, the policies
+# have been read).
+def cpu_in_no_policy(root):
+    cpu = sorted(os.sched_getaffinity(0))[0]
+    own = fake_phone.policy_of(cpu)
+    saved = os.path.join(tempfile.mkdtemp(dir=root), "policy")
+    if own is not None:
+        shutil.move(full(root, CPUFREQ + own), saved)
+    cmd = programs.command(EMULATOR, TIMED, "--seconds", "1", "--repeat", "1", "--only",
+                           "dhrystone", "--sensors", "0.1", "--cpu", cpu, "--format", "json")
+    proc = subprocess.Popen(cmd, env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root), cwd="/",
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            start_new_session=True)
+    try:
+        deadline = time.monotonic() + LIMIT
+        while not children(proc.pid) and proc.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.01)
+        if own is not None:
+            shutil.move(saved, full(root, CPUFREQ + own))
+        out, err = proc.communicate(timeout=LIMIT)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.communicate()
+        raise AssertionError(f"no end within {LIMIT} s: {' '.join(cmd)}")
+    assert proc.returncode == 0, err
+    evidence = json.loads(out)["runs"][0]["sensors"]
+    assert evidence.startswith(f"no policy for CPU {cpu}; "), evidence
+    assert " requested " not in evidence, evidence
+    if own is not None:
+        shutil.rmtree(full(root, CPUFREQ + own))
+    text = text_report(root, "--sensors", "0.1", "--cpu", str(cpu))
+    line = next(ln for ln in text.splitlines() if ln.startswith("    sensors: "))
+    assert line.startswith(f"    sensors: no policy for CPU {cpu}; "), line
+    assert " requested " not in line and "time at frequency" not in text, text
+
+
+CASES = [control_bytes, fifo_as_zone_type_and_temp, fifo_as_governor, fifo_as_time_in_state,
+         cpuinfo_is_dev_zero, cpuinfo_over_its_bound, symlink_loop_policy, zones_300_and_301,
+         three_thousand_zones, thermal_folder_not_listable, whole_degrees, largest_int,
+         junk_past_64_bytes, time_in_state_over_its_bound, path_under_a_file, cpu_in_no_policy]
 
 
 def main():

@@ -1,9 +1,10 @@
-// cpubench-timed's evidence: a policy's frequency over a run in words, from
-// constructed samples.
+// cpubench-timed's evidence: a policy's frequency and the temperatures over
+// a run in words, from constructed samples.
 #include "evidence.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "sampler.h"
@@ -73,6 +74,34 @@ TEST(Evidence, NothingClaimedPastTheLastSample) {
         c.said)
         << c.from << " to " << c.to;
   }
+}
+
+SensorReading millidegrees(int value) {
+  const std::string text = std::to_string(value);
+  return parse_sensor(SENSOR_ZONE_MILLI_C, text.data(), text.size());
+}
+
+TEST(Evidence, TemperaturesInDegrees) {
+  SensorSeries s;
+  s.status = "ok";
+  s.sources = {{SENSOR_ZONE_MILLI_C, "thermal_zone0", "cpu-0-0", "", ""},
+               {SENSOR_ZONE_MILLI_C, "thermal_zone1", "", "", ""}};
+  s.t = {0, 1, 2};
+  // Zone 1 (no type: named by its folder) changes most.
+  s.readings = {millidegrees(40000), millidegrees(39500), millidegrees(40500),
+                millidegrees(45250), millidegrees(41000), millidegrees(52000)};
+  EXPECT_EQ(temperature_evidence(s, 0.0, 2.0),
+            "thermal_zone1 rose from 39.5 \u00b0C to 52.0 \u00b0C");
+  s.readings = {millidegrees(46000), millidegrees(39000), millidegrees(46000),
+                millidegrees(39000), millidegrees(46000), millidegrees(39000)};
+  EXPECT_EQ(temperature_evidence(s, 0.0, 2.0),
+            "temperatures steady, hottest cpu-0-0 at 46.0 \u00b0C");
+  SensorReading denied;
+  denied.status = SAMPLE_NOT_READABLE;
+  denied.err = EACCES;
+  s.readings.assign(6, denied);
+  EXPECT_EQ(temperature_evidence(s, 0.0, 2.0),
+            "temperatures not readable: Permission denied");
 }
 
 }  // namespace

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "process_clock.h"
-
 namespace {
 
 SensorReading parsed(SensorKind kind, const std::string& text) {
@@ -35,9 +33,21 @@ TEST(Sensors, ReadsValuesOrSaysWhyNot) {
       {SENSOR_ZONE_MILLI_C, "45000\nmore\n", "ok", 45000},
       {SENSOR_ZONE_MILLI_C, "-\n", "unparseable: '-'", 0},
       {SENSOR_ZONE_MILLI_C, "99999999999\n", "unparseable: '99999999999'", 0},
+      {SENSOR_ZONE_MILLI_C, "-40000\n", "ok", -40000},
+      {SENSOR_ZONE_MILLI_C, "150000\n", "ok", 150000},
+      {SENSOR_ZONE_MILLI_C, "151\n", "ok", 151},
+      // Outside -40...150 °C as millidegrees, or whole degrees.
+      {SENSOR_ZONE_MILLI_C, "-40001\n", "implausible: '-40001'", 0},
+      {SENSOR_ZONE_MILLI_C, "150001\n", "implausible: '150001'", 0},
+      {SENSOR_ZONE_MILLI_C, "2147483647\n", "implausible: '2147483647'", 0},
+      {SENSOR_ZONE_MILLI_C, "41\n", "implausible: '41'", 0},
+      {SENSOR_ZONE_MILLI_C, "0\n", "implausible: '0'", 0},
+      {SENSOR_ZONE_MILLI_C, "-40\n", "implausible: '-40'", 0},
       {SENSOR_ZONE_MILLI_C, "\n", "no data", 0},
       {SENSOR_ZONE_MILLI_C, "", "no data", 0},
       {SENSOR_BATTERY_TENTHS_C, "315", "ok", 315},
+      {SENSOR_BATTERY_TENTHS_C, "-400", "ok", -400},
+      {SENSOR_BATTERY_TENTHS_C, "1501", "implausible: '1501'", 0},
       {SENSOR_BATTERY_STATUS, "Not charging\n", "ok", 3},
       {SENSOR_BATTERY_STATUS, "charging\n", "unparseable: 'charging'", 0},
       {SENSOR_BATTERY_STATUS, "a text longer than fifteen\n",
@@ -90,13 +100,12 @@ TEST(Sensors, TimeInStateGivesTheRunsResidency) {
   }
 }
 
-// A reader whose reads of the source named "slow" take 6 ms.
+// A clock that only a reader moves: a read of the source named "slow"
+// takes 6 ms of it, any other 1 ms, however long the reads really take.
+double now = 0.0;
+double read_now() { return now; }
 SensorReading read_slowly(const SensorSource& s) {
-  if (s.name == "slow") {
-    const double until = read_monotonic_seconds() + 0.006;
-    while (read_monotonic_seconds() < until) {
-    }
-  }
+  now += s.name == "slow" ? 0.006 : 0.001;
   return parse_sensor(s.kind, "1000\n", 5);
 }
 
@@ -116,7 +125,7 @@ TEST(Sensors, ASlowSourceIsReadLessOftenAndSaysSo) {
   }
   for (long k = 0; k < 2 * kSlowEvery + 1; ++k) {
     SensorReading row[2];
-    sample_sources(sources, slow, k, row, read_slowly);
+    sample_sources(sources, slow, k, row, read_slowly, read_now);
     fast_status.push_back(sensor_status(row[0]));
     slow_status.push_back(sensor_status(row[1]));
     slow_valued.push_back(row[1].valued);
