@@ -254,18 +254,6 @@ def path_under_a_file(root):
     assert doc["environment"]["battery"]["status"]["status"] == "missing", doc["environment"]
 
 
-def children(pid):
-    found = []
-    for entry in os.listdir("/proc"):
-        try:
-            with open(f"/proc/{entry}/stat") as f:
-                if int(f.read().rsplit(")", 1)[1].split()[1]) == pid:
-                    found.append(int(entry))
-        except (OSError, IndexError, ValueError):
-            continue
-    return found
-
-
 # A run on a CPU in no policy names none as its own, even when the policy
 # of its CPU appears while it runs (once the sampler is there, the policies
 # have been read).
@@ -282,7 +270,7 @@ def cpu_in_no_policy(root):
                             start_new_session=True)
     try:
         deadline = time.monotonic() + LIMIT
-        while not children(proc.pid) and proc.poll() is None and time.monotonic() < deadline:
+        while not programs.children(proc.pid) and proc.poll() is None and time.monotonic() < deadline:
             time.sleep(0.01)
         if own is not None:
             shutil.move(saved, full(root, CPUFREQ + own))
