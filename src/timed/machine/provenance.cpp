@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,39 +28,6 @@ SystemValue device_tree_text(const std::string& path) {
   v.text = v.text.substr(0, v.text.find('\0'));
   if (v.text.empty()) return {"no data", ""};
   return v;
-}
-
-// The names in a folder, through getdents64: readdir on a 32-bit build
-// fails on a file system whose inode numbers need 64 bits.
-std::vector<std::string> folder_names(const std::string& dir,
-                                      std::string& status) {
-  std::vector<std::string> names;
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    status = status_of_error(errno);
-    return names;
-  }
-  alignas(8) char buf[4096];
-  for (;;) {
-    const long n = syscall(SYS_getdents64, fd, buf, sizeof buf);
-    if (n < 0) {
-      status = status_of_error(errno);
-      close(fd);
-      return {};
-    }
-    if (n == 0) break;
-    for (long at = 0; at < n;) {
-      // struct linux_dirent64: inode, offset, record length, type, name.
-      unsigned short length = 0;
-      std::memcpy(&length, buf + at + 16, sizeof length);
-      const std::string name(buf + at + 19);
-      if (name != "." && name != "..") names.push_back(name);
-      at += length;
-    }
-  }
-  close(fd);
-  status = "ok";
-  return names;
 }
 
 double monotonic_ms() {
@@ -199,8 +165,8 @@ Provenance read_provenance(const Environment& env) {
   p.product_model =
       command_output(getprop, "ro.product.model", kGetpropTimeoutMs);
 
-  std::vector<std::string> names =
-      folder_names(system_path(kPowerSupplies), p.power_supplies_status);
+  std::vector<std::string> names;
+  p.power_supplies_status = list_folder(kPowerSupplies, names);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::string file =

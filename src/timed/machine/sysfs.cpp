@@ -159,13 +159,12 @@ bool numbered(const char* name, const std::string& prefix, long& number) {
 
 }  // namespace
 
-std::string list_numbered(const std::string& path, const std::string& prefix,
-                          std::vector<std::string>& names) {
+std::string list_folder(const std::string& path,
+                        std::vector<std::string>& names) {
   names.clear();
   const int fd = open(system_path(path).c_str(),
                       O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return status_of_error(errno);
-  std::vector<std::pair<long, std::string>> found;
   alignas(8) char buf[8192];
   int err = 0;
   while (true) {
@@ -175,17 +174,33 @@ std::string list_numbered(const std::string& path, const std::string& prefix,
     if (n <= 0) break;
     for (long at = 0; at < n;) {
       const Dirent64* d = reinterpret_cast<const Dirent64*>(buf + at);
-      long number = 0;
-      if (numbered(d->name, prefix, number))
-        found.emplace_back(number, d->name);
+      const std::string name = d->name;
+      if (name != "." && name != "..") names.push_back(name);
       at += d->reclen;
     }
   }
   close(fd);
-  if (err != 0) return status_of_error(err);
-  std::sort(found.begin(), found.end());
-  for (const auto& f : found) names.push_back(f.second);
+  if (err != 0) {
+    names.clear();
+    return status_of_error(err);
+  }
   return "ok";
+}
+
+std::string list_numbered(const std::string& path, const std::string& prefix,
+                          std::vector<std::string>& names) {
+  std::vector<std::string> all;
+  const std::string status = list_folder(path, all);
+  std::vector<std::pair<long, std::string>> found;
+  for (const std::string& name : all) {
+    long number = 0;
+    if (numbered(name.c_str(), prefix, number))
+      found.emplace_back(number, name);
+  }
+  std::sort(found.begin(), found.end());
+  names.clear();
+  for (const auto& f : found) names.push_back(f.second);
+  return status;
 }
 
 SystemValue read_khz(const std::string& path, long& khz) {

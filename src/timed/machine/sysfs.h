@@ -73,11 +73,17 @@ bool is_missing(int err);
 // "missing" where nothing is there, else "not readable: <reason>".
 std::string status_of_error(int err);
 
-// The entries of the folder at `path` whose names are `prefix` and then a
-// number ("policy4", "thermal_zone300"), in the order of their numbers;
-// returns "ok", "missing" or "not readable: <reason>".  It lists with
-// getdents64 itself: a 32-bit build's readdir fails on a file system whose
-// inode numbers need 64 bits, and would find none.
+// The names in the folder at `path` (under /sys or /proc, the root goes in
+// front), "." and ".." left out, in the order the file system gives them;
+// returns "ok", "missing" or "not readable: <reason>", with no name unless
+// it is ok.  It lists with getdents64 itself: a 32-bit build's readdir
+// fails on a file system whose inode numbers need 64 bits, and would find
+// none.
+std::string list_folder(const std::string& path,
+                        std::vector<std::string>& names);
+
+// Those of them that are `prefix` and then a number ("policy4",
+// "thermal_zone300"), in the order of their numbers.
 std::string list_numbered(const std::string& path, const std::string& prefix,
                           std::vector<std::string>& names);
 
