@@ -204,15 +204,19 @@ void print_run(std::FILE* out, const RunResult& rr) {
   std::fprintf(out, "}");
 }
 
+// The summaries of a set of runs, benchmark by benchmark.
+std::vector<BenchmarkSummary> summaries_of(const RunSetResult& set) {
+  std::vector<BenchmarkSummary> out;
+  for (const BenchmarkResult& b : set.benchmarks) out.push_back(b.summary);
+  return out;
+}
+
 void print_per_cpu(std::FILE* out, const Results& results) {
   std::fprintf(out, ",\n  \"per_cpu\": [");
   const char* sep = "\n";
   for (const RunSetResult& set : results.per_cpu) {
-    std::vector<BenchmarkSummary> summaries;
-    for (const BenchmarkResult& b : set.benchmarks)
-      summaries.push_back(b.summary);
     std::fprintf(out, "%s    {\"cpu\": %d, \"summary\": %s}", sep, set.cpu,
-                 json_summaries(summaries, "    ").c_str());
+                 json_summaries(summaries_of(set), "    ").c_str());
     sep = ",\n";
   }
   std::fprintf(out, "\n  ],\n  \"clusters\": ");
@@ -438,10 +442,9 @@ void print_headlines(std::FILE* out, const std::vector<Headline>& all) {
   std::fprintf(out, "\n  ]");
 }
 
-}  // namespace
-
-void print_timed_json(std::FILE* out, const Results& results) {
-  const Measurements& m = results.measured;
+// The document's first fields: the program, its build and the binary, and
+// what the runs were asked to be.
+void print_header(std::FILE* out, const Measurements& m) {
   const TimedOptions& options = m.options;
   std::fprintf(
       out,
@@ -462,17 +465,21 @@ void print_timed_json(std::FILE* out, const Results& results) {
       m.cpus.empty() ? "null" : json_ints(m.cpus).c_str(),
       m.copies > 0 ? std::to_string(m.copies).c_str() : "null",
       m.signal != 0 ? json_string(signal_name(m.signal)).c_str() : "null");
+}
+
+}  // namespace
+
+void print_timed_json(std::FILE* out, const Results& results) {
+  const Measurements& m = results.measured;
+  print_header(out, m);
   const char* sep = "\n";
   for (const RunResult& r : results.runs) {
     std::fprintf(out, "%s", sep);
     print_run(out, r);
     sep = ",\n";
   }
-  std::vector<BenchmarkSummary> summaries;
-  for (const BenchmarkResult& b : results.all.benchmarks)
-    summaries.push_back(b.summary);
   std::fprintf(out, "\n  ],\n  \"summary\": %s",
-               json_summaries(summaries, "  ").c_str());
+               json_summaries(summaries_of(results.all), "  ").c_str());
   if (m.copies > 0) {
     print_copies(out, results.copies);
   } else if (!m.cpus.empty()) {

@@ -494,13 +494,10 @@ void print_headlines(std::FILE* out, const std::vector<Headline>& lines) {
                kWindowSeconds * 1000.0);
 }
 
-}  // namespace
-
-void print_timed_summary(std::FILE* out, const Results& results) {
+// The runs by benchmark: with copies, then each round; with --cpu, each
+// CPU's, then the clusters; else all of them.
+void print_run_sets(std::FILE* out, const Results& results) {
   const Measurements& m = results.measured;
-  if (m.environment != nullptr) print_environment(out, *m.environment);
-  if (m.provenance != nullptr) print_provenance(out, *m.provenance);
-  if (m.sensors != nullptr) print_sensors(out, *m.sensors, results.sampler);
   if (m.copies > 0) {
     std::fprintf(out, "\nOne copy alone (runs below), then %d at once%s%s.\n",
                  m.copies, m.cpus.empty() ? "" : ", on CPUs ",
@@ -516,12 +513,10 @@ void print_timed_summary(std::FILE* out, const Results& results) {
   } else {
     print_benchmarks(out, m.options, results.all);
   }
-  if (m.signal != 0) {
-    std::fprintf(out,
-                 "\nInterrupted by %s: the runs that finished are above.\n",
-                 signal_name(m.signal).c_str());
-  }
-  print_headlines(out, results.headlines);
+}
+
+// What the build was, the binary that ran, and the label of the runs.
+void print_build(std::FILE* out, const Measurements& m) {
   std::string layout;
   if (build_layout_seed() != 0)
     layout = ", layout seed " + std::to_string(build_layout_seed());
@@ -536,4 +531,21 @@ void print_timed_summary(std::FILE* out, const Results& results) {
     std::fprintf(out, "Label: %s\n",
                  escape_control_bytes(m.options.label).c_str());
   }
+}
+
+}  // namespace
+
+void print_timed_summary(std::FILE* out, const Results& results) {
+  const Measurements& m = results.measured;
+  if (m.environment != nullptr) print_environment(out, *m.environment);
+  if (m.provenance != nullptr) print_provenance(out, *m.provenance);
+  if (m.sensors != nullptr) print_sensors(out, *m.sensors, results.sampler);
+  print_run_sets(out, results);
+  if (m.signal != 0) {
+    std::fprintf(out,
+                 "\nInterrupted by %s: the runs that finished are above.\n",
+                 signal_name(m.signal).c_str());
+  }
+  print_headlines(out, results.headlines);
+  print_build(out, m);
 }
