@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -293,43 +292,60 @@ TEST(TimedReport, FailedWriteStopsAtTheFirstRun) {
 // total counts what start-up took already, hence a pattern); where the soft
 // limit is the hard one, as `ulimit -t` sets them, the runs must also leave
 // its last second, in which the program is warned and reports.
+// Whether `text` is `pattern`, where each "#" of the pattern stands for one
+// or more digits.
+bool matches(const std::string& text, const char* pattern) {
+  std::size_t at = 0;
+  for (const char* p = pattern; *p != '\0'; ++p) {
+    if (*p != '#') {
+      if (at >= text.size() || text[at] != *p) return false;
+      ++at;
+      continue;
+    }
+    const std::size_t digits_from = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == digits_from) return false;
+  }
+  return at == text.size();
+}
+
 TEST(TimedReport, LimitsBelowTheWorkAreRefused) {
   const struct {
     const char* limit;
     const char* args;
-    const char* error;  // a pattern
+    const char* error;  // "#" stands for one or more digits
   } cases[] = {
       {"ulimit -t 1", "--seconds 0.6 --repeat 1",
-       "cpubench-timed: the runs need 1\\.2 CPU seconds, 2\\.[0-9]+ with a "
+       "cpubench-timed: the runs need 1.2 CPU seconds, 2.# with a "
        "margin for start-up and their last passes, more than the 0 that the "
-       "CPU-time limit of 1 second leaves \\(ulimit -t; its last second is "
-       "kept to report\\)\n"},
+       "CPU-time limit of 1 second leaves (ulimit -t; its last second is "
+       "kept to report)\n"},
       {"ulimit -t 2", "--seconds 1 --repeat 2 --only dhrystone",
-       "cpubench-timed: the runs need 2 CPU seconds, 3\\.[0-9]+ with a margin "
+       "cpubench-timed: the runs need 2 CPU seconds, 3.# with a margin "
        "for start-up and their last passes, more than the 1 that the CPU-time "
-       "limit of 2 seconds leaves \\(ulimit -t; its last second is kept to "
-       "report\\)\n"},
+       "limit of 2 seconds leaves (ulimit -t; its last second is kept to "
+       "report)\n"},
       // Once passed the check, and killed with no output at the limit.
       {"ulimit -t 2", "--seconds 0.99 --repeat 2 --only dhrystone",
-       "cpubench-timed: the runs need 1\\.98 CPU seconds, 3\\.[0-9]+ with a "
+       "cpubench-timed: the runs need 1.98 CPU seconds, 3.# with a "
        "margin for start-up and their last passes, more than the 1 that the "
-       "CPU-time limit of 2 seconds leaves \\(ulimit -t; its last second is "
-       "kept to report\\)\n"},
+       "CPU-time limit of 2 seconds leaves (ulimit -t; its last second is "
+       "kept to report)\n"},
       // Within the limit with the margin, but not within its last second.
       {"ulimit -t 3", "--seconds 0.7 --repeat 2 --only dhrystone",
-       "cpubench-timed: the runs need 1\\.4 CPU seconds, 2\\.[0-9]+ with a "
+       "cpubench-timed: the runs need 1.4 CPU seconds, 2.# with a "
        "margin for start-up and their last passes, more than the 2 that the "
-       "CPU-time limit of 3 seconds leaves \\(ulimit -t; its last second is "
-       "kept to report\\)\n"},
+       "CPU-time limit of 3 seconds leaves (ulimit -t; its last second is "
+       "kept to report)\n"},
       // A soft limit below the hard one: the whole soft limit is the runs'.
       {"ulimit -t 60 && ulimit -S -t 3",
        "--seconds 1 --repeat 2 --only dhrystone",
-       "cpubench-timed: the runs need 2 CPU seconds, 3\\.[0-9]+ with a margin "
+       "cpubench-timed: the runs need 2 CPU seconds, 3.# with a margin "
        "for start-up and their last passes, more than the CPU-time limit of 3 "
-       "seconds \\(ulimit -t\\)\n"},
+       "seconds (ulimit -t)\n"},
       {"ulimit -n 20", "--seconds 0.01 --copies 30",
        "cpubench-timed: --copies 30 needs 38 file descriptors, more than the "
-       "limit of 20 \\(ulimit -n\\)\n"},
+       "limit of 20 (ulimit -n)\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.limit) + " " + c.args);
@@ -343,7 +359,7 @@ TEST(TimedReport, LimitsBelowTheWorkAreRefused) {
     EXPECT_EQ(WEXITSTATUS(raw), 2);
     EXPECT_EQ(slurp(out.path), "");
     const std::string text = slurp(err.path);
-    EXPECT_TRUE(std::regex_match(text, std::regex(c.error))) << text;
+    EXPECT_TRUE(matches(text, c.error)) << text;
   }
 }
 
