@@ -79,21 +79,7 @@ int wait_for_start(int start_fd) {
   }
   const std::string line = encode_run(r);
   std::fflush(stdout);
-  const ssize_t n = write(result_fd, line.data(), line.size());
-  _exit(n == static_cast<ssize_t>(line.size()) ? 0 : 1);
-}
-
-std::string read_all(int fd) {
-  std::string text;
-  char buf[512];
-  for (;;) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      text.append(buf, static_cast<std::size_t>(n));
-    } else if (n == 0 || errno != EINTR) {
-      return text;
-    }
-  }
+  _exit(write_all(result_fd, line) ? 0 : 1);
 }
 
 std::string why_it_ended(int wait_status) {
@@ -181,6 +167,7 @@ TimedRun collect_copy(const Copy& c) {
   TimedRun r;
   const std::string line = read_all(c.result_fd);
   close(c.result_fd);
+  unwatch_copy(c.pid);
   int wait_status = 0;
   while (waitpid(c.pid, &wait_status, 0) < 0 && errno == EINTR) {
   }
@@ -236,6 +223,32 @@ TimedRun run_of_copy(const BenchmarkInfo& info, int round, int copies, int i,
 }
 
 }  // namespace
+
+bool write_all(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = write(fd, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string read_all(int fd) {
+  std::string text;
+  char buf[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      text.append(buf, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      return text;
+    }
+  }
+}
 
 bool run_copies(const BenchmarkInfo& info, int round, int copies,
                 const std::vector<int>& cpus, const TimedOptions& o,

@@ -2,6 +2,7 @@
 // its own.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "benchmark_info.h"
@@ -14,3 +15,11 @@
 bool run_copies(const BenchmarkInfo& benchmark, int round, int copies,
                 const std::vector<int>& cpus, const TimedOptions& options,
                 std::vector<TimedRun>& runs);
+
+// All of `text` into `fd`, over partial writes and interrupted ones: a
+// copy's result may be longer than a pipe holds, and a signal may come
+// while it waits for room.  False when a write fails.
+bool write_all(int fd, const std::string& text);
+// Everything until the end of `fd`, over interrupted reads; what came
+// before a failed read.
+std::string read_all(int fd);

@@ -81,6 +81,18 @@ void watch_copy(int pid) {
   copy_count = copy_count + 1;  // only then may the handler see it
 }
 
+void unwatch_copy(int pid) {
+  // Held, so that the handler never sees the list half rewritten.
+  hold_signals(true);
+  for (int i = 0; i < copy_count; ++i) {
+    if (copies[i] != pid) continue;
+    copies[i] = copies[copy_count - 1];
+    copy_count = copy_count - 1;
+    break;
+  }
+  hold_signals(false);
+}
+
 void forget_copies() { copy_count = 0; }
 
 std::string signal_name(int signal) {

@@ -9,6 +9,9 @@
 void catch_signals();
 int caught_signal();       // the first signal caught, or 0
 void watch_copy(int pid);  // pass signals on to this process too
+// No signal goes to this process any more: called before it is reaped,
+// so that none can reach another process that takes its number.
+void unwatch_copy(int pid);
 void forget_copies();
 
 // Holds the signals above back (true) until released (false): around a

@@ -3,25 +3,26 @@ in turn, with the CPU each run ran on; copies at once, their sum and their
 scaling; and every failure of a copy reported, never lost.  Only what holds
 whatever the speed and the load of the machine is asserted.
 Usage: timed_cpus_test.py --emulator=COMMAND <cpubench-timed> <broken copies>
-                          <refused clock>"""
+                          <refused clock> <one copy fails>"""
 import json
 import math
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import programs  # noqa: E402
 
-EMULATOR, TIMED, BROKEN, NO_CLOCK = programs.arguments(
-    ["cpubench-timed", "broken copies", "refused clock"])
+EMULATOR, TIMED, BROKEN, NO_CLOCK, FAIL_ONE = programs.arguments(
+    ["cpubench-timed", "broken copies", "refused clock", "one copy fails"])
 ALLOWED = sorted(os.sched_getaffinity(0))
 
 
-def run(exe, *args):
+def run(exe, *args, **options):
     proc = programs.run(EMULATOR, exe, "--seconds", "0.02", "--repeat", "1",
-                        "--format", "json", *args)
+                        "--format", "json", *args, **options)
     return proc, json.loads(proc.stdout) if proc.stdout.startswith("{") else None
 
 
@@ -110,4 +111,21 @@ for exe, bench, status, problem in (
     assert doc["copy_rounds"][0]["aggregate"] is None, doc["copy_rounds"]
     assert doc["copy_rounds"][0]["failed_copies"] == 3, doc["copy_rounds"]
     assert proc.stderr.count("\n") >= 3, proc.stderr
+
+# One copy of a round fails, the other runs count: its run alone is failed,
+# with how it ended, and the exit status is 1 for it.  The copy alone sends
+# the first result, the round's copies the second and the third.
+for how, problem in (("kill", "killed by signal 9 (SIGKILL)"),
+                     ("exit", "exited with status 0 without a result"),
+                     ("half", "exited with status 0 without a result")):
+    with tempfile.TemporaryDirectory() as marks:
+        proc, doc = run(FAIL_ONE, "--only", "dhrystone", "--copies", "2",
+                        env=dict(os.environ, CPUBENCH_FAIL_COPY=f"2:{how}:{marks}"))
+    assert proc.returncode == 1, (how, proc.returncode, proc.stderr)
+    failed = [r for r in doc["runs"] if r["status"] == "failed"]
+    assert len(failed) == 1 and failed[0]["copies"] == 2, (how, doc["runs"])
+    assert failed[0]["problem"] == problem, (how, failed[0])
+    others = [r for r in doc["runs"] if r is not failed[0]]
+    assert len(others) == 2 and all(r["status"] == "checked" for r in others), others
+    assert f"copy {failed[0]['copy']} of 2, round 1: failed: {problem}" in proc.stderr, proc.stderr
 print("ok: cpus and copies")
