@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace {
 
 // A process that takes SIGTERM's default action, and otherwise ends with
@@ -33,8 +35,13 @@ TEST(Signals, OnlyWatchedCopiesGetTheSignal) {
   const pid_t forgotten = waiting_process(release, ready[1]);
   ASSERT_GT(kept, 0);
   ASSERT_GT(forgotten, 0);
-  char c[2];
-  ASSERT_EQ(read(ready[0], c, 2), 2);  // both take SIGTERM's default now
+  // Both take SIGTERM's default action once each has said so.
+  for (int said = 0; said < 2;) {
+    char c = 0;
+    const ssize_t n = read(ready[0], &c, 1);
+    ASSERT_TRUE(n == 1 || (n < 0 && errno == EINTR));
+    said += n == 1 ? 1 : 0;
+  }
   watch_copy(kept);
   watch_copy(forgotten);
   unwatch_copy(forgotten);
