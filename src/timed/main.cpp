@@ -27,6 +27,7 @@
 #include "process_clock.h"
 #include "provenance.h"
 #include "report.h"
+#include "reportable.h"
 #include "results.h"
 #include "run.h"
 #include "sampler.h"
@@ -80,11 +81,16 @@ std::string make_plan(Plan& p) {
 }
 
 // Room for every run, so that none is lost to a failed allocation later.
+// More runs may follow the planned ones to bring a reportable spread down.
+int more_runs_allowed(const Plan& p) {
+  return p.options.reportable && p.copies == 0 ? kReportableMoreRuns : 0;
+}
+
 std::size_t runs_planned(const Plan& p) {
   const std::size_t per_step =
       p.copies > 0 ? static_cast<std::size_t>(p.copies) + 1 : 1;
-  return static_cast<std::size_t>(p.options.repeat) * p.benchmarks.size() *
-         p.each_cpu.size() * per_step;
+  return static_cast<std::size_t>(p.options.repeat + more_runs_allowed(p)) *
+         p.benchmarks.size() * p.each_cpu.size() * per_step;
 }
 
 // One line a run on standard error, when it is a terminal.
@@ -183,7 +189,12 @@ Stop run_all(const Plan& p, std::vector<TimedRun>& runs) {
   Progress progress;
   for (int cpu : p.each_cpu) {
     for (const BenchmarkInfo* b : p.benchmarks) {
-      for (int i = 1; i <= p.options.repeat; ++i) {
+      const int most = p.options.repeat + more_runs_allowed(p);
+      for (int i = 1; i <= most; ++i) {
+        // A run beyond those asked for only while the spread is too wide.
+        if (i > p.options.repeat &&
+            sustained_spread(runs, *b, cpu) <= kReportableSpread)
+          break;
         if (caught_signal() != 0) return Stop::none;
         show_progress(progress, p, *b, i, cpu);
         const Stop stop = run_one(p, *b, i, cpu, runs);

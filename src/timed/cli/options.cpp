@@ -188,6 +188,11 @@ const std::vector<Option>& option_table() {
            " bytes;\nkept in the report and "
            "the JSON",
        set_label, nullptr},
+      {"--reportable", nullptr, nullptr,
+       "apply the rules of a figure to publish (10 CPU seconds a run,\n"
+       "3 runs or more, a spread of 3.5 % at most with up to 5 more\n"
+       "runs to reach it, ...); say reportable or estimate",
+       nullptr, &TimedOptions::reportable},
       {"--help", nullptr, nullptr, "show this and exit", nullptr,
        &TimedOptions::help},
       {"--version", nullptr, nullptr, "show the version and exit", nullptr,

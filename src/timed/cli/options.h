@@ -29,6 +29,7 @@ struct TimedOptions {
   bool json = false;
   bool help = false;
   bool version = false;
+  bool reportable = false;  // --reportable: say which rules a figure misses
   std::string cpu_list;  // --cpu: empty for none; checked when the run starts
   int copies = 0;        // --copies: 0 for none, -1 for all
   // --sensors: seconds between two samples of the sensors, 0 for none

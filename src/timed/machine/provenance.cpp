@@ -145,6 +145,8 @@ SystemValue command_output(const std::string& program, const std::string& arg,
 }
 
 std::string charger_state(const Provenance& p) {
+  // No folder of supplies at all: a machine on the mains, or a container.
+  if (p.power_supplies_status == "missing") return "no charger";
   bool all_read = p.power_supplies_status == "ok";
   for (const PowerSupply& s : p.power_supplies) {
     if (s.online.ok() && s.online.text == "1") return "on a charger";

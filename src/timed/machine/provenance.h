@@ -58,6 +58,6 @@ SystemValue command_output(const std::string& program, const std::string& arg,
                            int timeout_ms);
 
 // "on a charger" when a supply is online, "not on a charger" when every
-// supply was read and none is, "no charger" when no supply has an online
-// file (a desktop), else "not known".
+// supply was read and none is, "no charger" when there is no supply with
+// an online file (a desktop, a container), else "not known".
 std::string charger_state(const Provenance& p);

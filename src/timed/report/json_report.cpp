@@ -8,6 +8,7 @@
 #include "build_info.h"
 #include "cpus.h"
 #include "report.h"
+#include "reportable.h"
 #include "signals.h"
 
 std::string escape_control_bytes(const std::string& text, const char* also) {
@@ -451,6 +452,7 @@ void print_header(std::FILE* out, const Measurements& m) {
       "{\n  \"program\": \"%s\",\n  \"version\": %s,\n"
       "  \"compiler\": %s,\n  \"flags\": %s,\n  \"layout_seed\": %s,\n"
       "  \"arch\": %s,\n  \"binary_sha256\": %s,\n  \"label\": %s,\n"
+      "  \"reportable\": %s,\n"
       "  \"seconds\": %s,\n  \"repeat\": %d,\n  \"cpus\": %s,\n"
       "  \"copies\": %s,\n  \"interrupted_by\": %s,\n  \"runs\": [",
       kProgram, json_string(build_version()).c_str(),
@@ -461,6 +463,7 @@ void print_header(std::FILE* out, const Measurements& m) {
       m.provenance != nullptr ? json_value(m.provenance->binary_sha256).c_str()
                               : "null",
       options.has_label ? json_string(options.label).c_str() : "null",
+      options.reportable ? json_string(reportable_verdict(m)).c_str() : "null",
       json_number(options.seconds).c_str(), options.repeat,
       m.cpus.empty() ? "null" : json_ints(m.cpus).c_str(),
       m.copies > 0 ? std::to_string(m.copies).c_str() : "null",

@@ -8,6 +8,7 @@
 #include "cpus.h"
 #include "diagnostics.h"
 #include "report.h"
+#include "reportable.h"
 #include "signals.h"
 
 namespace {
@@ -547,5 +548,8 @@ void print_timed_summary(std::FILE* out, const Results& results) {
                  signal_name(m.signal).c_str());
   }
   print_headlines(out, results.headlines);
+  if (m.options.reportable) {
+    std::fprintf(out, "Figures: %s\n", reportable_verdict(m).c_str());
+  }
   print_build(out, m);
 }

@@ -145,7 +145,7 @@ with tempfile.TemporaryDirectory() as root:
     for key in ("device_model", "product_manufacturer", "product_model"):
         assert value(env[key]) == ("missing", None), (key, env)
     assert (env["power_supplies_status"], env["power_supplies"], env["charger"]) == (
-        "missing", [], "not known"), env
+        "missing", [], "no charger"), env
     assert [t["status"] for t in env["temperatures_at_start"]] == ["missing"], env
     # A folder of supplies without an online file: a machine on the mains.
     put(root, "/sys/class/power_supply/battery/status", "Full\n")

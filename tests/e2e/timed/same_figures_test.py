@@ -52,7 +52,7 @@ SETS = [
     (["--only", "dhrystone", "--seconds", "0.1", "--repeat", "1", "--cpu",
       str(CPU)], "scripted"),
     (["--only", "dhrystone", "--seconds", "0.7", "--repeat", "2", "--cpu",
-      str(CPU), "--label", "a policy's phone"], "policy"),
+      str(CPU), "--label", "a policy's phone", "--reportable"], "policy"),
 ]
 
 
@@ -452,6 +452,11 @@ def build(r, m):
     r.same("flags", m[2], r.doc["flags"], "%s")
     r.same("layout seed", m[3] or "null", r.doc["layout_seed"], "%d")
     r.same("architecture", m[4], r.doc["arch"], "%s")
+
+
+@rule(r"Figures: (.*)")
+def reportable(r, m):
+    r.same("reportable", m[1], r.doc["reportable"], "%s")
 
 
 @rule(r"Binary SHA-256: (.*)")

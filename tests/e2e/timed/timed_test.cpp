@@ -194,8 +194,8 @@ TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {
   const std::string usage =
       "usage: cpubench-timed [--seconds S] [--repeat N] "
       "[--only whetstone|dhrystone] [--cpu LIST] [--copies N|all] "
-      "[--sensors off|S] [--format text|json] [--label TEXT] [--help] "
-      "[--version]\n";
+      "[--sensors off|S] [--format text|json] [--label TEXT] [--reportable] "
+      "[--help] [--version]\n";
   // A CPU this process may not run on: one past the last it may.
   cpu_set_t set;
   CPU_ZERO(&set);

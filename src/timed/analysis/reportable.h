@@ -1,0 +1,25 @@
+// cpubench-timed --reportable: the rules that a figure to publish meets,
+// and which of them a set of runs missed.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "results.h"
+
+constexpr double kReportableSeconds = 10.0;  // CPU seconds of every run
+constexpr int kReportableRuns = 3;           // per benchmark and CPU
+constexpr double kReportableSpread = 3.5;    // sustained, in percent
+constexpr int kReportableMoreRuns = 5;       // to bring the spread down
+
+// The spread (CV, percent) of the sustained scores of the checked runs of
+// `b` pinned to `cpu` (-1: unpinned) in this process; negative below two.
+double sustained_spread(const std::vector<TimedRun>& runs,
+                        const BenchmarkInfo& b, int cpu);
+
+// Each rule that these measurements miss, in words; none for a
+// reportable set.
+std::vector<std::string> reportable_misses(const Measurements& m);
+
+// "reportable", or "estimate: " and the rules missed, apart by "; ".
+std::string reportable_verdict(const Measurements& m);

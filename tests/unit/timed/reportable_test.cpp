@@ -1,0 +1,123 @@
+// The rules of --reportable over constructed runs: a set that meets them
+// all, and each rule missed in turn, with the words that name it.
+#include "reportable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "constructed_runs.h"
+
+namespace {
+
+// Three checked runs of each benchmark a little apart, on a machine
+// without a charger, measured for 10 CPU seconds each.
+std::vector<TimedRun> good_runs() {
+  std::vector<TimedRun> runs;
+  for (int i = 1; i <= 3; ++i)
+    runs.push_back(run_of("whetstone", i, 100.0 + i));
+  for (int i = 1; i <= 3; ++i)
+    runs.push_back(run_of("dhrystone", i, 200.0 - i));
+  return runs;
+}
+
+struct Machine {
+  TimedOptions options;
+  Environment environment;
+  Provenance provenance;
+  Machine() {
+    options.seconds = 10.0;
+    provenance.power_supplies_status = "ok";
+    provenance.power_supplies = {{"ac", {"ok", "0"}}};
+  }
+  std::string verdict(const std::vector<TimedRun>& runs, int signal = 0) {
+    Measurements m{options, runs, {}, 0, signal};
+    m.environment = &environment;
+    m.provenance = &provenance;
+    return reportable_verdict(m);
+  }
+};
+
+TEST(Reportable, AllRulesMet) {
+  Machine machine;
+  EXPECT_EQ(machine.verdict(good_runs()), "reportable");
+  // No power supply with an online file: a machine on the mains.
+  machine.provenance.power_supplies.clear();
+  EXPECT_EQ(machine.verdict(good_runs()), "reportable");
+}
+
+TEST(Reportable, EachRuleMissedInTurn) {
+  struct Case {
+    const char* what;
+    void (*spoil)(Machine&, std::vector<TimedRun>&, int&);
+    const char* said;
+  };
+  const Case cases[] = {
+      {"short runs",
+       [](Machine& m, std::vector<TimedRun>&, int&) {
+         m.options.seconds = 9.5;
+       },
+       "estimate: runs of 9.5 CPU seconds, below 10"},
+      {"two runs",
+       [](Machine&, std::vector<TimedRun>& r, int&) { r.pop_back(); },
+       "estimate: 2 checked runs of Dhrystone, fewer than 3"},
+      {"a run not checked",
+       [](Machine&, std::vector<TimedRun>& r, int&) {
+         r[1].status = RUN_INVALID;
+       },
+       "estimate: 2 checked runs of Whetstone, fewer than 3; 1 run not "
+       "checked"},
+      {"a wide spread",
+       // 80, 102 and 103: a standard deviation of 13 over a mean of 95
+       [](Machine&, std::vector<TimedRun>& r, int&) { r[0].score = 80.0; },
+       "estimate: a spread of 13.68 % in Whetstone's sustained scores, above "
+       "3.50 %"},
+      {"a shared CPU",
+       [](Machine&, std::vector<TimedRun>& r, int&) { r[4].cpu_share = 0.94; },
+       "estimate: 1 run with a CPU share below 0.95"},
+      {"a fake root",
+       [](Machine& m, std::vector<TimedRun>&, int&) {
+         m.environment.root = "/tmp/x";
+       },
+       "estimate: a fake sysfs root"},
+      {"a charger",
+       [](Machine& m, std::vector<TimedRun>&, int&) {
+         m.provenance.power_supplies.push_back({"usb", {"ok", "1"}});
+       },
+       "estimate: on a charger"},
+      {"a charger that cannot be read",
+       [](Machine& m, std::vector<TimedRun>&, int&) {
+         m.provenance.power_supplies[0].online = {
+             "not readable: Permission denied", ""};
+       },
+       "estimate: the charger state not known"},
+      {"interrupted",
+       [](Machine&, std::vector<TimedRun>&, int& signal) { signal = 2; },
+       "estimate: interrupted"},
+  };
+  for (const Case& c : cases) {
+    Machine machine;
+    std::vector<TimedRun> runs = good_runs();
+    int signal = 0;
+    c.spoil(machine, runs, signal);
+    EXPECT_EQ(machine.verdict(runs, signal), c.said) << c.what;
+  }
+}
+
+TEST(Reportable, CountsEachCpuApart) {
+  // Three runs on CPU 0 and two on CPU 4: CPU 4 misses, CPU 0 does not.
+  Machine machine;
+  std::vector<TimedRun> runs;
+  for (int i = 1; i <= 5; ++i) {
+    runs.push_back(run_of("dhrystone", i, 100.0));
+    runs.back().cpu = i <= 3 ? 0 : 4;
+  }
+  EXPECT_EQ(machine.verdict(runs),
+            "estimate: 2 checked runs of Dhrystone on CPU 4, fewer than 3");
+  EXPECT_LT(sustained_spread(runs, *runs[0].benchmark, 0), 0.01);
+  EXPECT_LT(sustained_spread({runs[0]}, *runs[0].benchmark, 0),
+            0.0);  // one run: none
+}
+
+}  // namespace
