@@ -12,6 +12,7 @@ rename (a reader sees the old file or the new one) or in place (truncate,
 then write: a reader may also see it empty)."""
 import os
 import shutil
+import tempfile
 import threading
 import time
 
@@ -25,6 +26,16 @@ STEPS_KHZ = {"policy0": [300000, 1017600, 1804800],
              "policy4": [710400, 1804800, 2419200],
              "policy7": [844800, 2016000, 2841600]}
 ZONES = ["cpu-0-0", "cpu-1-0", "gpu", "battery"]
+
+
+def folder():
+    """A temporary folder for a tree, on a memory filesystem as /sys is,
+    where there is one.  On a disk's, the first read of a file after a
+    write updates its access time, which waits for the journal: on a busy
+    disk a read of 5 to 30 ms, which the sampler rightly calls slow."""
+    shm = "/dev/shm"
+    memory = os.path.isdir(shm) and os.access(shm, os.W_OK | os.X_OK)
+    return tempfile.TemporaryDirectory(prefix="fake_phone.", dir=shm if memory else None)
 
 
 def put(root, path, text):
@@ -146,10 +157,9 @@ if __name__ == "__main__":
     # (ARGS default: --format json)
     import subprocess
     import sys
-    import tempfile
     exe, out = sys.argv[1:3]
     args = sys.argv[3:] or ["--format", "json"]
-    with tempfile.TemporaryDirectory() as root:
+    with folder() as root:
         build(root)
         player = Player(root, throttling("policy4", 3.0, 10.0))
         with open(out, "w") as f:

@@ -59,9 +59,13 @@ void catch_signals() {
   sigemptyset(&action.sa_mask);
   for (int sig : kCaught) {
     // One ignored when the program started (nohup, `trap '' HUP`, SIGINT
-    // of a job that a script put in the background) stays ignored.
+    // of a job that a script put in the background) stays ignored, and is
+    // ignored again in so many words: qemu-user catches an inherited
+    // SIG_IGN itself, without SA_RESTART, so that the signal broke a write
+    // of the report (EINTR) until the program said SIG_IGN on its own.
     struct sigaction was {};
     if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) {
+      sigaction(sig, &was, nullptr);
       continue;
     }
     sigaction(sig, &action, nullptr);

@@ -82,7 +82,7 @@ def check_played(doc, player, path, statuses):
 # Every value was written before its sample: by rename, and in place.
 def values_written_before_samples():
     for in_place in (False, True):
-        with tempfile.TemporaryDirectory() as root:
+        with fake_phone.folder() as root:
             fake_phone.build(root)
             zone = THERMAL + "thermal_zone1/temp"
             schedule = [(0.13 * i, FREQ, f"{1000000 + 1000 * i}\n") for i in range(40)]
@@ -98,7 +98,7 @@ def values_written_before_samples():
 
 # A drop in the right place, a policy removed, and the residency of the run.
 def drop_removal_residency():
-    with tempfile.TemporaryDirectory() as root:
+    with fake_phone.folder() as root:
         fake_phone.build(root)
         steps = fake_phone.STEPS_KHZ[POLICY]
         table = CPUFREQ + POLICY + "/stats/time_in_state"
@@ -135,7 +135,7 @@ def drop_removal_residency():
 
 # Bad files: each gives its status and no value, never a crash.
 def bad_files():
-    with tempfile.TemporaryDirectory() as root:
+    with fake_phone.folder() as root:
         fake_phone.build(root)
         os.remove(os.path.join(root, THERMAL.lstrip("/"), "thermal_zone0/temp"))
         os.makedirs(os.path.join(root, THERMAL.lstrip("/"), "thermal_zone0/temp"))
@@ -170,7 +170,7 @@ def bad_files():
 def unreadable_zones():
     user = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] \
         if os.geteuid() == 0 else []
-    with tempfile.TemporaryDirectory() as root, tempfile.TemporaryDirectory() as bin_dir:
+    with fake_phone.folder() as root, tempfile.TemporaryDirectory() as bin_dir:
         exe = programs.reachable_copy(TIMED, bin_dir)
         os.chmod(root, 0o755)
         fake_phone.build(root)
@@ -204,7 +204,7 @@ def sampler_of(proc):
 # sample (without its parent-death signal, after a SIGKILL) is still there
 # at the bound, and one that a stop did not wake would keep the program.
 def no_sampler_left():
-    with tempfile.TemporaryDirectory() as root:
+    with fake_phone.folder() as root:
         fake_phone.build(root)
         for how in (None, signal.SIGINT, signal.SIGTERM, signal.SIGKILL):
             proc = start(root, "--seconds", "1" if how is None else "60",
@@ -279,7 +279,7 @@ def copy_rounds():
     pair = sorted(mine.values())[:2] or [ALLOWED[0]]
     policies = [fake_phone.policy_of(c) or "policy0" for c in pair]
     cpus = ",".join(map(str, pair))
-    with tempfile.TemporaryDirectory() as root:
+    with fake_phone.folder() as root:
         fake_phone.build(root)
         steps = fake_phone.STEPS_KHZ[policies[0]]
         proc = start(root, "--seconds", "3", "--sensors", "0.25", "--copies", "2",
@@ -312,7 +312,7 @@ def copy_rounds():
 # does not: the report states them, and claims a slowdown only where the
 # rate itself fell.
 def falling_frequency_alone():
-    with tempfile.TemporaryDirectory() as root:
+    with fake_phone.folder() as root:
         fake_phone.build(root)
         schedule = []
         for name, steps in fake_phone.STEPS_KHZ.items():
@@ -325,14 +325,17 @@ def falling_frequency_alone():
         trend = float(re.search(r"trend ([-+][0-9.]+) %", text).group(1))
         assert (f"{POLICY} requested " in text and ", then " in text), text
         assert "cpu-1-0 rose from" in text, text
-        assert ("rate fell" in text) == (trend < -5.0), (trend, text)
+        # A slowdown is a trend below -5 %; one printed as -5.0 may be
+        # either side of it.
+        if trend != -5.0:
+            assert ("rate fell" in text) == (trend < -5.0), (trend, text)
     print("ok   a falling fake frequency alone is no slowdown")
 
 
 # The same, from a CPU that does slow down when the frequency falls: the
 # report says the rate fell, and gives the frequency and the heat beside it.
 def rate_falling_with_frequency():
-    with tempfile.TemporaryDirectory() as root:
+    with fake_phone.folder() as root:
         fake_phone.build(root)
         player = fake_phone.Player(root, fake_phone.throttling(POLICY, 1.5, 5.0))
         text = run(root, "--seconds", "4", "--sensors", "0.25", "--cpu", str(PIN),
