@@ -236,7 +236,7 @@ def switches(pid):
 # samples stopped, and how it ended; no run claims a frequency throughout,
 # run 1's goes until its last sample, and run 2 has none.
 def sampler_killed():
-    with tempfile.TemporaryDirectory() as root:
+    with fake_phone.folder() as root:
         fake_phone.build(root)
         proc = start(root, "--seconds", "2", "--repeat", "2", "--sensors", "0.1",
                      "--cpu", str(PIN), "--format", "json",

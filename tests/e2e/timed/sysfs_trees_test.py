@@ -300,7 +300,7 @@ CASES = [control_bytes, fifo_as_zone_type_and_temp, fifo_as_governor, fifo_as_ti
 def main():
     failures = []
     for case in CASES:
-        with tempfile.TemporaryDirectory() as root:
+        with fake_phone.folder() as root:
             os.chmod(root, 0o755)
             fake_phone.build(root)
             try:
