@@ -49,10 +49,10 @@ def this_machine_on_a_charger():
 
 # Every rule met (this machine's own charger state counts, as it must).
 expected = "estimate: on a charger" if this_machine_on_a_charger() else "reportable"
-doc = run(SCRIPTED, "--seconds", "10")
+doc = run(SLOWING, "--seconds", "10")
 assert doc["reportable"] == expected, doc["reportable"]
 assert len(doc["runs"]) == 3, "runs added to a spread within the rule"
-text = run(SCRIPTED, "--seconds", "10", fmt="text")
+text = run(SLOWING, "--seconds", "10", fmt="text")
 assert f"\nFigures: {expected}\n" in text, text
 # Without --reportable, nothing is claimed.
 proc = programs.run(EMULATOR, SCRIPTED, "--only", "dhrystone", "--seconds", "0.1",
@@ -86,11 +86,11 @@ with tempfile.TemporaryDirectory() as root:
         (["--seconds", "10"], root, "a fake sysfs root"),
     ]
     for args, tree, words in cases:
-        said = run(SCRIPTED, *args, root=tree)["reportable"]
+        said = run(SLOWING, *args, root=tree)["reportable"]
         assert said.startswith("estimate: ") and words in said, (args, said)
     os.makedirs(os.path.join(root, "sys/class/power_supply/usb"))
     with open(os.path.join(root, "sys/class/power_supply/usb/online"), "w") as f:
         f.write("1\n")
-    said = run(SCRIPTED, "--seconds", "10", root=root)["reportable"]
+    said = run(SLOWING, "--seconds", "10", root=root)["reportable"]
     assert said == "estimate: a fake sysfs root; on a charger", said
 print("ok")
