@@ -232,8 +232,85 @@ const Policy* policy_of_run(const Environment& env, const TimedRun& r) {
   return policy_of(env, cpu_of_run(r));
 }
 
+bool clock_gap_beyond(double measured_mhz, double requested_mhz) {
+  // In tenths, so that a tenth exactly is not beyond it by a rounding.
+  return std::fabs(measured_mhz - requested_mhz) * 10.0 > requested_mhz;
+}
+
+ClockComparison compare_clock(const ClockReading& reading,
+                              double requested_mhz) {
+  ClockComparison c;
+  c.reading = reading;
+  c.requested_mhz = requested_mhz;
+  if (reading.status != CLOCK_OK || !(requested_mhz > 0.0)) return c;
+  c.gap_percent = (reading.mhz / requested_mhz - 1.0) * 100.0;
+  c.beyond = clock_gap_beyond(reading.mhz, requested_mhz);
+  return c;
+}
+
+double requested_mhz_near(const SensorSeries& s, const std::string& policy,
+                          double t, double within) {
+  const int src = source_index(s, SENSOR_REQUESTED_KHZ, policy);
+  if (src < 0) return NAN;
+  double best = NAN, distance = INFINITY;
+  for (std::size_t i = 0; i < s.t.size(); ++i) {
+    const SensorReading& r = s.at(i, static_cast<std::size_t>(src));
+    const double d = std::fabs(s.t[i] - t);
+    if (r.valued && d <= within && d < distance) {
+      distance = d;
+      best = r.value / 1000.0;
+    }
+  }
+  return best;
+}
+
+MeasuredClock measured_clock(const SensorSeries* s, const Environment* env,
+                             const TimedRun& r, double origin) {
+  double before = NAN, after = NAN;
+  const Policy* p = env != nullptr ? policy_of_run(*env, r) : nullptr;
+  if (s != nullptr && p != nullptr && !std::isnan(r.wall_start)) {
+    before =
+        requested_mhz_near(*s, p->name, r.wall_start - origin, s->interval);
+    after = requested_mhz_near(*s, p->name, r.wall_end - origin, s->interval);
+  }
+  return {compare_clock(r.clock_before, before),
+          compare_clock(r.clock_after, after)};
+}
+
+namespace {
+
+std::string clock_side(const char* when, const ClockComparison& c) {
+  std::string out = when;
+  if (c.reading.status != CLOCK_OK)
+    return out + " n/a (" + clock_status_name(c.reading.status) + ")";
+  char buf[96];
+  std::snprintf(buf, sizeof buf, " %.0f MHz", c.reading.mhz);
+  out += buf;
+  if (c.beyond) {
+    std::snprintf(buf, sizeof buf, " (%.0f %% %s the requested %.0f MHz)",
+                  std::fabs(c.gap_percent),
+                  c.gap_percent < 0.0 ? "below" : "above", c.requested_mhz);
+    out += buf;
+  }
+  return out;
+}
+
+bool clock_given(const ClockComparison& c) {
+  return c.reading.status != CLOCK_OFF &&
+         c.reading.status != CLOCK_NOT_MEASURED;
+}
+
+}  // namespace
+
+std::string clock_evidence(const MeasuredClock& c) {
+  if (!clock_given(c.before) && !clock_given(c.after)) return "";
+  return "measured clock " + clock_side("before", c.before) + ", " +
+         clock_side("after", c.after);
+}
+
 std::string run_evidence(const SensorSeries& s, const Environment& env,
-                         const TimedRun& r, double origin) {
+                         const TimedRun& r, double origin,
+                         const MeasuredClock* clock) {
   std::vector<const Policy*> own;
   std::vector<std::string> missing;
   if (cpu_of_run(r) >= 0) add_policy_of(env, cpu_of_run(r), own, missing);
@@ -241,6 +318,9 @@ std::string run_evidence(const SensorSeries& s, const Environment& env,
       facts_over(s, env, cpu_of_run(r) >= 0 ? &own : nullptr,
                  r.wall_start - origin, r.wall_end - origin);
   facts.insert(facts.begin(), missing.begin(), missing.end());
+  // Beside the frequencies, before the temperature (facts_over's last).
+  const std::string measured = clock != nullptr ? clock_evidence(*clock) : "";
+  if (!measured.empty()) facts.insert(facts.end() - 1, measured);
   char share[48];
   std::snprintf(share, sizeof share, "CPU share %.2f", r.cpu_share);
   facts.push_back(share);

@@ -2,6 +2,7 @@
 // it beside the rate: facts side by side, never a cause.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -30,12 +31,49 @@ std::string temperature_evidence(const SensorSeries& s, double from, double to);
 // started on; null when there is none.
 const Policy* policy_of_run(const Environment& env, const TimedRun& r);
 
+// One reading of the calibrated loop beside the frequency that the run's
+// policy requested at the sample nearest to it.
+struct ClockComparison {
+  ClockReading reading;
+  double requested_mhz = NAN;  // NaN when no sample is near enough
+  double gap_percent = NAN;    // measured over requested, less 100 %
+  bool beyond = false;         // more than a tenth of the requested apart
+};
+struct MeasuredClock {
+  ClockComparison before;
+  ClockComparison after;
+};
+
+// The measured clock is more than a tenth of the requested one away from
+// it, above or below (a tenth exactly is not).
+bool clock_gap_beyond(double measured_mhz, double requested_mhz);
+ClockComparison compare_clock(const ClockReading& reading,
+                              double requested_mhz);
+
+// The MHz that `policy` requested at the sample nearest to t of those
+// with a value, when it is at most `within` seconds away; else NaN.
+double requested_mhz_near(const SensorSeries& s, const std::string& policy,
+                          double t, double within);
+
+// The run's two readings, each beside the requested frequency of its
+// policy at the run's start or end (none without the series, the
+// environment or a policy).
+MeasuredClock measured_clock(const SensorSeries* s, const Environment* env,
+                             const TimedRun& r, double origin);
+
+// "measured clock before 2395 MHz, after 2401 MHz", with "(24 % below the
+// requested 1700 MHz)" after a reading beyond a tenth of it, and a status
+// in place of a reading without a value; "" when neither was measured.
+std::string clock_evidence(const MeasuredClock& c);
+
 // Everything above for the run's policy, the one its CPU was in when the
 // policies were read before the runs ("no policy for CPU 5" when it was in
-// none; each policy when the run's CPU is not known), joined by "; ", and
-// its CPU share; `origin` is the time axis's zero in monotonic seconds.
+// none; each policy when the run's CPU is not known), joined by "; ", the
+// measured clock after the frequencies where it is given, and its CPU
+// share; `origin` is the time axis's zero in monotonic seconds.
 std::string run_evidence(const SensorSeries& s, const Environment& env,
-                         const TimedRun& r, double origin);
+                         const TimedRun& r, double origin,
+                         const MeasuredClock* clock = nullptr);
 
 // The same for a round of copies, over the time from the first copy's
 // start to the last one's end, for the policies of all their CPUs, without

@@ -80,9 +80,12 @@ RunResult run_result(const Measurements& m, const TimedRun& r) {
   out.migrated = migrated(r);
   out.residency = residency_of(m, r);
   out.own_residency = residency_for(m, out.residency, {&r});
+  out.clock = measured_clock(sensors_read(m) ? m.sensors : nullptr,
+                             m.environment, r, m.origin);
   // A run that never started has no span to look at.
   if (sensors_read(m) && !std::isnan(r.wall_start)) {
-    out.evidence = run_evidence(*m.sensors, *m.environment, r, m.origin);
+    out.evidence =
+        run_evidence(*m.sensors, *m.environment, r, m.origin, &out.clock);
   }
   return out;
 }

@@ -12,6 +12,7 @@
 
 #include "cpus.h"
 #include "environment.h"
+#include "evidence.h"
 #include "options.h"
 #include "provenance.h"
 #include "run.h"
@@ -49,6 +50,9 @@ struct RunResult {
   // What the sensors saw during it, or "" when they were off or it did not
   // run.
   std::string evidence;
+  // The calibrated loop's clock before and after it, beside the requested
+  // frequency.
+  MeasuredClock clock;
 };
 
 // One benchmark's runs in this process (the copies of a round of more than

@@ -78,6 +78,11 @@ Outcome run_benchmark(const BenchmarkInfo& info, int index,
   r.index = index;
   const bool whet = info.kind == BENCH_WHETSTONE;
   double a = 0.0, b = 0.0, seconds = 0.0;
+  // The loop runs outside the benchmark's clock readings, which it would
+  // otherwise slow.
+  const bool clocked = o.sensor_seconds > 0.0;
+  r.clock_before.status = r.clock_after.status = CLOCK_OFF;
+  if (clocked) r.clock_before = measure_clock();
   r.cpu_start = current_cpu();
   // At the same place of the stack in every process, copies included.
   auto run = [&] {
@@ -86,6 +91,7 @@ Outcome run_benchmark(const BenchmarkInfo& info, int index,
   };
   int status = at_stack_offset(run);
   r.cpu_end = current_cpu();
+  if (clocked) r.clock_after = measure_clock();
   // A reading refused after a pass stops the run as if its time were up;
   // its seconds are then no measurement.
   if (status == BENCH_OK && timed_control_clock_refused()) {

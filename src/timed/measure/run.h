@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "benchmark_info.h"
+#include "clock_loop.h"
 #include "options.h"
 #include "sensors.h"
 #include "timeline.h"
@@ -42,6 +43,11 @@ struct TimedRun {
   // the policies.
   std::vector<TimeInState> time_in_state_before;
   std::vector<TimeInState> time_in_state_after;
+  // With the sensors on, the clock that the calibrated loop measured on
+  // the run's CPU just before its first clock reading and just after its
+  // last one.
+  ClockReading clock_before;
+  ClockReading clock_after;
   int cpu = -1;        // the CPU it was pinned to, or -1
   int cpu_start = -1;  // the CPU it ran on at its start and at its end
   int cpu_end = -1;

@@ -75,6 +75,10 @@ const std::vector<RunField> kFields = {
     {"t", [](R r) { return place(r.timeline.t); }},
     {"rate", [](R r) { return place(r.timeline.rate); }},
     {"bin_cpu_share", [](R r) { return place(r.timeline.cpu_share); }},
+    {"before_mhz", [](R r) { return place(r.clock_before.mhz); }},
+    {"before_status", [](R r) { return place(r.clock_before.status); }},
+    {"after_mhz", [](R r) { return place(r.clock_after.mhz); }},
+    {"after_status", [](R r) { return place(r.clock_after.status); }},
 };
 
 void put_real(std::string& out, double v) {

@@ -189,6 +189,17 @@ void print_run_place(std::FILE* out, const RunResult& rr) {
                r.copy);
 }
 
+// One side of the measured clock: its MHz and status, the requested MHz
+// beside it and the gap between them.
+std::string json_clock_side(const char* when, const ClockComparison& c) {
+  const std::string w = std::string("\"") + when;
+  return w + "_mhz\": " + json_number(c.reading.mhz) + ", " + w +
+         "_status\": " + json_string(clock_status_name(c.reading.status)) +
+         ", " + w + "_requested_mhz\": " + json_number(c.requested_mhz) + ", " +
+         w + "_gap_percent\": " + json_number(c.gap_percent) + ", " + w +
+         "_beyond_10_percent\": " + json_bool(c.beyond);
+}
+
 void print_run(std::FILE* out, const RunResult& rr) {
   const TimedRun& r = *rr.run;
   std::fprintf(out, "    ");
@@ -199,6 +210,9 @@ void print_run(std::FILE* out, const RunResult& rr) {
   std::fprintf(out, ", \"time_in_state\": %s, \"sensors\": %s",
                json_residency(rr.residency).c_str(),
                rr.evidence.empty() ? "null" : json_string(rr.evidence).c_str());
+  std::fprintf(out, ", \"measured_clock\": {%s, %s}",
+               json_clock_side("before", rr.clock.before).c_str(),
+               json_clock_side("after", rr.clock.after).c_str());
   if (!r.problem.empty()) {
     std::fprintf(out, ", \"problem\": %s", json_string(r.problem).c_str());
   }
