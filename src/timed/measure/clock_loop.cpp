@@ -77,15 +77,10 @@ ClockReading measure_clock(MonotonicRead now, AddChain chain, bool calibrated) {
   int trials = 0;
   while (trials < kTrials) {
     double from = 0.0, to = 0.0;
-    if (!now(from)) {
-      out.status = CLOCK_UNREADABLE;
-      return out;
-    }
-    chain(additions);
-    if (!now(to)) {
-      out.status = CLOCK_UNREADABLE;
-      return out;
-    }
+    const bool started = now(from);
+    if (started) chain(additions);
+    // A clock that refused once is not trusted with the other trials.
+    if (!started || !now(to)) return {NAN, CLOCK_UNREADABLE};
     // Only a chain long enough for the clock's resolution counts.
     const bool longest = additions >= kMostAdditions;
     if (to - from < kTrialSeconds && !longest) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <string>
 
 #include "sampler.h"
@@ -102,6 +103,109 @@ TEST(Evidence, TemperaturesInDegrees) {
   s.readings.assign(6, denied);
   EXPECT_EQ(temperature_evidence(s, 0.0, 2.0),
             "temperatures not readable: Permission denied");
+}
+
+// A tenth of the requested frequency apart is the edge: beyond it, above
+// or below, the run's line says so.
+TEST(Evidence, MeasuredClockBeyondATenthOfTheRequested) {
+  struct Case {
+    double measured, requested;
+    bool beyond;
+  };
+  const Case cases[] = {
+      {1000.0, 1000.0, false}, {1100.0, 1000.0, false},
+      {900.0, 1000.0, false},  {1100.001, 1000.0, true},
+      {899.999, 1000.0, true}, {1295.0, 1700.0, true},
+      {1870.0, 1700.0, false}, {1530.0, 1700.0, false},
+      {2420.0, 2200.0, false}, {1980.0, 2200.0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(clock_gap_beyond(c.measured, c.requested), c.beyond)
+        << c.measured << " against " << c.requested;
+  }
+  ClockReading ok;
+  ok.status = CLOCK_OK;
+  ok.mhz = 1295.0;
+  const ClockComparison low = compare_clock(ok, 1700.0);
+  EXPECT_TRUE(low.beyond);
+  EXPECT_NEAR(low.gap_percent, -23.82, 0.01);
+  // Without a requested frequency, or a reading, nothing is compared.
+  for (const ClockComparison& c :
+       {compare_clock(ok, NAN), compare_clock(ClockReading{}, 1700.0)}) {
+    EXPECT_FALSE(c.beyond);
+    EXPECT_TRUE(std::isnan(c.gap_percent));
+  }
+}
+
+TEST(Evidence, MeasuredClockInWords) {
+  ClockReading fast, slow, still, off;
+  fast.status = slow.status = CLOCK_OK;
+  fast.mhz = 2395.4;
+  slow.mhz = 1290.0;
+  still.status = CLOCK_STILL;
+  off.status = CLOCK_OFF;
+  EXPECT_EQ(clock_evidence(
+                {compare_clock(fast, 2419.2), compare_clock(slow, 1700.0)}),
+            "measured clock before 2395 MHz, after 1290 MHz (24 % below the "
+            "requested 1700 MHz)");
+  EXPECT_EQ(clock_evidence(
+                {compare_clock(fast, 2000.0), compare_clock(still, 2000.0)}),
+            "measured clock before 2395 MHz (20 % above the requested 2000 "
+            "MHz), after n/a (clock did not advance)");
+  EXPECT_EQ(
+      clock_evidence({compare_clock(fast, NAN), compare_clock(fast, NAN)}),
+      "measured clock before 2395 MHz, after 2395 MHz");
+  EXPECT_EQ(clock_evidence({compare_clock(off, 2000.0),
+                            compare_clock(ClockReading{}, 2000.0)}),
+            "");
+}
+
+// The requested frequency beside a reading is the nearest sample with a
+// value, at most one interval away; in the run's line it stands after the
+// frequencies.
+TEST(Evidence, MeasuredClockBesideTheNearestRequestedFrequency) {
+  SensorSeries s;
+  s.status = "ok";
+  s.interval = 1.0;
+  s.sources = {{SENSOR_REQUESTED_KHZ, "policy0", "", "", ""}};
+  s.t = {1, 2, 3, 4, 5};
+  SensorReading missing;
+  missing.status = SAMPLE_MISSING;
+  s.readings = {khz(1700000), khz(1700000), missing, khz(1200000),
+                khz(1200000)};
+  EXPECT_EQ(requested_mhz_near(s, "policy0", 1.2, 1.0), 1700.0);
+  EXPECT_EQ(requested_mhz_near(s, "policy0", 2.9, 1.0), 1700.0);  // 3 missing
+  EXPECT_EQ(requested_mhz_near(s, "policy0", 3.6, 1.0), 1200.0);
+  EXPECT_TRUE(std::isnan(requested_mhz_near(s, "policy0", 6.5, 1.0)));
+  EXPECT_TRUE(std::isnan(requested_mhz_near(s, "policy1", 2.0, 1.0)));
+
+  Environment env;
+  Policy p;
+  p.name = "policy0";
+  p.cpus.status = "ok";
+  p.cpus.text = "0 1 2 3";
+  env.policies = {p};
+  TimedRun r;
+  r.cpu = 2;
+  r.wall_start = 101.1;
+  r.wall_end = 104.9;
+  r.cpu_share = 1.0;
+  r.clock_before.status = r.clock_after.status = CLOCK_OK;
+  r.clock_before.mhz = 1650.0;
+  r.clock_after.mhz = 1000.0;
+  const MeasuredClock c = measured_clock(&s, &env, r, 100.0);
+  EXPECT_EQ(c.before.requested_mhz, 1700.0);
+  EXPECT_FALSE(c.before.beyond);
+  EXPECT_EQ(c.after.requested_mhz, 1200.0);
+  EXPECT_TRUE(c.after.beyond);
+  EXPECT_EQ(run_evidence(s, env, r, 100.0, &c),
+            "policy0 requested 1700 MHz, then missing from 3 s, then 1200 MHz "
+            "from 4 s; measured clock before 1650 MHz, after 1000 MHz (17 % "
+            "below the requested 1200 MHz); no thermal zone; CPU share 1.00");
+  // Without the series, nothing to compare with.
+  const MeasuredClock alone = measured_clock(nullptr, &env, r, 100.0);
+  EXPECT_TRUE(std::isnan(alone.before.requested_mhz));
+  EXPECT_FALSE(alone.after.beyond);
 }
 
 }  // namespace

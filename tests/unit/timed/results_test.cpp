@@ -75,7 +75,11 @@ TEST(Results, EvidenceOnceForEachRunThatRanAndOnlyWithTheSensorsRead) {
       captured([&](std::FILE* f) { print_timed_json(f, results); });
   EXPECT_TRUE(has(text, "    sensors: " + want + "\n")) << text;
   EXPECT_TRUE(has(doc, "\"sensors\": \"" + want + "\"")) << doc;
-  EXPECT_TRUE(has(doc, "\"time_in_state\": [], \"sensors\": null}\n")) << doc;
+  EXPECT_TRUE(has(doc,
+                  "\"time_in_state\": [], \"sensors\": null, "
+                  "\"measured_clock\": {\"before_mhz\": null, "
+                  "\"before_status\": \"not measured\""))
+      << doc;
 
   for (const char* status : {"off", "cannot start: no memory"}) {
     SensorSeries unread = series;
