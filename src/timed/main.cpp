@@ -126,8 +126,15 @@ std::vector<TimeInState> time_in_state(const Plan& p) {
 // start.
 bool run_copy_round(const Plan& p, const BenchmarkInfo& b, int i,
                     std::vector<TimedRun>& runs) {
-  const std::vector<int> first(p.cpus.begin(),
-                               p.cpus.begin() + (p.cpus.empty() ? 0 : 1));
+  // One copy alone on each CPU that the round's copies are pinned to (one,
+  // not pinned, without --cpu), so that the scaling weighs each copy
+  // against its own CPU: CPUs of one machine differ.  A round of one copy
+  // is that copy alone.
+  std::vector<std::vector<int>> alone;
+  for (int k = 0; k < std::min<int>(p.copies, static_cast<int>(p.cpus.size()));
+       ++k)
+    alone.push_back({p.cpus[static_cast<std::size_t>(k)]});
+  if (alone.empty()) alone.push_back({});
   const auto round = [&](int copies, const std::vector<int>& cpus) {
     const std::vector<TimeInState> before = time_in_state(p);
     const std::size_t first_run = runs.size();
@@ -141,7 +148,12 @@ bool run_copy_round(const Plan& p, const BenchmarkInfo& b, int i,
     }
     return started;
   };
-  if (!round(1, first) ||
+  bool started = true;
+  for (const std::vector<int>& cpu : alone) {
+    if (caught_signal() != 0) break;
+    started = started && round(1, cpu);
+  }
+  if (!started ||
       (p.copies > 1 && caught_signal() == 0 && !round(p.copies, p.cpus))) {
     print_failure(kProgram, "cannot start the copies");
     return false;

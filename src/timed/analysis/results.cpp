@@ -148,9 +148,7 @@ RoundResult round_result(const Results& results, const CopyRound& round) {
   const Measurements& m = results.measured;
   RoundResult out;
   out.round = round;
-  out.single_rate = round.single != nullptr && counts(*round.single)
-                        ? wall_rate(*round.single)
-                        : NAN;
+  out.single_rate = round.reference;
   for (const TimedRun* c : round.runs) {
     out.copies.push_back(
         results.runs[static_cast<std::size_t>(c - &m.runs[0])]);
@@ -165,11 +163,17 @@ RoundResult round_result(const Results& results, const CopyRound& round) {
 }
 
 std::vector<CopiesResult> copies_results(const Results& results) {
-  const std::vector<CopyRound> rounds = copy_rounds(results.measured.runs);
+  const std::vector<CopyRound> rounds =
+      copy_rounds(results.measured.runs, results.measured.copies);
   std::vector<CopiesResult> out;
   for (const CopiesSummary& s : summarise_copies(rounds)) {
     CopiesResult c;
     c.summary = s;
+    if (s.copies > 1) {
+      c.scaling_against = results.measured.cpus.empty()
+                              ? "one copy alone, not pinned"
+                              : "one copy alone on each of their CPUs";
+    }
     for (const CopyRound& r : rounds) {
       if (r.benchmark == s.benchmark)
         c.rounds.push_back(round_result(results, r));

@@ -81,7 +81,9 @@ struct ClusterResult {
 // A round of copies with the one copy before it.
 struct RoundResult {
   CopyRound round;
-  double single_rate = 0.0;  // the one copy's wall rate; NaN if it failed
+  // The one copy's wall rate that the scaling is against (the round's
+  // reference); NaN if it failed or in a round of one copy.
+  double single_rate = 0.0;
   std::vector<RunResult> copies;
   bool shared = false;  // more copies than CPUs
   // What the sensors saw over the round, for the policies of all its
@@ -95,6 +97,10 @@ struct RoundResult {
 struct CopiesResult {
   CopiesSummary summary;
   std::vector<RoundResult> rounds;
+  // What the scaling is taken against: "one copy alone on each of their
+  // CPUs" with --cpu, "one copy alone, not pinned" without; "" in rounds of
+  // one copy, which have none.
+  std::string scaling_against;
 };
 
 // What the sampler read from, by kind, how the zones' folder was listed

@@ -68,14 +68,28 @@ std::vector<TimedRun> runs_on(const std::vector<TimedRun>& runs,
   return out;
 }
 
-std::vector<CopyRound> copy_rounds(const std::vector<TimedRun>& runs) {
+namespace {
+
+// The rate of a copy alone on `cpu` (-1: not pinned), or NaN.
+double alone_rate(const CopyRound& round, int cpu) {
+  for (const TimedRun* a : round.alone) {
+    if (a->cpu == cpu) return counts(*a) ? wall_rate(*a) : NAN;
+  }
+  return NAN;
+}
+
+}  // namespace
+
+std::vector<CopyRound> copy_rounds(const std::vector<TimedRun>& runs,
+                                   int copies) {
   std::vector<CopyRound> out;
   for (const BenchmarkInfo& b : timed_benchmarks) {
-    const TimedRun* single = nullptr;
+    std::vector<const TimedRun*> alone;  // those before the next round
     for (const TimedRun& r : runs) {
       if (r.copies == 0 || r.benchmark != &b) continue;
-      if (r.copies == 1) {
-        single = &r;
+      if (r.copies == 1 && copies != 1) {
+        if (!alone.empty() && alone.back()->index != r.index) alone.clear();
+        alone.push_back(&r);
         continue;
       }
       if (r.copy == 1) {
@@ -83,8 +97,11 @@ std::vector<CopyRound> copy_rounds(const std::vector<TimedRun>& runs) {
         round.benchmark = &b;
         round.round = r.index;
         round.copies = r.copies;
-        round.single =
-            single != nullptr && single->index == r.index ? single : nullptr;
+        for (const TimedRun* a : alone) {
+          if (a->index == r.index) round.alone.push_back(a);
+        }
+        round.single = round.alone.empty() ? nullptr : round.alone.front();
+        alone.clear();
         out.push_back(round);
       }
       CopyRound& round = out.back();
@@ -98,17 +115,20 @@ std::vector<CopyRound> copy_rounds(const std::vector<TimedRun>& runs) {
     // Started together; each copy's rate holds over its whole run, so the
     // sum of their wall rates is their work in the span they shared.
     double sum = 0.0, first_end = INFINITY, last_start = -INFINITY;
+    double alone_sum = 0.0;
     round.longest = 0.0;
     for (const TimedRun* r : round.runs) {
       sum += wall_rate(*r);
+      alone_sum += alone_rate(round, r->cpu);
       first_end = std::min(first_end, r->wall_end);
       last_start = std::max(last_start, r->wall_start);
       round.longest = std::max(round.longest, wall_seconds(*r));
     }
     round.aggregate = sum;
     round.together = std::max(0.0, first_end - last_start);
-    if (round.single != nullptr && counts(*round.single)) {
-      round.scaling = sum / wall_rate(*round.single);
+    if (!round.alone.empty()) {
+      round.reference = alone_sum / static_cast<double>(round.runs.size());
+      round.scaling = sum / round.reference;
     }
   }
   return out;
@@ -118,7 +138,7 @@ std::vector<Headline> headlines(const std::vector<TimedRun>& runs,
                                 const std::vector<int>& cpus, int copies) {
   std::vector<Headline> out;
   if (copies > 0) {
-    for (const CopiesSummary& s : summarise_copies(copy_rounds(runs))) {
+    for (const CopiesSummary& s : summarise_copies(copy_rounds(runs, copies))) {
       Headline h;
       h.benchmark = s.benchmark;
       h.figure = "aggregate";

@@ -45,14 +45,23 @@ struct CopyRound {
   const BenchmarkInfo* benchmark;
   int round;  // 1-based
   int copies;
-  const TimedRun* single = nullptr;   // the one copy, if it was run
+  const TimedRun* single = nullptr;  // the first copy alone, if it ran
+  // One copy alone on each CPU of the round (one, not pinned, without
+  // --cpu), measured in the same round before the copies.
+  std::vector<const TimedRun*> alone;
   std::vector<const TimedRun*> runs;  // the copies, in copy order
   int failed = 0;                     // copies that are not checked
   int cpus = 0;                       // the CPUs the copies had
   // The copies' work over the wall time they ran, summed: copies that share
   // a CPU give no more than it.  NaN if any copy failed.
   double aggregate = NAN;
-  double scaling = NAN;   // aggregate over the one copy's, in the same terms
+  // The rate of one copy alone that the scaling is taken against: the
+  // mean, over the copies, of the rate of a copy alone on each one's CPU;
+  // NaN if one of them did not count, and in a round of one copy.
+  double reference = NAN;
+  // The aggregate over the reference: N copies on N CPUs give at most N,
+  // however the CPUs differ.
+  double scaling = NAN;
   double together = NAN;  // wall seconds in which all of them ran
   double longest = NAN;   // wall seconds of the copy that ran longest
 };
@@ -60,7 +69,10 @@ struct CopyRound {
 // A run's work over its wall time, in the score's unit: what it gave the
 // world, whatever share of a CPU it had.
 double wall_rate(const TimedRun& r);
-std::vector<CopyRound> copy_rounds(const std::vector<TimedRun>& runs);
+// The rounds of `runs`: each round of more than one copy with the copies
+// alone before it; with `copies` 1, each copy is a round of its own.
+std::vector<CopyRound> copy_rounds(const std::vector<TimedRun>& runs,
+                                   int copies = 0);
 
 // The aggregate and the scaling of one benchmark's rounds.
 struct CopiesSummary {

@@ -261,16 +261,27 @@ void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
   for (const CopiesResult& c : all) {
     for (const RoundResult& rr : c.rounds) {
       const CopyRound& r = rr.round;
-      std::fprintf(
-          out,
-          "%s    {\"benchmark\": %s, \"round\": %d, \"copies\": %d, "
-          "\"single\": %s, \"aggregate\": %s, \"scaling\": %s, "
-          "\"failed_copies\": %d, \"cpus\": %d, "
-          "\"together_seconds\": %s, \"longest_seconds\": %s}",
-          sep, json_string(r.benchmark->name).c_str(), r.round, r.copies,
-          json_number(rr.single_rate).c_str(), json_number(r.aggregate).c_str(),
-          json_number(r.scaling).c_str(), r.failed, r.cpus,
-          json_number(r.together).c_str(), json_number(r.longest).c_str());
+      std::string alone = "[";
+      for (const TimedRun* a : r.alone) {
+        alone +=
+            std::string(alone.size() > 1 ? ", " : "") +
+            "{\"cpu\": " + (a->cpu >= 0 ? std::to_string(a->cpu) : "null") +
+            ", \"rate\": " + json_number(counts(*a) ? wall_rate(*a) : NAN) +
+            "}";
+      }
+      alone += "]";
+      std::fprintf(out,
+                   "%s    {\"benchmark\": %s, \"round\": %d, \"copies\": %d, "
+                   "\"alone\": %s, "
+                   "\"single\": %s, \"aggregate\": %s, \"scaling\": %s, "
+                   "\"failed_copies\": %d, \"cpus\": %d, "
+                   "\"together_seconds\": %s, \"longest_seconds\": %s}",
+                   sep, json_string(r.benchmark->name).c_str(), r.round,
+                   r.copies, alone.c_str(), json_number(rr.single_rate).c_str(),
+                   json_number(r.aggregate).c_str(),
+                   json_number(r.scaling).c_str(), r.failed, r.cpus,
+                   json_number(r.together).c_str(),
+                   json_number(r.longest).c_str());
       sep = ",\n";
     }
   }
@@ -278,12 +289,14 @@ void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
   sep = "\n";
   for (const CopiesResult& c : all) {
     const CopiesSummary& s = c.summary;
-    std::fprintf(out,
-                 "%s    {\"benchmark\": %s, \"copies\": %d, \"aggregate\": "
-                 "%s, \"scaling\": %s}",
-                 sep, json_string(s.benchmark->name).c_str(), s.copies,
-                 json_figure(s.aggregate).c_str(),
-                 json_figure(s.scaling).c_str());
+    std::fprintf(
+        out,
+        "%s    {\"benchmark\": %s, \"copies\": %d, \"aggregate\": "
+        "%s, \"scaling\": %s, \"scaling_against\": %s}",
+        sep, json_string(s.benchmark->name).c_str(), s.copies,
+        json_figure(s.aggregate).c_str(), json_figure(s.scaling).c_str(),
+        c.scaling_against.empty() ? "null"
+                                  : json_string(c.scaling_against).c_str());
     sep = ",\n";
   }
   std::fprintf(out, "\n  ]");

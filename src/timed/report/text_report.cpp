@@ -77,7 +77,12 @@ bool print_left_out(std::FILE* out, const TimedRun& r) {
 
 void print_run(std::FILE* out, const BenchmarkInfo& b, const RunResult& rr) {
   const TimedRun& r = *rr.run;
-  std::fprintf(out, "  run %d: ", r.index);
+  // Copies alone on each CPU of a round: one run of each round a CPU.
+  if (r.copies == 1 && r.cpu >= 0) {
+    std::fprintf(out, "  run %d, CPU %d: ", r.index, r.cpu);
+  } else {
+    std::fprintf(out, "  run %d: ", r.index);
+  }
   if (print_left_out(out, r)) return;
   std::fprintf(out, "sustained %.2f %s, peak ", r.score, b.unit);
   if (std::isnan(r.peak)) {
@@ -239,6 +244,17 @@ void print_clusters(std::FILE* out, const std::vector<ClusterResult>& all) {
 void print_round(std::FILE* out, const BenchmarkInfo& b,
                  const RoundResult& rr) {
   const CopyRound& r = rr.round;
+  if (r.copies == 1) {
+    const RunResult& c = rr.copies.front();
+    std::fprintf(out, "  round %d: 1 copy ", r.round);
+    if (c.counts) {
+      std::fprintf(out, "%.2f %s; %.2f wall seconds\n", c.wall_rate, b.unit,
+                   c.wall_seconds);
+    } else {
+      std::fprintf(out, "(%s)\n", run_status_name(c.run->status));
+    }
+    return;
+  }
   std::fprintf(out, "  round %d: one copy ", r.round);
   if (std::isnan(rr.single_rate)) {
     std::fprintf(out, "n/a");
@@ -308,10 +324,16 @@ void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
   for (const CopiesResult& c : all) {
     const CopiesSummary& s = c.summary;
     const BenchmarkInfo& b = *s.benchmark;
-    std::fprintf(out,
-                 "\n%s, %d copies at once against one, each copy's work "
-                 "over its wall time:\n",
-                 b.title, s.copies);
+    if (s.copies == 1) {
+      std::fprintf(out,
+                   "\n%s, 1 copy at a time, its work over its wall time:\n",
+                   b.title);
+    } else {
+      std::fprintf(out,
+                   "\n%s, %d copies at once against %s, each copy's work "
+                   "over its wall time:\n",
+                   b.title, s.copies, c.scaling_against.c_str());
+    }
     for (const RoundResult& r : c.rounds) {
       print_round(out, b, r);
       print_round_notes(out, r);
@@ -477,7 +499,8 @@ void print_headlines(std::FILE* out, const std::vector<Headline>& lines) {
       continue;
     }
     std::fprintf(out, "%.2f %s %s", h.value.spread.median, b.unit, h.figure);
-    if (h.copies > 0) std::fprintf(out, " of %d copies", h.copies);
+    if (h.copies > 0)
+      std::fprintf(out, " of %d cop%s", h.copies, h.copies == 1 ? "y" : "ies");
     std::fprintf(out, ", median of %d %s%s in %d process%s, spread ",
                  h.value.runs, h.copies > 0 ? "round" : "run",
                  h.value.runs == 1 ? "" : "s", h.processes,
@@ -500,9 +523,26 @@ void print_headlines(std::FILE* out, const std::vector<Headline>& lines) {
 void print_run_sets(std::FILE* out, const Results& results) {
   const Measurements& m = results.measured;
   if (m.copies > 0) {
-    std::fprintf(out, "\nOne copy alone (runs below), then %d at once%s%s.\n",
-                 m.copies, m.cpus.empty() ? "" : ", on CPUs ",
-                 cpu_names(m.cpus).c_str());
+    if (m.copies == 1) {
+      std::fprintf(out, "\nOne copy, in a process of its own%s%s.\n",
+                   m.cpus.empty() ? "" : ", on CPU ",
+                   m.cpus.empty() ? "" : std::to_string(m.cpus[0]).c_str());
+    } else if (m.cpus.empty()) {
+      std::fprintf(out, "\nOne copy alone (runs below), then %d at once.\n",
+                   m.copies);
+    } else {
+      const std::vector<int> alone(
+          m.cpus.begin(),
+          m.cpus.begin() +
+              std::min<std::size_t>(m.cpus.size(),
+                                    static_cast<std::size_t>(m.copies)));
+      std::fprintf(out,
+                   "\nOne copy alone on %s %s (runs below), then %d at once, "
+                   "on CPUs %s.\n",
+                   alone.size() == 1 ? "CPU" : "each of CPUs",
+                   cpu_names(alone).c_str(), m.copies,
+                   cpu_names(m.cpus).c_str());
+    }
     print_benchmarks(out, m.options, results.all);
     print_copies(out, results.copies);
   } else if (!m.cpus.empty()) {

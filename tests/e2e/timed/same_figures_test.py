@@ -327,11 +327,12 @@ def disturbed(r, m):
     r.same("disturbed runs", m[1], r.summary(r.benchmark)["disturbed_runs"], "%d")
 
 
-@rule(r"(\w+), (\d+) copies at once against one, each copy's work over its "
+@rule(r"(\w+), (\d+) copies at once against (.+), each copy's work over its "
       r"wall time:")
 def copies_block(r, m):
     r.benchmark = m[1].lower()
     r.same("copies", m[2], r.copies_summary()["copies"], "%d")
+    r.same("scaling against", m[3], r.copies_summary()["scaling_against"], "%s")
 
 
 @rule(r"  round (\d+): one copy " + NUM + r", (\d+) copies (.+) = " + NUM +

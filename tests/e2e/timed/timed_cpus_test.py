@@ -94,6 +94,46 @@ assert abs(first[0]["start"] - first[1]["start"]) < first[0]["bin_seconds"], fir
 assert abs(first[0]["t"][0] - first[1]["t"][0]) <= first[0]["bin_seconds"], first
 assert copies[0]["timeline"]["t"][0] >= single[0]["timeline"]["t"][-1], doc["runs"]
 assert doc["copies_summary"][0]["aggregate"]["median"] == rnd["aggregate"]
+assert doc["copies_summary"][0]["scaling_against"] == "one copy alone, not pinned", doc
+
+# Pinned copies: one copy alone on each CPU of the round, in the same
+# round, and the scaling against what each copy's own CPU does alone, so
+# that copies on CPUs of different speeds never scale past their number.
+if len(ALLOWED) >= 2:
+    pair = ALLOWED[-2:]
+    proc, doc = run(TIMED, "--only", "dhrystone", "--copies", "3", "--cpu",
+                    ",".join(map(str, pair)))
+    assert proc.returncode == 0, proc.stderr
+    alone = [r for r in doc["runs"] if r["copies"] == 1]
+    assert [r["cpu"] for r in alone] == pair, alone
+    (rnd,) = doc["copy_rounds"]
+    assert [a["cpu"] for a in rnd["alone"]] == pair, rnd
+    assert [a["rate"] for a in rnd["alone"]] == [wall_rate(r) for r in alone], rnd
+    copies = sorted((r for r in doc["runs"] if r["copies"] == 3), key=lambda r: r["copy"])
+    rates = {a["cpu"]: a["rate"] for a in rnd["alone"]}
+    reference = sum(rates[r["cpu"]] for r in copies) / 3
+    assert math.isclose(rnd["single"], reference), (rnd, reference)
+    assert math.isclose(rnd["scaling"], rnd["aggregate"] / reference), rnd
+    summary = doc["copies_summary"][0]
+    assert summary["scaling_against"] == "one copy alone on each of their CPUs", summary
+
+# A round of one copy, by --copies 1 or by --copies all on one CPU: the
+# copy alone is the round, with its headline.
+for args in (["--copies", "1"], ["--copies", "all", "--cpu", str(ALLOWED[-1])]):
+    proc, doc = run(TIMED, "--only", "dhrystone", *args)
+    assert proc.returncode == 0, (args, proc.stderr)
+    (copy,) = doc["runs"]
+    assert copy["copies"] == 1 and copy["status"] == "checked", (args, copy)
+    (rnd,) = doc["copy_rounds"]
+    assert rnd["copies"] == 1 and rnd["alone"] == [] and rnd["scaling"] is None, rnd
+    assert math.isclose(rnd["aggregate"], wall_rate(copy)), rnd
+    (head,) = doc["headline"]
+    assert head["figure"] == "aggregate" and head["value"] == rnd["aggregate"], head
+    text = programs.run(EMULATOR, TIMED, "--seconds", "0.02", "--repeat", "1",
+                        "--only", "dhrystone", *args)
+    assert text.returncode == 0, (args, text.stderr)
+    assert "  round 1: 1 copy " in text.stdout, text.stdout
+    assert " VAX MIPS aggregate of 1 copy, median of 1 round in 1 process" in text.stdout, text.stdout
 
 # Copies that crash, give wrong results or cannot read the clock: each is
 # reported, the aggregate is unavailable, and the exit status is 1.

@@ -166,9 +166,10 @@ TEST(Results, ResidencyOfEachPolicyFromTheTablesAroundTheRun) {
 TEST(Results, ARoundOfCopiesHasItsOwnEvidenceWithTheSensorsRead) {
   const Environment env = two_policies();
   const SensorSeries series = sampled();
-  std::vector<TimedRun> runs = {copy_of(1, 1, 1, 10, 1.0),
-                                copy_of(1, 2, 1, 10, 1.0),
-                                copy_of(1, 2, 2, 10, 6.0)};
+  // One copy alone on each of the round's CPUs, 0 and 4, then the round.
+  std::vector<TimedRun> runs = {
+      copy_of(1, 1, 1, 10, 1.0), copy_of(1, 1, 1, 10, 1.0),
+      copy_of(1, 2, 1, 10, 1.0), copy_of(1, 2, 2, 10, 6.0)};
   for (TimedRun& r : runs) {
     r.cpu = r.cpu_start = r.cpu_end = r.copy == 1 ? 0 : 4;
     r.wall_start = 1000.0;
@@ -176,7 +177,9 @@ TEST(Results, ARoundOfCopiesHasItsOwnEvidenceWithTheSensorsRead) {
     r.time_in_state_before = {table("300000 0\n"), table("1804800 0\n")};
     r.time_in_state_after = {table("300000 1\n"), table("1804800 5\n")};
   }
-  Measurements m{kOptions, runs, {}, 2};
+  runs[1].cpu = runs[1].cpu_start = runs[1].cpu_end = 4;
+  runs[1].wall_end = 1002.0;  // CPU 4 alone does half what CPU 0 does
+  Measurements m{kOptions, runs, {0, 4}, 2};
   m.environment = &env;
   m.sensors = &series;
   const Results results = analyse(m);
@@ -190,8 +193,12 @@ TEST(Results, ARoundOfCopiesHasItsOwnEvidenceWithTheSensorsRead) {
                   "from 1003 s"))
       << r.evidence;
   EXPECT_EQ(r.own_residency.size(), 2u);
-  EXPECT_DOUBLE_EQ(r.single_rate, 1000.0);
+  // Against the mean of what each copy's CPU does alone.
+  EXPECT_DOUBLE_EQ(r.single_rate, (1000.0 + 500.0) / 2);
   EXPECT_DOUBLE_EQ(r.copies[1].wall_rate, 1000.0 / 6.0);
+  EXPECT_DOUBLE_EQ(r.round.scaling, (1000.0 + 1000.0 / 6.0) / 750.0);
+  EXPECT_EQ(results.copies[0].scaling_against,
+            "one copy alone on each of their CPUs");
 
   SensorSeries off;
   m.sensors = &off;
