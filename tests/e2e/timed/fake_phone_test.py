@@ -284,10 +284,26 @@ def copy_rounds():
         steps = fake_phone.STEPS_KHZ[policies[0]]
         proc = start(root, "--seconds", "3", "--sensors", "0.25", "--copies", "2",
                      "--cpu", cpus, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        deadline = time.monotonic() + 120
-        while len(programs.children(proc.pid)) < 3 and time.monotonic() < deadline:
-            time.sleep(0.05)
-        time.sleep(0.5)
+        # The drop comes inside the round of two, after a sample of it: both
+        # copies have run a sixth of their time (no setup takes that long),
+        # and the sampler, the one other child, has since slept twice, so
+        # taken a whole sample.  A fixed wait after the copies appeared fell
+        # before the round's start on a loaded machine.
+        deadline = time.monotonic() + 300
+        sampler = None
+        while sampler is None and time.monotonic() < deadline and proc.poll() is None:
+            try:
+                kids = {c: programs.cpu_seconds(c) for c in programs.children(proc.pid)}
+            except OSError:
+                kids = {}  # one ended while it was read
+            busy = [c for c, seconds in kids.items() if seconds >= 0.5]
+            if len(kids) == 3 and len(busy) == 2:
+                (sampler,) = set(kids) - set(busy)
+            time.sleep(0.02)
+        assert sampler is not None, "no round of two copies seen"
+        woken = switches(sampler)
+        while switches(sampler) < woken + 2 and proc.poll() is None:
+            time.sleep(0.02)
         fake_phone.Player(root, []).write(CPUFREQ + policies[0] + "/scaling_cur_freq",
                                           f"{steps[1]}\n")
         text, err = proc.communicate(timeout=300)
