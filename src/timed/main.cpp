@@ -41,7 +41,15 @@ int bad_input(const std::string& error) {
   return EXIT_BAD_INPUT;
 }
 
-int out_of_memory() { return print_failure(kProgram, "out of memory"); }
+int out_of_memory() {
+  hide_progress();
+  return print_failure(kProgram, "out of memory");
+}
+
+// Standard output while the sampler draws the progress line on the same
+// terminal: fully buffered, so that a run's report lines, printed as its
+// clock stops, wait until the line is cleared after the run.
+char stdout_buffer[1 << 14];
 
 // What the options ask for, resolved against this machine.
 struct Plan {
@@ -395,6 +403,10 @@ int measure(Plan& plan) {
   // The sampler starts before the memory that the runs write is set up:
   // what a child shares with its parent costs the parent a page fault at
   // the first write after the fork.
+  if (o.sensor_seconds > 0.0 && isatty(STDERR_FILENO) == 1 &&
+      isatty(STDOUT_FILENO) == 1) {
+    setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
+  }
   if (o.sensor_seconds > 0.0) {
     start_sensors(plan);
     plan.sensors = true;

@@ -22,6 +22,7 @@
 #include "diagnostics.h"
 #include "prefault.h"
 #include "run_fields.h"
+#include "sampler.h"
 #include "signals.h"
 
 namespace {
@@ -190,6 +191,7 @@ void report_unstarted(const BenchmarkInfo& info, int round,
   }
   if (first == static_cast<int>(copies.size()) || why.empty()) return;
   const int n = static_cast<int>(copies.size());
+  hide_progress();
   std::fprintf(stderr,
                "%s: %s round %d: copies %d to %d of %d could not be started: "
                "%s\n",
@@ -215,6 +217,7 @@ TimedRun run_of_copy(const BenchmarkInfo& info, int round, int copies, int i,
   r.copy = i + 1;
   r.cpu = c.cpu;
   if (r.status == RUN_FAILED && c.pid > 0) {
+    hide_progress();
     std::fprintf(stderr, "%s: %s copy %d of %d, round %d: %s%s\n", kProgram,
                  info.title, r.copy, copies, round, run_status_name(r.status),
                  r.problem.empty() ? "" : (": " + r.problem).c_str());

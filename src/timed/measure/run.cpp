@@ -9,10 +9,18 @@
 #include "cpus.h"
 #include "diagnostics.h"
 #include "known_answers.h"
+#include "sampler.h"
 #include "signals.h"
 #include "stack.h"
 
 namespace {
+
+// A message on standard error during a run: the progress line goes first,
+// and the run's own report lines, held while the line was drawn, before it.
+void before_message() {
+  hide_progress();
+  std::fflush(stdout);
+}
 
 // The CPU other than the one it was pinned to that a run was seen on, at
 // its start or its end, or -1.  (Where the system cannot tell the CPU,
@@ -31,6 +39,7 @@ void mark(const BenchmarkInfo& info, const TimedOptions& o, TimedRun& r) {
                          ? check_whetstone(extern_array, failure)
                          : check_dhrystone(dhrystone_final, failure);
   if (!right) {
+    before_message();
     print_check_failure(stderr, kProgram, info.title, failure);
     r.status = RUN_INVALID;
     r.problem = std::string(failure.element) + " = " + failure.got +
@@ -98,6 +107,7 @@ Outcome run_benchmark(const BenchmarkInfo& info, int index,
     status = BENCH_NO_CLOCK;
   }
   if (status < 0) {
+    before_message();
     report_benchmark_failure(kProgram, info.title, status);
     if (status == BENCH_NO_MEMORY) {
       r.status = RUN_FAILED;

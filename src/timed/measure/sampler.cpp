@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -92,31 +93,45 @@ double cpu_seconds_of(pid_t pid) {
   return seconds_of(ts);
 }
 
-void draw_progress(Board& b, pid_t parent) {
+// The line, cut to the terminal's width (read at every redraw, so that a
+// resized window is followed) so that it never wraps: a wrapped line
+// cannot be redrawn in place, and leaves a fragment behind.  `tty` does
+// not block: on a paused terminal (Ctrl-S) a redraw is dropped, and the
+// program never waits for one that cannot end.
+void draw_progress(Board& b, pid_t parent, int tty) {
   b.drawing.store(1);
-  if (b.active.load() != 0) {
-    char line[200];
-    int n = std::snprintf(line, sizeof line, "\r%s run %d of %d", b.benchmark,
+  winsize size{};
+  const int columns =
+      ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  if (b.active.load() != 0 && columns > 3) {
+    char text[200];
+    int n = std::snprintf(text, sizeof text, "%s run %d of %d", b.benchmark,
                           b.run, b.runs);
     const double wall = read_monotonic_seconds() - b.wall_at_start;
     if (b.copies > 0) {
-      n += std::snprintf(line + n, sizeof line - n, ", %d copies: %.0f s",
+      n += std::snprintf(text + n, sizeof text - n, ", %d copies: %.0f s",
                          b.copies, wall);
     } else {
       const double done = cpu_seconds_of(parent) - b.cpu_at_start;
       if (!std::isnan(done)) {
-        n += std::snprintf(line + n, sizeof line - n,
+        n += std::snprintf(text + n, sizeof text - n,
                            ": %.1f of %g CPU s, %.1f s left", done, b.seconds,
                            std::max(0.0, b.seconds - done));
       }
     }
     if (b.last_rate[0] != '\0') {
-      n += std::snprintf(line + n, sizeof line - n, "; last run %s",
+      n += std::snprintf(text + n, sizeof text - n, "; last run %s",
                          b.last_rate);
     }
-    n = std::min<int>(n, sizeof line - 4);
-    std::memcpy(line + n, "\033[K", 3);
-    if (write(STDERR_FILENO, line, static_cast<std::size_t>(n) + 3) < 0) {
+    // Room after it for the terminal's echo of a Ctrl-C (^C), which would
+    // wrap the line otherwise, and the last column free: a character there
+    // wraps on some terminals.
+    n = std::min({n, static_cast<int>(sizeof text) - 1, columns - 3});
+    char line[sizeof text + 4];
+    line[0] = '\r';
+    std::memcpy(line + 1, text, static_cast<std::size_t>(n));
+    std::memcpy(line + 1 + n, "\033[K", 3);
+    if (write(tty, line, static_cast<std::size_t>(n) + 4) < 0) {
       // Nothing to do: the line is only a help.
     }
   }
@@ -148,7 +163,7 @@ bool wait_until(Board& b, double next) {
   }
 }
 
-[[noreturn]] void sample(pid_t parent, int cpu, bool progress) {
+[[noreturn]] void sample(pid_t parent, int cpu, bool progress, int tty) {
   Board& b = *board();
   const std::vector<SensorSource>& sources = sampler.series.sources;
   const std::size_t n = sources.size();
@@ -176,7 +191,7 @@ bool wait_until(Board& b, double next) {
       b.moving.store(0);
     }
     if (last) _exit(0);
-    if (progress) draw_progress(b, parent);
+    if (progress) draw_progress(b, parent, tty);
     const double now = read_monotonic_seconds();
     do {
       next += b.interval;
@@ -221,7 +236,15 @@ bool map_shared_memory(double interval) {
   // so that a pipe of the report ends with the program, not with this.
   const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);
-  sample(parent, cpu, progress);
+  // The terminal opened anew, so that it alone does not block: the
+  // program's standard error, which it shares, stays as it was.
+  int tty = STDERR_FILENO;
+  if (progress) {
+    const int fd =
+        open("/proc/self/fd/2", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0) tty = fd;
+  }
+  sample(parent, cpu, progress, tty);
 }
 
 }  // namespace
@@ -311,20 +334,35 @@ void sampler_run_starts(const char* benchmark, int run, int runs,
   b.active.store(1);
 }
 
-void sampler_run_ends(const std::string& rate) {
-  if (sampler.memory == nullptr) return;
+void hide_progress() {
+  if (sampler.memory == nullptr || !sampler.progress) return;
   Board& b = *board();
   b.active.store(0);
-  // A draw takes moments; a sampler that died while drawing, or whose
-  // terminal is paused (Ctrl-S), is not waited for beyond a bound.
-  for (int waited = 0; b.drawing.load() != 0 && waited < 2000; ++waited) {
-    const timespec ms = to_timespec(0.001);
-    nanosleep(&ms, nullptr);
+  // A draw that began before it saw the line stopped ends within a write
+  // that does not block; the wait is bounded all the same (a sampler
+  // stopped or starved), and ends at once if the sampler is gone (dead
+  // while it drew).  A copy cannot wait for its parent's child, and only
+  // bounds.
+  for (int i = 0; i < 1000 && b.drawing.load() != 0; ++i) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(sampler.pid), &info,
+               WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == sampler.pid) {
+      break;
+    }
+    const timespec pause{0, 1000000};
+    nanosleep(&pause, nullptr);
   }
-  if (sampler.progress && write(STDERR_FILENO, "\r\033[K", 4) < 0) {
+  if (write(STDERR_FILENO, "\r\033[K", 4) < 0) {
     // The line stays; the next output goes after it.
   }
-  std::snprintf(b.last_rate, sizeof b.last_rate, "%s", rate.c_str());
+}
+
+void sampler_run_ends(const std::string& rate) {
+  if (sampler.memory == nullptr) return;
+  hide_progress();
+  std::snprintf(board()->last_rate, sizeof board()->last_rate, "%s",
+                rate.c_str());
 }
 
 namespace {
@@ -378,6 +416,7 @@ std::string seconds_text(double t) {
 }  // namespace
 
 SensorSeries stop_sampler() {
+  hide_progress();
   SensorSeries s = sampler.series;
   std::string why;
   if (sampler.pid > 0) {

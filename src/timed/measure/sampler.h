@@ -50,6 +50,12 @@ void sampler_run_starts(const char* benchmark, int run, int runs,
                         double seconds, int copies);
 void sampler_run_ends(const std::string& rate);
 
+// Before anything else is written to the terminal while a run goes on (a
+// message of this process or of a copy, or the end of the program): the
+// progress line stops and is cleared, until the next run starts.  Safe in
+// a signal handler.
+void hide_progress();
+
 // Stops the sampler and gives its samples: it is asked to (it takes a last
 // sample and ends), waited for within a bound, and killed past it.  It
 // also ends with this process, however that ends.

@@ -9,6 +9,7 @@
 
 #include "control.h"
 #include "options.h"
+#include "sampler.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ extern "C" void on_signal(int sig) {
   }
   if (sig != SIGINT) return;
   for (int i = 0; i < copy_count; ++i) kill(copies[i], SIGKILL);
+  hide_progress();  // the shell's prompt comes next
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
