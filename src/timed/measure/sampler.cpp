@@ -100,9 +100,11 @@ double cpu_seconds_of(pid_t pid) {
 // program never waits for one that cannot end.
 void draw_progress(Board& b, pid_t parent, int tty) {
   b.drawing.store(1);
+  // A terminal that does not know its size (0 columns) is not cut for.
   winsize size{};
-  const int columns =
-      ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
+  const int columns = ioctl(tty, TIOCGWINSZ, &size) == 0 && size.ws_col > 0
+                          ? size.ws_col
+                          : 1 << 10;
   if (b.active.load() != 0 && columns > 3) {
     char text[200];
     int n = std::snprintf(text, sizeof text, "%s run %d of %d", b.benchmark,

@@ -12,6 +12,7 @@ import fcntl
 import itertools
 import json
 import os
+import re
 import resource
 import signal
 import subprocess
@@ -342,11 +343,37 @@ def cpu_time_limit(tmp):
         assert doc["interrupted_by"] == "SIGXCPU", doc["interrupted_by"]
         assert doc["runs"] and doc["runs"][0]["status"] == "checked", doc["runs"]
 
+def stopped_run_shares_its_cpu(tmp):
+    """A run held stopped (SIGSTOP, then SIGCONT) has wall time without CPU
+    time, as if another process had taken the CPU: its CPU share is below
+    0.95 and the summary warns.  Stopped for half a second inside a run of
+    2 CPU seconds, its share is at most 2 / 2.5 whatever the load (which
+    only lowers it); the process has used 0.5 CPU seconds, so the run has
+    begun and not ended."""
+    path = os.path.join(tmp, "stopped.txt")
+    with open(path, "w") as out:
+        proc = programs.start(EMULATOR, TIMED, "--only", "dhrystone", "--seconds",
+                              "2", "--repeat", "1", "--sensors", "off",
+                              stdout=out, stderr=subprocess.PIPE, text=True)
+        wait_for(lambda: programs.cpu_seconds(proc.pid) >= 0.5, proc)
+        proc.send_signal(signal.SIGSTOP)
+        wait_for(lambda: programs.stat_fields(proc.pid)[0] == "T", proc)
+        time.sleep(0.5)  # the least time stopped, not a bound on anything
+        proc.send_signal(signal.SIGCONT)
+        _, err = proc.communicate(timeout=300)
+    text = open(path).read()
+    assert proc.returncode == 0, (proc.returncode, err, text)
+    share = float(re.search(r"  run 1: .*, CPU share ([0-9.]+), checked", text)[1])
+    assert share <= 0.8, (share, text)
+    assert ("\n  warning: 1 run had a CPU share below 0.95: another process "
+            "shared the CPU, and took wall time from it.\n") in text, text
+
+
 TESTS = [sigint_at_a_pass, sigint_in_text, sigterm_in_json,
          signal_while_stopping, sigint_stops_copies,
          sighup_and_sigxcpu_as_sigterm, sigkill_ends_copies,
          sigint_while_many_copies_start, under_timeout, ignored_signals,
-         cpu_time_limit]
+         cpu_time_limit, stopped_run_shares_its_cpu]
 with tempfile.TemporaryDirectory() as tmp:
     for test in TESTS:
         test(tmp)
