@@ -156,6 +156,9 @@ def second_sigint(pane, tmp):
                                    if int(stat(c)[2]) == c) or copies)
     for c in copies:
         os.kill(c, signal.SIGSTOP)
+    # Stopped, not only about to: a copy that runs again before its stop
+    # would take the SIGINT first.
+    wait_for(lambda: all(stat(c)[0] == "T" for c in copies))
     os.kill(pid, signal.SIGINT)
     wait_for(lambda: all(sigint_pending(c) for c in copies))
     os.kill(pid, signal.SIGINT)
