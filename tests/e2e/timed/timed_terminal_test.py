@@ -177,19 +177,21 @@ def held_on_tty(pid):
 def ctrl_s(pane, tmp):
     """Output paused (Ctrl-S) once the line was drawn: at the run's end the
     program waits, asleep, in its write to the terminal; the sampler goes
-    on, its redraws dropped.  Ctrl-Q, and the rest follows."""
+    on, its redraws dropped.  Ctrl-Q, and Ctrl-C: the report follows."""
     wait_for(pane.drawn)
     pane.tmux("send-keys", "C-s")
     pid = pane.program()
     wait_for(lambda: held_on_tty(pid))
     pane.tmux("send-keys", "C-q")
+    pane.tmux("send-keys", "C-c")  # runs enough not to end before the pause
 
 
 CASES = [  # name, columns, program, its arguments, what the test does, status
     ("a default run", 200, TIMED, PLAN, None, 0),
     ("30 columns", 30, TIMED, PLAN, None, 0),
     ("spoilt runs' messages", 30, WRONG, PLAN, None, 1),
-    ("Ctrl-S", 30, TIMED, PLAN, ctrl_s, 0),
+    ("Ctrl-S", 30, TIMED, ["--seconds", "0.3", "--repeat", "1000", "--sensors", "0.1"],
+     ctrl_s, 130),
     ("Ctrl-C", 30, TIMED, ["--seconds", "600", "--sensors", "0.1"], ctrl_c, 130),
     ("a second SIGINT", 30, TIMED, ["--seconds", "600", "--sensors", "0.1",
                                      "--copies", "2"], second_sigint, 128 + signal.SIGINT),
