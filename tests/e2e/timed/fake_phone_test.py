@@ -232,6 +232,32 @@ def switches(pid):
         return int(next(ln for ln in f if ln.startswith("voluntary_ctxt_switches:")).split()[1])
 
 
+# The sampler runs on the lowest allowed CPU that no run measures, as the
+# kernel has it pinned, and as the report says.
+def sampler_on_a_cpu_not_measured():
+    if len(ALLOWED) < 2 or EMULATOR:
+        print("skip the sampler's CPU: one CPU, or an emulator's threads")
+        return
+    measured = ALLOWED[0]  # the lowest, which a careless choice would take
+    with tempfile.TemporaryDirectory() as root:
+        fake_phone.build(root)
+        proc = start(root, "--seconds", "1", "--sensors", "0.1", "--cpu", str(measured),
+                     "--format", "json", stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        (sampler,) = sampler_of(proc)
+        pinned = None
+        while proc.poll() is None and pinned != {ALLOWED[1]}:
+            try:
+                pinned = os.sched_getaffinity(sampler)
+            except OSError:
+                break
+            time.sleep(0.02)
+        out, err = proc.communicate(timeout=300)
+        assert proc.returncode == 0, err
+        assert pinned == {ALLOWED[1]}, (pinned, ALLOWED)
+        assert json.loads(out)["sensors"]["cpu"] == ALLOWED[1], out
+    print("ok   the sampler on a CPU that no run measures")
+
+
 # A sampler killed during run 1 of two: the sensors' status says when its
 # samples stopped, and how it ended; no run claims a frequency throughout,
 # run 1's goes until its last sample, and run 2 has none.
@@ -368,7 +394,8 @@ def rate_falling_with_frequency():
 
 PARTS = {
     "values": [values_written_before_samples, drop_removal_residency, bad_files, unreadable_zones],
-    "processes": [no_sampler_left, sampler_killed, copy_rounds],
+    "processes": [no_sampler_left, sampler_killed, sampler_on_a_cpu_not_measured,
+                  copy_rounds],
     "slowdown": [falling_frequency_alone, rate_falling_with_frequency],
 }
 for test in PARTS[PART]:
