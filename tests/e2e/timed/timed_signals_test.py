@@ -221,8 +221,9 @@ def signal_while_stopping(tmp):
         r, w, filled = full_pipe()
         proc = start(["--seconds", "600", "--repeat", "1"], w)
         os.close(w)
-        # The signals are caught before the sampler starts.
-        wait_for(lambda: programs.children(proc.pid), proc)
+        # Into the run: no start-up takes half a CPU second (a child, the
+        # sampler or getprop, came before any run had started).
+        wait_for(lambda: programs.cpu_seconds(proc.pid) >= 0.5, proc)
         proc.send_signal(first)
         wait_for(lambda: writing(proc.pid), proc)
         proc.send_signal(second)
