@@ -135,9 +135,10 @@ void print_run_warnings(std::FILE* out, const BenchmarkResult& b) {
   }
   if (b.moved > 0) {
     std::fprintf(out,
-                 "  warning: %d run%s moved to another CPU while it ran; "
-                 "its figures mix two CPUs.\n",
-                 b.moved, b.moved == 1 ? "" : "s");
+                 "  warning: %d run%s moved to another CPU while %s ran; "
+                 "%s figures mix two CPUs.\n",
+                 b.moved, b.moved == 1 ? "" : "s", b.moved == 1 ? "it" : "they",
+                 b.moved == 1 ? "its" : "their");
   }
 }
 

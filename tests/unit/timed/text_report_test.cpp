@@ -134,6 +134,32 @@ TEST(TextReport, ClustersOfOneMaximumFrequencyGiveTheirMedians) {
   EXPECT_TRUE(has(unknown, "not known: ")) << unknown;
 }
 
+// One run that moved is "it", more are "they".
+TEST(TextReport, TheMovedRunsWarningAgreesWithItsCount) {
+  struct Case {
+    int moved;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {1,
+       "  warning: 1 run moved to another CPU while it ran; its figures "
+       "mix two CPUs.\n"},
+      {2,
+       "  warning: 2 runs moved to another CPU while they ran; their "
+       "figures mix two CPUs.\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<TimedRun> runs;
+    for (int i = 0; i < 3; ++i) {
+      runs.push_back(on_cpu(2, 100.0 + i));
+      runs.back().index = i + 1;
+      if (i < c.moved) runs.back().cpu_end = 3;
+    }
+    const std::string text = text_of(runs);
+    EXPECT_TRUE(has(text, c.warning)) << c.moved << "\n" << text;
+  }
+}
+
 // Together the copies give what the CPU gives, and the report says they
 // shared it.
 TEST(TextReport, CopiesThatShareACpuSaySo) {
