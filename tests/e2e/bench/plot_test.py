@@ -416,7 +416,18 @@ def comparison_picture(module):
             "comparison of several files", "--base of one file")
 
 
+def help_says_what_it_draws():
+    """--help gives the first paragraph whole, never a sentence cut at its
+    first line's end."""
+    proc = plot("--help")
+    assert proc.returncode == 0, proc.stderr
+    said = " ".join(proc.stdout.split())
+    assert ("Draws how the rate of cpubench-timed's runs moved over time, or a "
+            "comparison of several result files.") in said, proc.stdout
+
+
 try:
+    help_says_what_it_draws()
     data_and_pictures()
     why_panels_are_empty()
     bad_inputs()
