@@ -474,8 +474,8 @@ void print_sensors(std::FILE* out, const SensorSeries& s,
                  s.status == "off" ? "off (--sensors off)" : s.status.c_str());
     return;
   }
-  std::fprintf(out, "%zu samples, every %g s, by a process of its own",
-               s.t.size(), s.interval);
+  std::fprintf(out, "%zu sample%s, every %g s, by a process of its own",
+               s.t.size(), s.t.size() == 1 ? "" : "s", s.interval);
   if (s.cpu >= 0) std::fprintf(out, " on CPU %d", s.cpu);
   if (s.status != "ok") std::fprintf(out, ", %s", s.status.c_str());
   std::fprintf(out, ": %s\n", sampled_from(r).c_str());

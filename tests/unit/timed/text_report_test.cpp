@@ -160,6 +160,31 @@ TEST(TextReport, TheMovedRunsWarningAgreesWithItsCount) {
   }
 }
 
+// The sensors line counts its samples in the singular and the plural.
+TEST(TextReport, TheSensorsLineAgreesWithItsCountOfSamples) {
+  struct Case {
+    std::vector<double> t;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{0.5}, "  sensors: 1 sample, every 1 s, by a process of its own"},
+      {{0.5, 1.5}, "  sensors: 2 samples, every 1 s, by a process of its own"},
+  };
+  const std::vector<TimedRun> runs = {run_of("dhrystone", 1, 100.0)};
+  const TimedOptions options;
+  for (const Case& c : cases) {
+    SensorSeries sensors;
+    sensors.status = "ok";
+    sensors.interval = 1.0;
+    sensors.t = c.t;
+    Measurements m{options, runs, {}, 0, 0, phone_khz};
+    m.sensors = &sensors;
+    const std::string text =
+        captured([&](std::FILE* f) { print_timed_summary(f, analyse(m)); });
+    EXPECT_TRUE(has(text, c.line)) << text;
+  }
+}
+
 // Together the copies give what the CPU gives, and the report says they
 // shared it.
 TEST(TextReport, CopiesThatShareACpuSaySo) {
