@@ -155,10 +155,10 @@ void print_figure_warnings(std::FILE* out, const BenchmarkResult& b) {
   }
   if (s.disturbed > 0) {
     std::fprintf(out,
-                 "  warning: %d run%s disturbed: the slowest tenth of its "
+                 "  warning: %d run%s disturbed: the slowest tenth of %s "
                  "windows ran below %.0f %% of the fastest tenth.\n",
                  s.disturbed, s.disturbed == 1 ? " was" : "s were",
-                 kDisturbedRatio * 100.0);
+                 s.disturbed == 1 ? "its" : "their", kDisturbedRatio * 100.0);
   }
   if (!s.slowdown) return;
   // What was measured beside it, never a guess at the cause.

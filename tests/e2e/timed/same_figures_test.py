@@ -322,7 +322,7 @@ def slowdown(r, m):
 
 
 @rule(r"  warning: (\d+) runs? (?:was|were) disturbed: the slowest tenth of "
-      r"its windows ran below 90 % of the fastest tenth\.")
+      r"(?:its|their) windows ran below 90 % of the fastest tenth\.")
 def disturbed(r, m):
     r.same("disturbed runs", m[1], r.summary(r.benchmark)["disturbed_runs"], "%d")
 

@@ -86,7 +86,17 @@ TEST(TextReport, SlowdownAndDisturbanceWarn) {
                   "warning: run 1's rate fell 7.0 % from its first third to "
                   "its last; CPU share 1.00; CPU frequency not read.\n"))
       << text;
-  EXPECT_TRUE(has(text, "warning: 1 run was disturbed"));
+  EXPECT_TRUE(has(text,
+                  "  warning: 1 run was disturbed: the slowest tenth of its "
+                  "windows ran below 90 % of the fastest tenth.\n"))
+      << text;
+  std::vector<TimedRun> both = runs;
+  both[0].windows.disturbed = true;
+  const std::string two = text_of(both);
+  EXPECT_TRUE(has(two,
+                  "  warning: 2 runs were disturbed: the slowest tenth of "
+                  "their windows ran below 90 % of the fastest tenth.\n"))
+      << two;
 
   runs[0].windows.trend = 0.96;  // a 4 % slowdown is within the noise
   EXPECT_FALSE(has(text_of(runs), "rate fell"));
