@@ -7,6 +7,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import time
 
 # Runs of one Dhrystone pass, and the score of one pass per second in each
 # benchmark's unit: MIPS for Whetstone's 100000 units, VAX MIPS (1757
@@ -53,6 +54,19 @@ def cpu_seconds(pid):
     """User plus system CPU seconds of a process, in the kernel's ticks."""
     fields = stat_fields(pid)
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wait_until_pinned(proc, cpu, timeout=300):
+    """Waits until `proc` runs on `cpu` alone, as cpubench-timed pins itself
+    at the start of a run with --cpu, and gives its CPU seconds then: what
+    it spent before (its start-up, longer under a sanitizer or an emulator)
+    is not yet a run's."""
+    deadline = time.monotonic() + timeout
+    while os.sched_getaffinity(proc.pid) != {cpu}:
+        assert proc.poll() is None, "ended before it pinned itself"
+        assert time.monotonic() < deadline, "not pinned within the time"
+        time.sleep(0.01)
+    return cpu_seconds(proc.pid)
 
 
 def children(pid):

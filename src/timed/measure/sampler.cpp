@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -152,6 +154,21 @@ sigset_t wake_set() {
   return set;
 }
 
+// Waits at most `wait` for a signal of `set`, which is kept blocked.
+// Android's C library has sigtimedwait from API level 23 only; before it,
+// the system call itself, with the kernel's 64-bit signal set.
+void wait_for_signal(const sigset_t& set, const timespec& wait) {
+#if defined(__ANDROID__) && __ANDROID_API__ < 23
+  std::uint64_t mask = 0;
+  for (int sig = 1; sig <= 64; ++sig) {
+    if (sigismember(&set, sig) == 1) mask |= std::uint64_t{1} << (sig - 1);
+  }
+  syscall(__NR_rt_sigtimedwait, &mask, nullptr, &wait, sizeof mask);
+#else
+  sigtimedwait(&set, nullptr, &wait);
+#endif
+}
+
 // Sleeps until `next` on the monotonic clock, or until the program asks
 // for a stop: true for a stop.
 bool wait_until(Board& b, double next) {
@@ -161,7 +178,7 @@ bool wait_until(Board& b, double next) {
     const double left = next - read_monotonic_seconds();
     if (left <= 0.0) return false;
     const timespec wait = to_timespec(left);
-    sigtimedwait(&set, nullptr, &wait);  // woken, timed out or interrupted
+    wait_for_signal(set, wait);  // woken, timed out or interrupted
   }
 }
 

@@ -319,12 +319,16 @@ def copy_rounds():
         sampler = None
         while sampler is None and time.monotonic() < deadline and proc.poll() is None:
             try:
-                kids = {c: programs.cpu_seconds(c) for c in programs.children(proc.pid)}
-            except OSError:
+                kids = {c: (int(programs.stat_fields(c)[19]), programs.cpu_seconds(c))
+                        for c in programs.children(proc.pid)}
+            except (OSError, IndexError):
                 kids = {}  # one ended while it was read
-            busy = [c for c, seconds in kids.items() if seconds >= 0.5]
-            if len(kids) == 3 and len(busy) == 2:
-                (sampler,) = set(kids) - set(busy)
+            if len(kids) == 3:
+                # The sampler started first, before any run; under an
+                # emulator it may have used half a CPU second itself.
+                first = min(kids, key=lambda c: kids[c][0])
+                if all(seconds >= 0.5 for c, (_, seconds) in kids.items() if c != first):
+                    sampler = first
             time.sleep(0.02)
         assert sampler is not None, "no round of two copies seen"
         woken = switches(sampler)

@@ -54,7 +54,8 @@ if len(ALLOWED) >= 2 and not EMULATOR:
                           "--only", "dhrystone", "--cpu", str(cpu), "--format",
                           "json", stdout=subprocess.PIPE, text=True)
     # Into run 1, which takes 1 CPU second.
-    while programs.cpu_seconds(proc.pid) < 0.2 and proc.poll() is None:
+    at_start = programs.wait_until_pinned(proc, cpu)
+    while programs.cpu_seconds(proc.pid) < at_start + 0.2 and proc.poll() is None:
         time.sleep(0.01)
     os.sched_setaffinity(proc.pid, {other})
     out, _ = proc.communicate(timeout=300)

@@ -42,6 +42,15 @@ def start(args, out):
                           text=True)
 
 
+def start_pinned(args, out):
+    """The program on one CPU, once its first run has begun there, with its
+    CPU seconds then: what its start-up took (longer under a sanitizer or an
+    emulator) is not a run's."""
+    cpu = min(os.sched_getaffinity(0))
+    proc = start([*args, "--cpu", str(cpu)], out)
+    return proc, programs.wait_until_pinned(proc, cpu)
+
+
 def full_pipe():
     """A pipe that is full before its writer starts, and the bytes that fill
     it: the program blocks at its first write, in the state its first
@@ -110,12 +119,14 @@ def sigint_in_text(tmp):
     assert "  run 5:" not in text, text
 
 
-# JSON: the signal once the process has used more CPU than one run.
+# JSON: the signal once the runs have used more CPU than one run, counted
+# from the first run's start, where the program pins itself.
 def sigterm_in_json(tmp):
     path = os.path.join(tmp, "out.json")
     with open(path, "w") as out:
-        proc = start(["--repeat", "5", "--format", "json"], out)
-        wait_for(lambda: programs.cpu_seconds(proc.pid) >= 2 * float(SECONDS), proc)
+        proc, at_start = start_pinned(["--repeat", "5", "--format", "json"], out)
+        wait_for(lambda: programs.cpu_seconds(proc.pid) >= at_start + 2 * float(SECONDS),
+                 proc)
         proc.send_signal(signal.SIGTERM)
         _, err = proc.communicate(timeout=300)
     assert proc.returncode == 128 + signal.SIGTERM, (proc.returncode, err)
@@ -158,8 +169,9 @@ def sighup_and_sigxcpu_as_sigterm(tmp):
     for sig in (signal.SIGHUP, signal.SIGXCPU):
         path = os.path.join(tmp, f"{sig.name}.json")
         with open(path, "w") as out:
-            proc = start(["--repeat", "5", "--format", "json"], out)
-            wait_for(lambda: programs.cpu_seconds(proc.pid) >= 2 * float(SECONDS), proc)
+            proc, at_start = start_pinned(["--repeat", "5", "--format", "json"], out)
+            wait_for(lambda: programs.cpu_seconds(proc.pid) >= at_start + 2 * float(SECONDS),
+                     proc)
             proc.send_signal(sig)
             _, err = proc.communicate(timeout=300)
         assert proc.returncode == 128 + sig, (sig.name, proc.returncode, err)
@@ -219,11 +231,11 @@ def signal_while_stopping(tmp):
     ]
     for first, second, status in cases:
         r, w, filled = full_pipe()
-        proc = start(["--seconds", "600", "--repeat", "1"], w)
+        proc, at_start = start_pinned(["--seconds", "600", "--repeat", "1"], w)
         os.close(w)
-        # Into the run: no start-up takes half a CPU second (a child, the
-        # sampler or getprop, came before any run had started).
-        wait_for(lambda: programs.cpu_seconds(proc.pid) >= 0.5, proc)
+        # Into the run, counted from its start: the start-up may take
+        # longer than a run (the binary's hash under an emulator).
+        wait_for(lambda: programs.cpu_seconds(proc.pid) >= at_start + 0.5, proc)
         proc.send_signal(first)
         wait_for(lambda: writing(proc.pid), proc)
         proc.send_signal(second)
@@ -334,8 +346,9 @@ def cpu_time_limit(tmp):
     with tempfile.TemporaryDirectory() as tmp:
         path = os.path.join(tmp, "out.json")
         with open(path, "w") as out:
-            proc = start(["--repeat", "1000", "--format", "json"], out)
-            wait_for(lambda: programs.cpu_seconds(proc.pid) >= 2 * float(SECONDS), proc)
+            proc, at_start = start_pinned(["--repeat", "1000", "--format", "json"], out)
+            wait_for(lambda: programs.cpu_seconds(proc.pid) >= at_start + 2 * float(SECONDS),
+                     proc)
             soft = int(programs.cpu_seconds(proc.pid)) + 2
             resource.prlimit(proc.pid, resource.RLIMIT_CPU, (soft, soft + 60))
             _, err = proc.communicate(timeout=300)
@@ -349,14 +362,16 @@ def stopped_run_shares_its_cpu(tmp):
     time, as if another process had taken the CPU: its CPU share is below
     0.95 and the summary warns.  Stopped for half a second inside a run of
     2 CPU seconds, its share is at most 2 / 2.5 whatever the load (which
-    only lowers it); the process has used 0.5 CPU seconds, so the run has
-    begun and not ended."""
+    only lowers it); the run has used 0.5 CPU seconds since it began, so it
+    has not ended."""
     path = os.path.join(tmp, "stopped.txt")
     with open(path, "w") as out:
+        cpu = min(os.sched_getaffinity(0))
         proc = programs.start(EMULATOR, TIMED, "--only", "dhrystone", "--seconds",
-                              "2", "--repeat", "1", "--sensors", "off",
-                              stdout=out, stderr=subprocess.PIPE, text=True)
-        wait_for(lambda: programs.cpu_seconds(proc.pid) >= 0.5, proc)
+                              "2", "--repeat", "1", "--sensors", "off", "--cpu",
+                              str(cpu), stdout=out, stderr=subprocess.PIPE, text=True)
+        at_start = programs.wait_until_pinned(proc, cpu)
+        wait_for(lambda: programs.cpu_seconds(proc.pid) >= at_start + 0.5, proc)
         proc.send_signal(signal.SIGSTOP)
         wait_for(lambda: programs.stat_fields(proc.pid)[0] == "T", proc)
         time.sleep(0.5)  # the least time stopped, not a bound on anything
