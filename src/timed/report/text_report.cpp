@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "build_info.h"
 #include "cpus.h"
@@ -394,6 +395,51 @@ void print_environment(std::FILE* out, const Environment& env) {
   }
 }
 
+// One zone at the start: "cpu-0-0 36.0 °C", or its status.
+std::string start_zone(const StartTemperature& t) {
+  std::string shown = escape_control_bytes(t.type.empty() ? t.name : t.type);
+  if (!t.valued) return shown + " " + t.status;
+  char degrees[32];
+  std::snprintf(degrees, sizeof degrees, " %.1f \u00b0C", t.value / 1000.0);
+  return shown + degrees;
+}
+
+// Every zone where a phone has a screenful or less of them; past that, how
+// many, the hottest and the coolest, for a line that still fits a
+// terminal (the JSON report has each).
+std::string zones_at_start(const std::vector<StartTemperature>& all) {
+  constexpr std::size_t kListed = 16;
+  std::vector<const StartTemperature*> zones;
+  for (const StartTemperature& t : all)
+    if (t.name != "battery") zones.push_back(&t);  // on the battery's line
+  if (zones.empty()) return "none";
+  std::string line;
+  if (zones.size() <= kListed) {
+    for (const StartTemperature* t : zones)
+      line += (line.empty() ? "" : ", ") + start_zone(*t);
+    return line;
+  }
+  const StartTemperature* hottest = nullptr;
+  const StartTemperature* coolest = nullptr;
+  std::size_t unvalued = 0;
+  for (const StartTemperature* t : zones) {
+    if (!t->valued) {
+      ++unvalued;
+      continue;
+    }
+    if (!hottest || t->value > hottest->value) hottest = t;
+    if (!coolest || t->value < coolest->value) coolest = t;
+  }
+  line = std::to_string(zones.size()) + " zones";
+  if (hottest) {
+    line += ", hottest " + start_zone(*hottest) + ", coolest " +
+            start_zone(*coolest);
+  }
+  if (unvalued > 0)
+    line += ", " + std::to_string(unvalued) + " without a value";
+  return line + " (each in the JSON report)";
+}
+
 // The device, its charger and its temperatures at the start, under the
 // environment's lines.
 void print_provenance(std::FILE* out, const Provenance& p) {
@@ -421,21 +467,8 @@ void print_provenance(std::FILE* out, const Provenance& p) {
     sep = ", ";
   }
   std::fprintf(out, "; %s\n", charger_state(p).c_str());
-  std::string zones;
-  for (const StartTemperature& t : p.temperatures) {
-    if (t.name == "battery") continue;  // on the battery's line
-    if (!zones.empty()) zones += ", ";
-    zones += escape_control_bytes(t.type.empty() ? t.name : t.type) + " ";
-    if (t.valued) {
-      char degrees[32];
-      std::snprintf(degrees, sizeof degrees, "%.1f \u00b0C", t.value / 1000.0);
-      zones += degrees;
-    } else {
-      zones += t.status;
-    }
-  }
   std::fprintf(out, "  thermal zones at the start: %s\n",
-               zones.empty() ? "none" : zones.c_str());
+               zones_at_start(p.temperatures).c_str());
 }
 
 // What the sampler read from: "the requested frequency of 3 policies (the

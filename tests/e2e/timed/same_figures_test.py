@@ -224,11 +224,22 @@ def power_supplies(r, m):
 
 @rule(r"  thermal zones at the start: (.*)")
 def zones_at_start(r, m):
-    zones = ", ".join(
-        f"{t['type'] or t['name']} " +
-        (f"{t['value'] / 1000:.1f} \u00b0C" if t["value"] is not None else t["status"])
-        for t in r.doc["environment"]["temperatures_at_start"] if t["name"] != "battery")
-    r.same("zones at the start", m[1], zones or "none", "%s")
+    def zone(t):
+        return f"{t['type'] or t['name']} " + (
+            f"{t['value'] / 1000:.1f} \u00b0C" if t["value"] is not None else t["status"])
+    zones = [t for t in r.doc["environment"]["temperatures_at_start"] if t["name"] != "battery"]
+    valued = [t for t in zones if t["value"] is not None]
+    if len(zones) <= 16:
+        shown = ", ".join(zone(t) for t in zones) or "none"
+    else:
+        shown = f"{len(zones)} zones"
+        if valued:
+            shown += (f", hottest {zone(max(valued, key=lambda t: t['value']))}"
+                      f", coolest {zone(min(valued, key=lambda t: t['value']))}")
+        if len(valued) < len(zones):
+            shown += f", {len(zones) - len(valued)} without a value"
+        shown += " (each in the JSON report)"
+    r.same("zones at the start", m[1], shown, "%s")
 
 
 @rule(r"  sensors: off \(--sensors off\)")

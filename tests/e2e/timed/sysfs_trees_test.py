@@ -187,7 +187,11 @@ def three_thousand_zones(root):
     zones = [x["name"] for x in doc["sensors"]["sources"] if x["kind"] == "temperature"]
     assert zones == [f"thermal_zone{n}" for n in range(3000)], zones[:3] + zones[-3:]
     text = text_report(root, "--sensors", "0.1")
-    assert "3000 thermal zones" in text and "hottest zone-2718 at 91.0 \u00b0C" in text, text
+    # The start's line has the hottest of them all; a run's sensors line has
+    # its own only where the sampler, reading 3000 files, got a sample in.
+    start = ("  thermal zones at the start: 3000 zones, hottest zone-2718 91.0 \u00b0C,"
+             " coolest zone-0 30.0 \u00b0C (each in the JSON report)\n")
+    assert start in text and "3000 thermal zones" in text, text[:3000]
 
 
 # Root reads every folder whatever its mode, so root lists it as nobody,
