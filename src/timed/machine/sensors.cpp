@@ -1,6 +1,8 @@
 // cpubench-timed: the sensors, one reading at a time.
 #include "sensors.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -130,20 +132,36 @@ SensorReading read_sensor(const SensorSource& s) {
   return r;
 }
 
+long read_preemptions() {
+  rusage u{};
+  return getrusage(RUSAGE_SELF, &u) == 0 ? u.ru_nivcsw : 0;
+}
+
 void sample_sources(const std::vector<SensorSource>& sources,
-                    std::vector<bool>& slow, long k, SensorReading* row,
-                    SensorRead read, Clock clock) {
+                    std::vector<int>& slow, long k, SensorReading* row,
+                    SensorRead read, Clock clock, Preemptions preemptions) {
+  // Asked again only after a long read, so that a sample costs one more
+  // system call, not one a source.
+  long preempted = preemptions();
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    if (slow[i] && k % kSlowEvery != 0) {
+    if (slow[i] >= kSlowReads && k % kSlowEvery != 0) {
       row[i] = SensorReading{};
       row[i].status = SAMPLE_SLOW;
       continue;
     }
     const double start = clock();
     row[i] = read(sources[i]);
-    if (slow[i] || clock() - start > kSlowReadSeconds) {
-      slow[i] = true;
+    if (slow[i] >= kSlowReads) {
       row[i].status = SAMPLE_SLOW;
+    } else if (clock() - start > kSlowReadSeconds) {
+      const long now = preemptions();
+      // Preempted since the last look: perhaps during this read, which
+      // then proves nothing.
+      if (now == preempted && ++slow[i] >= kSlowReads)
+        row[i].status = SAMPLE_SLOW;
+      preempted = now;
+    } else {
+      slow[i] = 0;
     }
   }
 }

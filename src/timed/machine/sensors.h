@@ -56,9 +56,12 @@ constexpr std::size_t kSensorBytes = 64;
 constexpr int kLowestCelsius = -40;
 constexpr int kHighestCelsius = 150;
 
-// A read longer than this makes a source slow: it is then read only once
-// every kSlowEvery samples.
+// Reads longer than this, kSlowReads in a row, make a source slow: it is
+// then read only once every kSlowEvery samples.  One long read is not
+// enough, nor one during which the sampler was preempted: on a loaded
+// machine any read can wait for a CPU.
 constexpr double kSlowReadSeconds = 0.005;
+constexpr int kSlowReads = 2;
 constexpr int kSlowEvery = 10;
 
 // One reading of one source, small and flat: the sampler writes it to
@@ -77,14 +80,19 @@ SensorReading read_sensor(const SensorSource& source);
 using SensorRead = SensorReading (*)(const SensorSource& source);
 
 // Sample `k` (counted from 0) of every source into `row`, one reading a
-// source.  A source whose read took longer than kSlowReadSeconds by `clock`
-// is slow from then on (`slow` remembers it): read only every kSlowEvery-th
-// sample, and every reading of it "slow", with its value where it was read.
+// source.  `slow` holds for each source its long reads in a row, by
+// `clock`, that `preemptions` (the sampler's involuntary context switches)
+// did not explain; at kSlowReads the source is slow from then on: read
+// only every kSlowEvery-th sample, and every reading of it "slow", with
+// its value where it was read.
 using Clock = double (*)();
+using Preemptions = long (*)();
+long read_preemptions();
 void sample_sources(const std::vector<SensorSource>& sources,
-                    std::vector<bool>& slow, long k, SensorReading* row,
+                    std::vector<int>& slow, long k, SensorReading* row,
                     SensorRead read = read_sensor,
-                    Clock clock = read_monotonic_seconds);
+                    Clock clock = read_monotonic_seconds,
+                    Preemptions preemptions = read_preemptions);
 
 // The reading of a source of this kind that held `text` (`size` bytes).
 SensorReading parse_sensor(SensorKind kind, const char* text, std::size_t size);

@@ -186,7 +186,7 @@ bool wait_until(Board& b, double next) {
   Board& b = *board();
   const std::vector<SensorSource>& sources = sampler.series.sources;
   const std::size_t n = sources.size();
-  std::vector<bool> slow(n, false);
+  std::vector<int> slow(n, 0);
   b.cpu = cpu >= 0 && pin_to_cpu(cpu) ? cpu : -1;
   const double origin = timed_control_origin();
   double next =

@@ -100,42 +100,69 @@ TEST(Sensors, TimeInStateGivesTheRunsResidency) {
   }
 }
 
-// A clock that only a reader moves: a read of the source named "slow"
-// takes 6 ms of it, any other 1 ms, however long the reads really take.
+// A clock that only a reader moves, and a count of preemptions that only
+// a reader raises: a read of a source takes the milliseconds its name's
+// letters say for each sample ('6' is 6 ms, a long read; '1' is 1 ms; 'p'
+// is 6 ms during which the sampler was preempted), the last letter for
+// every sample after them.
 double now = 0.0;
+long preempted = 0;
+long sample = 0;
 double read_now() { return now; }
-SensorReading read_slowly(const SensorSource& s) {
-  now += s.name == "slow" ? 0.006 : 0.001;
+long read_preempted() { return preempted; }
+SensorReading read_by_name(const SensorSource& s) {
+  const char c = s.name[std::min<std::size_t>(sample, s.name.size() - 1)];
+  now += c == '1' ? 0.001 : 0.006;
+  if (c == 'p') ++preempted;
   return parse_sensor(s.kind, "1000\n", 5);
 }
 
-TEST(Sensors, ASlowSourceIsReadLessOftenAndSaysSo) {
-  const std::vector<SensorSource> sources = {
-      {SENSOR_ZONE_MILLI_C, "fast", "", "", ""},
-      {SENSOR_ZONE_MILLI_C, "slow", "", "", ""}};
-  std::vector<bool> slow(2, false);
-  std::vector<std::string> fast_status, slow_status;
-  std::vector<bool> slow_valued;
+TEST(Sensors, OnlyLongReadsInARowThatNoPreemptionExplainsMakeASourceSlow) {
+  struct Case {
+    const char* reads;   // as read_by_name takes them
+    const char* shown;   // the status of each of 21 samples: o ok, s slow
+    const char* valued;  // which of them were read: x
+  };
+  const Case cases[] = {
+      // Slow from its second long read on, then read every kSlowEvery-th.
+      {"6", "ossssssssssssssssssss", "xx........x.........x"},
+      {"1116", "oooosssssssssssssssss", "xxxxx.....x.........x"},
+      // A long read alone, or long reads apart, prove nothing.
+      {"6111", "ooooooooooooooooooooo", "xxxxxxxxxxxxxxxxxxxxx"},
+      {"61616161", "ooooooooooooooooooooo", "xxxxxxxxxxxxxxxxxxxxx"},
+      // Nor reads during which the sampler was preempted: they neither
+      // count nor break a row.
+      {"p", "ooooooooooooooooooooo", "xxxxxxxxxxxxxxxxxxxxx"},
+      {"p66", "oosssssssssssssssssss", "xxx.......x.........x"},
+      {"6p6", "oosssssssssssssssssss", "xxx.......x.........x"},
+  };
   // Under an emulator the first run of the reading code includes its
-  // translation, which takes longer than a slow read: run it once first.
+  // translation, which takes longer than a long read: run it once first.
   {
-    std::vector<bool> first(2, false);
-    SensorReading row[2];
-    sample_sources(sources, first, 0, row, read_slowly);
+    const std::vector<SensorSource> any = {
+        {SENSOR_ZONE_MILLI_C, "1", "", "", ""}};
+    std::vector<int> slow(1, 0);
+    SensorReading row[1];
+    sample_sources(any, slow, 0, row, read_by_name);
   }
-  for (long k = 0; k < 2 * kSlowEvery + 1; ++k) {
-    SensorReading row[2];
-    sample_sources(sources, slow, k, row, read_slowly, read_now);
-    fast_status.push_back(sensor_status(row[0]));
-    slow_status.push_back(sensor_status(row[1]));
-    slow_valued.push_back(row[1].valued);
-  }
-  EXPECT_EQ(fast_status, std::vector<std::string>(2 * kSlowEvery + 1, "ok"));
-  EXPECT_EQ(slow_status, std::vector<std::string>(2 * kSlowEvery + 1, "slow"));
-  // Read at samples 0, 10 and 20 only, with the value read.
-  for (long k = 0; k < 2 * kSlowEvery + 1; ++k) {
-    EXPECT_EQ(slow_valued[static_cast<std::size_t>(k)], k % kSlowEvery == 0)
-        << k;
+  for (const Case& c : cases) {
+    const std::vector<SensorSource> sources = {
+        {SENSOR_ZONE_MILLI_C, "1", "", "", ""},
+        {SENSOR_ZONE_MILLI_C, c.reads, "", "", ""}};
+    std::vector<int> slow(2, 0);
+    std::string fast_shown, shown, valued;
+    for (sample = 0; sample < 2 * kSlowEvery + 1; ++sample) {
+      SensorReading row[2];
+      sample_sources(sources, slow, sample, row, read_by_name, read_now,
+                     read_preempted);
+      fast_shown += sensor_status(row[0]) == "ok" ? 'o' : '?';
+      const std::string status = sensor_status(row[1]);
+      shown += status == "ok" ? 'o' : status == "slow" ? 's' : '?';
+      valued += row[1].valued ? 'x' : '.';
+    }
+    EXPECT_EQ(fast_shown, std::string(2 * kSlowEvery + 1, 'o')) << c.reads;
+    EXPECT_EQ(shown, c.shown) << c.reads;
+    EXPECT_EQ(valued, c.valued) << c.reads;
   }
 }
 
