@@ -7,6 +7,7 @@ Usage: timed_cpus_test.py --emulator=COMMAND <cpubench-timed> <broken copies>
 import json
 import math
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -169,4 +170,28 @@ for how, problem in (("kill", "killed by signal 9 (SIGKILL)"),
     others = [r for r in doc["runs"] if r is not failed[0]]
     assert len(others) == 2 and all(r["status"] == "checked" for r in others), others
     assert f"copy {failed[0]['copy']} of 2, round 1: failed: {problem}" in proc.stderr, proc.stderr
+
+# A long result comes through a pipe in many writes, as the reader empties
+# it: a Ctrl-C among them (to the whole process group, as a terminal sends
+# it) leaves the copy's result whole, its run checked, and the report of
+# the round; the exit status is that of the interrupt.
+with tempfile.TemporaryDirectory() as marks:
+    proc = programs.start(EMULATOR, FAIL_ONE, "--seconds", "0.02", "--repeat", "1",
+                          "--only", "dhrystone", "--copies", "2", "--format", "json",
+                          env=dict(os.environ, CPUBENCH_FAIL_COPY=f"2:slowly:{marks}"),
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                          start_new_session=True)
+    deadline = time.monotonic() + 300
+    while not os.path.exists(os.path.join(marks, "sending")):
+        assert proc.poll() is None and time.monotonic() < deadline, proc.poll()
+        time.sleep(0.01)
+    time.sleep(0.05)  # a few of its writes in, of some 40
+    os.killpg(proc.pid, signal.SIGINT)
+    out, err = proc.communicate(timeout=300)
+assert proc.returncode == 130, (proc.returncode, err)
+doc = json.loads(out)
+assert not [r for r in doc["runs"] if r["status"] == "failed"], doc["runs"]
+sent_slowly = [r for r in doc["runs"] if r["copies"] == 2 and r["status"] == "checked"]
+assert sent_slowly and all(r["passes"] > 0 for r in sent_slowly), doc["runs"]
+assert "without a result" not in err, err
 print("ok: cpus and copies")
