@@ -2,10 +2,15 @@
 #include "sampler.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,6 +67,42 @@ TEST(Sampler, OnlySamplesInOrderAreUsed) {
     EXPECT_EQ(ordered_samples(c.t.data(), c.t.size()), c.used)
         << ::testing::PrintToString(c.t);
   }
+}
+
+// The real sampler, with room for 8 samples at 0.02 s, left to sample for
+// a second: it thins its samples several times, and the interval that the
+// series gives is the one its last samples are spaced by, not the one it
+// started at.  Only what holds whatever the load is asserted: a sampler
+// that is late skips a grid point, it never samples twice in one.
+TEST(Sampler, AThinnedSeriesGivesTheIntervalItEndedWith) {
+  char path[] = "/tmp/sampler_test.XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, "41000\n", 6), 6);
+  close(fd);
+  const std::vector<SensorSource> sources = {
+      {SENSOR_ZONE_MILLI_C, "thermal_zone0", "cpu", "/zone/temp", path}};
+  start_sampler(sources, 0.02, -1, 8, false);
+  const timespec second{1, 0};
+  nanosleep(&second, nullptr);
+  const SensorSeries s = stop_sampler();
+  unlink(path);
+  ASSERT_EQ(s.status, "ok");
+  ASSERT_GE(s.t.size(), 3u);
+  EXPECT_LE(s.t.size(), 8u);
+  double doubled = 0.02;
+  while (doubled < s.interval - 1e-12) doubled *= 2.0;
+  EXPECT_DOUBLE_EQ(s.interval, doubled);
+  EXPECT_GE(s.interval, 0.04);  // thinned at least once in 50 grid points
+  double closest = 1e9;
+  for (std::size_t i = 1; i < s.t.size(); ++i) {
+    EXPECT_LT(s.t[i - 1], s.t[i]) << i;
+    // The last sample is the one taken when asked to stop, off the grid.
+    if (i + 1 < s.t.size()) closest = std::min(closest, s.t[i] - s.t[i - 1]);
+  }
+  EXPECT_GT(closest, 0.5 * s.interval);
+  EXPECT_LT(closest, 1.9 * s.interval);  // a gap of two is a grid point missed
+  EXPECT_EQ(s.at(0, 0).value, 41000);
 }
 
 }  // namespace
