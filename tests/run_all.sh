@@ -4,7 +4,10 @@
 # configured, built and tested under its own name; the other legs are the
 # format check, valgrind memcheck runs of both programs (on the gcc-O3
 # build, which it builds itself) and the compile check against Android's headers
-# (skipped when CPUBENCH_ANDROID_HEADERS names none).
+# (skipped when CPUBENCH_ANDROID_HEADERS names none).  Legs run side by
+# side in lanes (CPUBENCH_LANES, by default one for every five CPUs, at most
+# three), the longest first; memcheck, which builds gcc-O3 itself, runs in
+# that leg's lane after it.
 #
 # Usage: tests/run_all.sh [leg ...]    (default: every leg)
 set -euo pipefail
@@ -44,22 +47,12 @@ if [ ${#need[@]} -gt 0 ]; then
 fi
 
 # --- the tally -----------------------------------------------------------
-passed=0
-failed=()
-skipped=()
-ok() {
-  echo "ok   $1${2:+ ($2)}"
-  passed=$((passed + 1))
-}
-fail() {
-  echo "FAIL $1, log follows"
-  tail -n 60 "$logs/$1.log"
-  failed+=("$1")
-}
-skip() {
-  echo "skip $1: $2"
-  skipped+=("$1")
-}
+# A leg runs in a lane of its own, a subshell: it leaves its verdict in
+# $logs/<leg>.result ("ok ...", "FAIL ..." or "skip ..."), which the tally
+# reads once every lane has ended.
+ok() { echo "ok   $1${2:+ ($2)}" >"$logs/$1.result"; }
+fail() { echo "FAIL $1" >"$logs/$1.result"; }
+skip() { echo "skip $1: $2" >"$logs/$1.result"; }
 
 # --- the legs ------------------------------------------------------------
 # preset <name>: configure, build and test one preset.
@@ -132,12 +125,86 @@ run_leg() {
 }
 
 legs=("$@")
-[ ${#legs[@]} -gt 0 ] || legs=(format gcc-O3 gcc-O2 clang-O3
-  clang-O2-unsigned-char gcc-lto clang-lto sanitize memcheck armhf-gcc
-  armhf-clang softfp-clang-neon softfp-gcc-d16 armhf-gcc-vfpv4 aarch64-gcc
-  aarch64-clang android-headers)
-for l in "${legs[@]}"; do run_leg "$l"; done
+# The longest first, so that the lanes end together.
+[ ${#legs[@]} -gt 0 ] || legs=(sanitize softfp-clang-neon softfp-gcc-d16
+  armhf-gcc-vfpv4 armhf-gcc armhf-clang aarch64-gcc aarch64-clang gcc-O3
+  memcheck gcc-O2 gcc-lto clang-lto clang-O3 clang-O2-unsigned-char format
+  android-headers)
+for l in "${legs[@]}"; do
+  case $l in
+    memcheck|format|android-headers) ;;
+    *) cmake --list-presets 2>/dev/null | grep -q "^  \"$l\" " ||
+         { echo "unknown leg: $l" >&2; exit 2; } ;;
+  esac
+  rm -f "$logs/$l.result"
+done
 
+# The lanes' work: each leg, but memcheck after gcc-O3 where both run,
+# since it builds in that leg's folder.
+groups=()
+with_gcc_O3=false
+for l in "${legs[@]}"; do [ "$l" = gcc-O3 ] && with_gcc_O3=true; done
+for l in "${legs[@]}"; do
+  if [ "$l" = memcheck ] && $with_gcc_O3; then continue; fi
+  if [ "$l" = gcc-O3 ] && [[ " ${legs[*]} " == *" memcheck "* ]]; then
+    groups+=("gcc-O3 memcheck")
+  else
+    groups+=("$l")
+  fi
+done
+
+lanes=${CPUBENCH_LANES:-$((jobs / 5))}
+[ "$lanes" -ge 1 ] || lanes=1
+[ -n "${CPUBENCH_LANES:-}" ] || [ "$lanes" -le 3 ] || lanes=3
+# Each lane builds and tests with its share of the CPUs, and some more:
+# a leg spends part of its time in steps that use one.
+jobs=$(((2 * jobs + lanes - 1) / lanes))
+[ "$jobs" -ge 2 ] || jobs=2
+echo "== ${#legs[@]} legs in $lanes lanes, -j $jobs each"
+
+# Says each verdict as its leg ends (a failed leg's tail with it).
+said=()
+say_new_results() {
+  local l
+  for l in "${legs[@]}"; do
+    [ -f "$logs/$l.result" ] || continue
+    [[ " ${said[*]} " == *" $l "* ]] && continue
+    said+=("$l")
+    cat "$logs/$l.result"
+    if grep -q '^FAIL' "$logs/$l.result"; then
+      echo "---- $l, the end of its log:"
+      tail -n 60 "$logs/$l.log"
+    fi
+  done
+}
+
+running=0
+for g in "${groups[@]}"; do
+  if [ "$running" -ge "$lanes" ]; then
+    wait -n || true
+    running=$((running - 1))
+    say_new_results
+  fi
+  (for l in $g; do run_leg "$l"; done) &
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do
+  wait -n || true
+  running=$((running - 1))
+  say_new_results
+done
+say_new_results
+
+passed=0
+failed=()
+skipped=()
+for l in "${legs[@]}"; do
+  case $(cut -c1-4 "$logs/$l.result" 2>/dev/null) in
+    "ok  ") passed=$((passed + 1)) ;;
+    skip) skipped+=("$l") ;;
+    *) failed+=("$l") ;;
+  esac
+done
 [ ${#failed[@]} -eq 0 ] || echo "failed: ${failed[*]}"
 echo "$passed passed, ${#failed[@]} failed, ${#skipped[@]} skipped"
 [ ${#failed[@]} -eq 0 ]
