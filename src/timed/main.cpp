@@ -107,14 +107,31 @@ struct Progress {
   int done = 0;
 };
 
+// "Whetstone run 2 of 3"; a run past those asked for, which only
+// --reportable adds while the spread is too wide, "run 4 of at most 8".
+std::string run_name(const Plan& p, const char* benchmark, int i) {
+  const int repeat = p.options.repeat;
+  return std::string(benchmark) + " run " + std::to_string(i) + " of " +
+         (i > repeat
+              ? "at most " + std::to_string(repeat + more_runs_allowed(p))
+              : std::to_string(repeat));
+}
+
 void show_progress(Progress& progress, const Plan& p, const BenchmarkInfo& b,
                    int i, int cpu) {
   if (!progress.shown) return;
   const TimedOptions& o = p.options;
   const std::size_t total = static_cast<std::size_t>(o.repeat) *
                             p.benchmarks.size() * p.each_cpu.size();
-  std::fprintf(stderr, "[%d/%zu] %s run %d of %d, %g CPU seconds",
-               ++progress.done, total, b.name, i, o.repeat, o.seconds);
+  // Past the runs planned, the count of them goes on alone.
+  ++progress.done;
+  if (static_cast<std::size_t>(progress.done) <= total) {
+    std::fprintf(stderr, "[%d/%zu] ", progress.done, total);
+  } else {
+    std::fprintf(stderr, "[%d] ", progress.done);
+  }
+  std::fprintf(stderr, "%s, %g CPU seconds", run_name(p, b.name, i).c_str(),
+               o.seconds);
   if (cpu >= 0) std::fprintf(stderr, ", CPU %d", cpu);
   if (p.copies > 0) std::fprintf(stderr, ", 1 and %d copies", p.copies);
   std::fprintf(stderr, "\n");
@@ -146,7 +163,7 @@ bool run_copy_round(const Plan& p, const BenchmarkInfo& b, int i,
   const auto round = [&](int copies, const std::vector<int>& cpus) {
     const std::vector<TimeInState> before = time_in_state(p);
     const std::size_t first_run = runs.size();
-    sampler_run_starts(b.title, i, p.options.repeat, p.options.seconds, copies);
+    sampler_run_starts(run_name(p, b.title, i), p.options.seconds, copies);
     const bool started = run_copies(b, i, copies, cpus, p.options, runs);
     sampler_run_ends("");
     const std::vector<TimeInState> after = time_in_state(p);
@@ -193,7 +210,7 @@ Stop run_one(const Plan& p, const BenchmarkInfo& b, int i, int cpu,
   TimedRun r;
   r.cpu = cpu;
   r.time_in_state_before = time_in_state(p);
-  sampler_run_starts(b.title, i, p.options.repeat, p.options.seconds, 0);
+  sampler_run_starts(run_name(p, b.title, i), p.options.seconds, 0);
   const Outcome outcome = run_benchmark(b, i, p.options, r);
   sampler_run_ends(rate_text(b, r));
   r.time_in_state_after = time_in_state(p);

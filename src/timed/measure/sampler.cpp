@@ -50,8 +50,8 @@ struct Board {
   // the line.
   std::atomic<int> active;
   std::atomic<int> drawing;
-  char benchmark[32];
-  int run, runs, copies;
+  char run[64];  // "Whetstone run 2 of 3"
+  int copies;
   double seconds;
   double cpu_at_start;   // the program's CPU seconds at the run's start
   double wall_at_start;  // monotonic
@@ -109,8 +109,7 @@ void draw_progress(Board& b, pid_t parent, int tty) {
                           : 1 << 10;
   if (b.active.load() != 0 && columns > 3) {
     char text[200];
-    int n = std::snprintf(text, sizeof text, "%s run %d of %d", b.benchmark,
-                          b.run, b.runs);
+    int n = std::snprintf(text, sizeof text, "%s", b.run);
     const double wall = read_monotonic_seconds() - b.wall_at_start;
     if (b.copies > 0) {
       n += std::snprintf(text + n, sizeof text - n, ", %d copies: %.0f s",
@@ -338,13 +337,10 @@ void start_sampler(const std::vector<SensorSource>& sources, double interval,
   write_resident_pages();  // none of them shared with the sampler any more
 }
 
-void sampler_run_starts(const char* benchmark, int run, int runs,
-                        double seconds, int copies) {
+void sampler_run_starts(const std::string& run, double seconds, int copies) {
   if (sampler.memory == nullptr) return;
   Board& b = *board();
-  std::snprintf(b.benchmark, sizeof b.benchmark, "%s", benchmark);
-  b.run = run;
-  b.runs = runs;
+  std::snprintf(b.run, sizeof b.run, "%s", run.c_str());
   b.copies = copies;
   b.seconds = seconds;
   // The clock that the sampler reads of this process, not the runs' own.

@@ -43,11 +43,11 @@ int sampler_cpu(const std::vector<int>& allowed,
 void start_sampler(const std::vector<SensorSource>& sources, double interval,
                    int cpu, std::size_t capacity, bool progress);
 
-// Outside any timed region: the run that starts (its progress line is
-// drawn until the run ends), and the run that ended, with its rate as the
-// line shows it ("1234.56 MIPS"), or "" for none.
-void sampler_run_starts(const char* benchmark, int run, int runs,
-                        double seconds, int copies);
+// Outside any timed region: the run that starts, as the progress line
+// names it ("Whetstone run 2 of 3"; the line is drawn until the run ends),
+// and the run that ended, with its rate as the line shows it ("1234.56
+// MIPS"), or "" for none.
+void sampler_run_starts(const std::string& run, double seconds, int copies);
 void sampler_run_ends(const std::string& rate);
 
 // Before anything else is written to the terminal while a run goes on (a

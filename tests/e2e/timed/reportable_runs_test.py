@@ -3,13 +3,18 @@ clock (10 CPU seconds a run take a second): runs that meet every rule are
 reportable in the text and the JSON; runs that spread more than 3.5 % get
 up to 5 more, which stop as soon as the spread is within it, and a spread
 that stays wide is an estimate that says so; short runs, too few, a fake
-sysfs root and a charger are each named.
+sysfs root and a charger are each named; the runs added are named so on a
+terminal.
 Usage: reportable_runs_test.py --emulator=COMMAND <cpubench-timed, scripted
        clock> <cpubench-timed, scripted clock that slows>"""
 import glob
 import json
 import os
+import re
+import shlex
+import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 
@@ -76,6 +81,21 @@ assert [r["run"] for r in doc["runs"]] == list(range(1, 9))
 said = doc["reportable"]
 assert said.startswith("estimate: a spread of ") and said.find(
     "% in Dhrystone's sustained scores, above 3.50 %") > 0, said
+
+# On a terminal, the runs it adds are named as such: "run 4 of at most 8",
+# never "run 4 of 3"; the count of runs goes on past the three planned.
+script = shutil.which("script")
+if script:
+    command = " ".join(shlex.quote(a) for a in programs.command(
+        EMULATOR, SLOWING, "--only", "dhrystone", "--sensors", "off", "--reportable",
+        "--seconds", "10"))
+    shown = subprocess.run([script, "-qec", command + " >/dev/null", "/dev/null"],
+                           env=dict(os.environ, CPUBENCH_FIXTURE_SLOWING="growing"),
+                           capture_output=True, text=True, check=False).stdout
+    assert "[3/3] dhrystone run 3 of 3, 10 CPU seconds" in shown, shown
+    for i in range(4, 9):
+        assert f"[{i}] dhrystone run {i} of at most 8, 10 CPU seconds" in shown, shown
+    assert not re.search(r"run [4-9] of 3", shown), shown
 
 # Each of these rules missed in turn, with the words that name it.
 with tempfile.TemporaryDirectory() as root:
