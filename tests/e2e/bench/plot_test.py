@@ -349,7 +349,9 @@ def thirty_runs(module):
                                     stability_percent=90.0 + n))
                 t += 2
     assert len(runs) == 30
-    fig = figure_of(module, dict(DOC, runs=runs))
+    fig = figure_of(module, dict(DOC, runs=runs, label="phone A, warm"))
+    assert fig._suptitle.get_text().startswith("phone A, warm: cpubench-timed "), \
+        fig._suptitle.get_text()
     rate = fig.axes[0]
     drawn = [ln for ln in rate.get_lines() if ln.get_gid()]
     assert len(drawn) == 30, len(drawn)
