@@ -330,7 +330,10 @@ def copy_rounds():
                 if all(seconds >= 0.5 for c, (_, seconds) in kids.items() if c != first):
                     sampler = first
             time.sleep(0.02)
-        assert sampler is not None, "no round of two copies seen"
+        if sampler is None:
+            out, err = proc.communicate(timeout=300)
+            raise AssertionError(f"no round of two copies seen; exit {proc.returncode}, "
+                                 f"stderr {err!r}, report {out[-3000:]!r}")
         woken = switches(sampler)
         while switches(sampler) < woken + 2 and proc.poll() is None:
             time.sleep(0.02)
