@@ -310,24 +310,32 @@ def copy_rounds():
         steps = fake_phone.STEPS_KHZ[policies[0]]
         proc = start(root, "--seconds", "3", "--sensors", "0.25", "--copies", "2",
                      "--cpu", cpus, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        # The drop comes inside the round of two, after a sample of it: both
-        # copies have run a sixth of their time (no setup takes that long),
-        # and the sampler, the one other child, has since slept twice, so
-        # taken a whole sample.  A fixed wait after the copies appeared fell
-        # before the round's start on a loaded machine.
+        # The drop comes inside the round of two, after a sample of it: the
+        # copy on the first policy's CPU has run a sixth of its time (no
+        # setup takes that long), and the sampler, the one other child,
+        # has since slept twice, so taken a whole sample.  A fixed wait
+        # after the copies appeared fell before the round's start on a
+        # loaded machine; so did a wait for both copies, when the other
+        # copy's CPU was free and it ended before this one had begun.
         deadline = time.monotonic() + 300
         sampler = None
+        two_seen = False
         while sampler is None and time.monotonic() < deadline and proc.poll() is None:
             try:
-                kids = {c: (int(programs.stat_fields(c)[19]), programs.cpu_seconds(c))
+                kids = {c: (int(programs.stat_fields(c)[19]), programs.cpu_seconds(c),
+                            os.sched_getaffinity(c))
                         for c in programs.children(proc.pid)}
             except (OSError, IndexError):
                 kids = {}  # one ended while it was read
-            if len(kids) == 3:
+            # Two copies and the sampler: the rounds of one copy alone
+            # are over.
+            two_seen = two_seen or len(kids) == 3
+            if two_seen and len(kids) >= 2:
                 # The sampler started first, before any run; under an
                 # emulator it may have used half a CPU second itself.
                 first = min(kids, key=lambda c: kids[c][0])
-                if all(seconds >= 0.5 for c, (_, seconds) in kids.items() if c != first):
+                if any(seconds >= 0.5 and cpus == {pair[0]}
+                       for c, (_, seconds, cpus) in kids.items() if c != first):
                     sampler = first
             time.sleep(0.02)
         if sampler is None:
