@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <new>
 #include <string>
 #include <vector>
@@ -369,11 +371,13 @@ bool within_limits(const Plan& p) {
 // for the samples of the runs at half their CPU share (it thins them out
 // beyond), and never more than a few MiB.
 void start_sensors(const Plan& p) {
-  const std::vector<SensorSource> sources = sensor_sources(*p.environment);
+  const std::vector<SensorSource> sources =
+      sensor_sources(*p.environment, p.options.energy);
   std::vector<int> measured = p.cpus;
   if (p.copies > 0 && measured.empty()) measured = allowed_cpus();
   const double wall =
-      2.0 * p.options.seconds * static_cast<double>(runs_planned(p)) + 60.0;
+      2.0 * p.options.seconds * static_cast<double>(runs_planned(p)) + 60.0 +
+      (p.options.energy ? p.options.idle_seconds : 0.0);
   const std::size_t most = (4u << 20) / sample_bytes(sources.size());
   const std::size_t capacity = std::min<std::size_t>(
       most, static_cast<std::size_t>(wall / p.options.sensor_seconds) + 16);
@@ -382,17 +386,45 @@ void start_sensors(const Plan& p) {
                 isatty(STDERR_FILENO) == 1);
 }
 
+// The idle baseline: the program asleep while the sampler alone reads the
+// gauge, on the CPUs online as the runs will have them.  Its span on the
+// time axis; a signal ends it early, and the runs do not start.
+struct Span {
+  double start = NAN;
+  double end = NAN;
+};
+Span idle_baseline(double seconds) {
+  Span span;
+  if (seconds <= 0.0) return span;
+  const double origin = timed_control_origin();
+  span.start = read_monotonic_seconds() - origin;
+  const double until = span.start + seconds;
+  for (;;) {
+    const double left = until - (read_monotonic_seconds() - origin);
+    if (left <= 0.0 || caught_signal() != 0) break;
+    timespec pause{};
+    pause.tv_sec = static_cast<time_t>(left);
+    pause.tv_nsec =
+        static_cast<long>((left - static_cast<double>(pause.tv_sec)) * 1e9);
+    nanosleep(&pause, nullptr);
+  }
+  span.end = read_monotonic_seconds() - origin;
+  return span;
+}
+
 // The report of what finished, whatever stopped the runs, and the exit
 // status.
 int report_runs(std::FILE* out, const Plan& p,
                 const std::vector<TimedRun>& runs, const SensorSeries& sensors,
-                bool finished) {
+                bool finished, const Span& idle) {
   const int signal = caught_signal();
   Measurements measured{p.options, runs, p.cpus, p.copies, signal};
   measured.environment = p.environment;
   measured.provenance = p.provenance;
   measured.sensors = &sensors;
   measured.origin = timed_control_origin();
+  measured.idle_start = idle.start;
+  measured.idle_end = idle.end;
   const Results results = analyse(measured);
   if (p.options.json) {
     print_timed_json(out, results);
@@ -432,10 +464,11 @@ int measure(Plan& plan) {
   std::FILE* out = open_report(o.json);
   if (out == nullptr) return EXIT_FAILED;
   timed_control_set_seconds(o.seconds);
+  const Span idle = idle_baseline(o.energy ? o.idle_seconds : 0.0);
   const Stop stop = run_all(plan, runs);
   const SensorSeries sensors = stop_sampler();
   if (stop == Stop::cannot_write) return report_write_failure(kProgram);
-  return report_runs(out, plan, runs, sensors, stop == Stop::none);
+  return report_runs(out, plan, runs, sensors, stop == Stop::none, idle);
 }
 
 int run(int argc, char** argv) {

@@ -4,6 +4,9 @@ rewrites its values on a schedule while a program reads them.
 The tree: eight CPUs in three cpufreq policies (policy0: CPUs 0-3,
 policy4: 4-6, policy7: 7) with related_cpus, the frequencies and
 stats/time_in_state; four thermal zones with their types; a battery.
+With energy, also the battery's fuel gauge, a USB supply, and an energy
+meter of two power rails, which a Gauge plays from the program's own CPU
+use (see Gauge).
 
 The player writes at times of the monotonic clock, the clock the program's
 samples are taken on, and logs each write with the time just before it:
@@ -19,6 +22,9 @@ import time
 CPUFREQ = "/sys/devices/system/cpu/cpufreq/"
 THERMAL = "/sys/class/thermal/"
 BATTERY = "/sys/class/power_supply/battery/"
+USB = "/sys/class/power_supply/usb/"
+METER = "/sys/bus/iio/devices/iio:device0/"
+RAILS = ["VDD_CPU", "VDD_MEM"]
 
 POLICIES = {"policy0": [0, 1, 2, 3], "policy4": [4, 5, 6], "policy7": [7]}
 MAX_KHZ = {"policy0": 1804800, "policy4": 2419200, "policy7": 2841600}
@@ -52,8 +58,9 @@ def policy_of(cpu):
     return None
 
 
-def build(root):
-    """Writes the tree under `root`; every policy at its maximum, 35 °C."""
+def build(root, energy=False):
+    """Writes the tree under `root`; every policy at its maximum, 35 °C;
+    with `energy`, the gauge at rest (a Gauge writes it from then on)."""
     for name, cpus in POLICIES.items():
         base = CPUFREQ + name + "/"
         put(root, base + "related_cpus", " ".join(map(str, cpus)) + "\n")
@@ -71,6 +78,16 @@ def build(root):
     put(root, BATTERY + "temp", "310\n")
     put(root, "/proc/cpuinfo", "processor\t: 0\nHardware\t: Fake SoC\n")
     put(root, "/proc/sys/kernel/osrelease", "5.10.0-fake\n")
+    if energy:
+        put(root, BATTERY + "voltage_now", "4000000\n")
+        put(root, BATTERY + "current_now", "-100000\n")
+        put(root, USB + "type", "USB\n")
+        put(root, USB + "online", "0\n")
+        put(root, METER + "enabled_rails",
+            "".join(f"CH{i}[{r}]\n" for i, r in enumerate(RAILS)))
+        put(root, METER + "energy_value", meter_text(0, [0] * len(RAILS)))
+        # A sensor of another kind, with no energy_value: not a meter.
+        put(root, "/sys/bus/iio/devices/iio:device1/name", "accel\n")
 
 
 class Player:
@@ -127,6 +144,121 @@ class Player:
         """The texts written to `path` up to the time `before`, the first
         one of the tree included."""
         return [text for t, p, text in self.log if p == path and t <= before]
+
+
+def meter_text(ms, uws):
+    """An energy meter's energy_value at `ms`, as the driver prints it."""
+    return f"t={ms}\n" + "".join(
+        f"CH{i}(T={ms})[{r}], {int(e)}\n" for i, (r, e) in enumerate(zip(RAILS, uws)))
+
+
+def schedstat_seconds(pid):
+    """The CPU time of a process's main thread, to the nanosecond."""
+    with open(f"/proc/{pid}/schedstat") as f:
+        return int(f.read().split()[0]) / 1e9
+
+
+class Gauge(Player):
+    """A battery and two rails that draw from what the program does: the
+    idle current until the program, after its start, has slept for a while
+    (its idle baseline) and then used a CPU again, and the run current from
+    then on, through every run and the time between them.  The gauge
+    writes voltage and current every `period` seconds, the current a
+    thousandth above and below its value in turn (so that each update
+    differs from the one before, and the mean is the value), in `unit`
+    ("uA", "mA", "nA") and `sign` ("negative" while discharging, as the
+    kernel's ABI has it; "positive", negative while charging; "absolute",
+    always positive); with `counter`, also energy_now (µWh).  At `plug` a
+    charger comes online: the battery is Charging, at 1 A.  The meter's
+    rails (VDD_CPU 0.2 W idle, 1.2 W in the runs; VDD_MEM 0.05 W) count
+    their energy every 20 ms.  `switched` is the monotonic time of the
+    switch to the run current."""
+
+    VOLTS = 4.0
+    IDLE_AMPS, RUN_AMPS, CHARGE_AMPS = 0.1, 0.5, 1.0
+    RAIL_WATTS = {"idle": [0.2, 0.05], "runs": [1.2, 0.05]}
+
+    def __init__(self, root, period=0.12, unit="uA", sign="negative", counter=False,
+                 plug=None):
+        super().__init__(root, [])
+        for path in (BATTERY + "current_now", BATTERY + "voltage_now", BATTERY + "status",
+                     BATTERY + "energy_now", USB + "online", METER + "energy_value"):
+            full = os.path.join(root, path.lstrip("/"))
+            if os.path.isfile(full):
+                with open(full) as f:
+                    self.log.append((float("-inf"), path, f.read()))
+        self.period, self.unit, self.sign, self.counter, self.plug = \
+            period, unit, sign, counter, plug
+        self.switched = None
+        self.pid = None
+        self.done = threading.Event()
+
+    def current_text(self, amps, charging):
+        scale = {"uA": 1e6, "mA": 1e3, "nA": 1e9}[self.unit]
+        raw = round(amps * scale)
+        if self.sign == "negative":
+            raw = raw if charging else -raw
+        elif self.sign == "positive":
+            raw = -raw if charging else raw
+        return f"{raw}\n"
+
+    def follow(self, pid):
+        """Plays while the process `pid` runs."""
+        self.pid = pid
+        self.start()
+
+    def play(self):
+        start = time.monotonic()
+        cpu = schedstat_seconds(self.pid)
+        still_since, slept = start, False
+        next_gauge, next_meter, k = start, start, 0
+        uws = [0.0] * len(RAILS)
+        uwh = 4000000.0  # 4 Wh left
+        last = start
+        plugged = False
+        while not self.done.is_set():
+            now = time.monotonic()
+            try:
+                used = schedstat_seconds(self.pid)
+            except OSError:
+                return  # the program ended
+            if used > cpu:
+                if slept and self.switched is None:
+                    self.switched = now
+                still_since = now
+            elif now - still_since > 0.3:
+                slept = True
+            cpu = used
+            phase = "idle" if self.switched is None else "runs"
+            watts = [w for w in self.RAIL_WATTS[phase]]
+            for i, w in enumerate(watts):
+                uws[i] += w * (now - last) * 1e6
+            amps = self.IDLE_AMPS if phase == "idle" else self.RUN_AMPS
+            uwh -= self.VOLTS * amps * (now - last) / 3600 * 1e6
+            last = now
+            if self.plug is not None and not plugged and now - start >= self.plug:
+                plugged = True
+                self.write(USB + "online", "1\n")
+                self.write(BATTERY + "status", "Charging\n")
+            if now >= next_meter:
+                next_meter += 0.02
+                self.write(METER + "energy_value", meter_text(int(now * 1000), uws))
+            if now >= next_gauge:
+                next_gauge += self.period
+                k += 1
+                jitter = 1 + (0.001 if k % 2 else -0.001)
+                if plugged:
+                    self.write(BATTERY + "current_now",
+                               self.current_text(self.CHARGE_AMPS * jitter, True))
+                else:
+                    self.write(BATTERY + "current_now", self.current_text(amps * jitter, False))
+                if self.counter:
+                    self.write(BATTERY + "energy_now", f"{int(uwh)}\n")
+            time.sleep(0.005)
+
+    def stop(self):
+        self.done.set()
+        self.join()
 
 
 def throttling(policy, at, seconds):

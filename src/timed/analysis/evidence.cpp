@@ -19,7 +19,7 @@ std::string at_time(double t) {
   return s + " s";
 }
 
-std::string mhz(std::int32_t khz) {
+std::string mhz(std::int64_t khz) {
   char buf[32];
   // Whole MHz, cut as the environment's lines cut them.
   std::snprintf(buf, sizeof buf, "%ld MHz", static_cast<long>(khz / 1000));
@@ -63,7 +63,7 @@ std::string zone_name(const SensorSource& z) {
 std::string hottest(const SensorSeries& s,
                     std::pair<std::size_t, std::size_t> range) {
   int best = -1;
-  std::int32_t high = INT32_MIN;
+  std::int64_t high = INT64_MIN;
   for (std::size_t z = 0; z < s.sources.size(); ++z) {
     if (s.sources[z].kind != SENSOR_ZONE_MILLI_C) continue;
     for (std::size_t i = range.first; i < range.second; ++i) {
@@ -105,7 +105,7 @@ std::string frequency_evidence(const SensorSeries& s, SensorKind kind,
   if (range.first == range.second) return what + " frequency: no sample";
   // Each change of state, the first one included.
   std::vector<std::pair<std::string, double>> changes;
-  std::int32_t lowest = INT32_MAX;
+  std::int64_t lowest = INT64_MAX;
   for (std::size_t i = range.first; i < range.second; ++i) {
     const SensorReading& r = s.at(i, static_cast<std::size_t>(src));
     if (r.valued) lowest = std::min(lowest, r.value);
@@ -132,7 +132,7 @@ std::string frequency_evidence(const SensorSeries& s, SensorKind kind,
   if (changes.size() > told) {
     out += ", and " + std::to_string(changes.size() - told) + " more change" +
            (changes.size() - told == 1 ? "" : "s");
-    if (lowest != INT32_MAX) out += ", lowest " + mhz(lowest);
+    if (lowest != INT64_MAX) out += ", lowest " + mhz(lowest);
   }
   return out + untold;
 }

@@ -69,7 +69,8 @@ std::vector<Residency> residency_for(const Measurements& m,
   return out;
 }
 
-RunResult run_result(const Measurements& m, const TimedRun& r) {
+RunResult run_result(const Measurements& m, const TimedRun& r,
+                     const EnergySetup& energy) {
   RunResult out;
   out.run = &r;
   out.wall_seconds = wall_seconds(r);
@@ -82,6 +83,10 @@ RunResult run_result(const Measurements& m, const TimedRun& r) {
   out.own_residency = residency_for(m, out.residency, {&r});
   out.clock = measured_clock(sensors_read(m) ? m.sensors : nullptr,
                              m.environment, r, m.origin);
+  if (energy.on && !std::isnan(r.wall_start) && !std::isnan(r.wall_end)) {
+    out.energy = run_energy(*m.sensors, energy, out.start, out.end,
+                            static_cast<double>(r.passes), r.score, r.copies);
+  }
   // A run that never started has no span to look at.
   if (sensors_read(m) && !std::isnan(r.wall_start)) {
     out.evidence =
@@ -218,8 +223,13 @@ std::vector<Cluster> clusters_for(const Measurements& m) {
 }
 
 Results analyse(const Measurements& m) {
-  Results results{m, {}, {}, {}, {}, {}, {}, {}};
-  for (const TimedRun& r : m.runs) results.runs.push_back(run_result(m, r));
+  Results results{m, {}, {}, {}, {}, {}, {}, {}, {}};
+  if (m.options.energy && sensors_read(m)) {
+    results.energy = energy_setup(*m.sensors, m.options.current_unit,
+                                  m.idle_start, m.idle_end);
+  }
+  for (const TimedRun& r : m.runs)
+    results.runs.push_back(run_result(m, r, results.energy));
   results.all = run_set(results, -1);
   if (m.copies > 0) {
     results.copies = copies_results(results);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cpus.h"
+#include "energy.h"
 #include "environment.h"
 #include "evidence.h"
 #include "options.h"
@@ -31,6 +32,9 @@ struct Measurements {
   const Provenance* provenance = nullptr;    // read before the runs too
   const SensorSeries* sensors = nullptr;     // sampled during them
   double origin = 0.0;  // the time axis's zero, in monotonic seconds
+  // The idle baseline's span on the time axis, NaN for none.
+  double idle_start = NAN;
+  double idle_end = NAN;
 };
 
 // One run's figures beside what it measured.
@@ -53,6 +57,8 @@ struct RunResult {
   // The calibrated loop's clock before and after it, beside the requested
   // frequency.
   MeasuredClock clock;
+  // With --energy: the battery's and the rails' energy over its span.
+  RunEnergy energy;
 };
 
 // One benchmark's runs in this process (the copies of a round of more than
@@ -126,6 +132,7 @@ struct Results {
   std::vector<CopiesResult> copies;  // with --copies
   std::vector<Headline> headlines;
   SamplerResult sampler;  // with the sensors read
+  EnergySetup energy;     // with --energy and the sensors read
 };
 
 // The clusters of the CPUs asked for: by cpufreq policy where the kernel

@@ -126,6 +126,33 @@ std::string set_sensors(const std::string& value, TimedOptions& o) {
   return "";
 }
 
+std::string set_idle(const std::string& value, TimedOptions& o) {
+  double s = 0.0;
+  const Number n = parse_decimal(value, s);
+  if (n == Number::malformed) return "not a decimal number: " + quoted(value);
+  if (n == Number::out_of_range || !(s >= 0.0 && s <= kMaxIdleSeconds)) {
+    return "out of range (0 to " + shortest(kMaxIdleSeconds) +
+           "): " + quoted(value);
+  }
+  o.idle_seconds = s;
+  o.has_idle = true;
+  return "";
+}
+
+std::string set_current_unit(const std::string& value, TimedOptions& o) {
+  if (value == "uA") {
+    o.current_unit = CURRENT_MICROAMPS;
+  } else if (value == "mA") {
+    o.current_unit = CURRENT_MILLIAMPS;
+  } else if (value == "nA") {
+    o.current_unit = CURRENT_NANOAMPS;
+  } else {
+    return "expected uA, mA or nA: " + quoted(value);
+  }
+  o.has_current_unit = true;
+  return "";
+}
+
 std::string set_label(const std::string& value, TimedOptions& o) {
   if (value.empty()) return "empty";
   if (value.size() > kMaxLabelBytes) {
@@ -180,6 +207,19 @@ const std::vector<Option>& option_table() {
            "\n(default " + shortest(kDefaultSensorSeconds) +
            "), in a process of its own; off: none",
        set_sensors, nullptr},
+      {"--energy", nullptr, nullptr,
+       "measure each run's energy from the battery's gauge and the\n"
+       "power rails, net of an idle baseline (turns the sensors on)",
+       nullptr, &TimedOptions::energy},
+      {"--idle", "S", "S",
+       "with --energy: seconds of idle baseline before the runs, 0 to " +
+           shortest(kMaxIdleSeconds) + "\n(default " +
+           shortest(kDefaultIdleSeconds) + "; 0: none, and no net figure)",
+       set_idle, nullptr},
+      {"--current-unit", "uA|mA|nA", "U",
+       "with --energy: the unit of the gauge's current_now (default\n"
+       "uA, the kernel's); for a gauge known to report mA or nA",
+       set_current_unit, nullptr},
       {"--format", "text|json", "F", "text (default) or json", set_format,
        nullptr},
       {"--label", "TEXT", "TEXT",
@@ -244,7 +284,12 @@ void print_timed_help(std::FILE* out) {
          at += 17) {
       help.insert(at + 1, 16, ' ');
     }
-    std::fprintf(out, "  %-14s%s\n", left.c_str(), help.c_str());
+    // A name too long for the column has a line of its own.
+    if (left.size() > 13) {
+      std::fprintf(out, "  %s\n%16s%s\n", left.c_str(), "", help.c_str());
+    } else {
+      std::fprintf(out, "  %-14s%s\n", left.c_str(), help.c_str());
+    }
   }
 }
 
@@ -279,6 +324,10 @@ ParsedOptions parse_timed_options(const std::vector<std::string>& args) {
     const std::string problem = option->set(value, o);
     if (!problem.empty()) return fail(name, problem);
   }
+  if (!o.energy && (o.has_idle || o.has_current_unit))
+    return fail(o.has_idle ? "--idle" : "--current-unit", "needs --energy");
+  if (o.energy && o.sensor_seconds == 0.0)
+    return fail("--energy", "needs the sensors, which --sensors off turns off");
   r.ok = true;
   return r;
 }

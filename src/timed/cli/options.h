@@ -20,6 +20,12 @@ constexpr double kDefaultSensorSeconds = 1.0;
 constexpr double kMinSensorSeconds = 0.1;
 constexpr double kMaxSensorSeconds = 60.0;
 constexpr std::size_t kMaxLabelBytes = 200;
+constexpr double kDefaultIdleSeconds = 10.0;
+constexpr double kMaxIdleSeconds = 600.0;
+
+// The unit a gauge's current_now is in: the kernel's µA unless the device
+// is known to differ.
+enum CurrentUnit { CURRENT_MICROAMPS, CURRENT_MILLIAMPS, CURRENT_NANOAMPS };
 
 struct TimedOptions {
   double seconds = kDefaultSeconds;  // CPU seconds per benchmark run
@@ -34,6 +40,13 @@ struct TimedOptions {
   int copies = 0;        // --copies: 0 for none, -1 for all
   // --sensors: seconds between two samples of the sensors, 0 for none
   double sensor_seconds = kDefaultSensorSeconds;
+  // --energy: the energy of each run, after an idle baseline of --idle
+  // seconds; the current in --current-unit
+  bool energy = false;
+  double idle_seconds = kDefaultIdleSeconds;
+  bool has_idle = false;
+  CurrentUnit current_unit = CURRENT_MICROAMPS;
+  bool has_current_unit = false;
   // --label: what the user calls this result, kept in it as given
   bool has_label = false;
   std::string label;

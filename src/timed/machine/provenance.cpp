@@ -191,7 +191,7 @@ Provenance read_provenance(const Environment& env) {
         s.kind == SENSOR_ZONE_MILLI_C ? "millidegree C" : "tenth of a degree C";
     t.status = sensor_status(r);
     t.valued = r.valued;
-    t.value = r.value;
+    t.value = static_cast<long>(r.value);
     p.temperatures.push_back(t);
   }
   return p;

@@ -22,24 +22,121 @@ SensorSource source(SensorKind kind, const std::string& name,
   return {kind, name, "", path, system_path(path)};
 }
 
-// A whole number that fits 32 bits, negative only where `sign` allows.
-bool parse_int32(const std::string& t, bool sign, std::int32_t& value) {
+// A whole number that fits 32 bits (or 64 with `wide`), negative only
+// where `sign` allows.
+bool parse_whole(const std::string& t, bool sign, std::int64_t& value,
+                 bool wide = false) {
   std::size_t digits = t.size();
   if (sign && !t.empty() && t[0] == '-') --digits;
-  if (digits == 0 || digits > 10 ||
+  if (digits == 0 || digits > (wide ? 18u : 10u) ||
       t.find_first_not_of("0123456789", t.size() - digits) !=
           std::string::npos) {
     return false;
   }
   const long long v = std::strtoll(t.c_str(), nullptr, 10);
-  if (v > INT32_MAX || v < INT32_MIN) return false;
-  value = static_cast<std::int32_t>(v);
+  if (!wide && (v > INT32_MAX || v < INT32_MIN)) return false;
+  value = v;
   return true;
+}
+
+// The supplies that say whether they are plugged in (a battery does not).
+void add_supplies(std::vector<SensorSource>& out) {
+  std::vector<std::string> names;
+  list_folder(kPowerSupplyDir, names);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string path =
+        std::string(kPowerSupplyDir) + "/" + name + "/online";
+    if (read_system_value(path).status == "missing") continue;
+    out.push_back(source(SENSOR_SUPPLY_ONLINE, name, path));
+  }
+}
+
+// Every rail of every meter, by the names its energy_value gives now.
+void add_rails(std::vector<SensorSource>& out) {
+  std::vector<std::string> meters;
+  list_numbered(kIioDir, "iio:device", meters);
+  for (const std::string& meter : meters) {
+    const std::string path =
+        std::string(kIioDir) + "/" + meter + "/energy_value";
+    const SystemValue v = read_system_file(path, kRailFileBytes);
+    if (v.status == "missing") continue;  // a sensor of another kind
+    const std::vector<std::string> rails =
+        v.ok() ? rail_names(v.text) : std::vector<std::string>{};
+    if (rails.empty())
+      out.push_back(source(SENSOR_RAIL_MICROWATT_SECONDS, meter, path));
+    for (const std::string& rail : rails) {
+      SensorSource s = source(SENSOR_RAIL_MICROWATT_SECONDS, meter, path);
+      s.type = rail;
+      out.push_back(s);
+    }
+  }
+}
+
+// A rail's line of its meter's file; the meter read whole, up to its bound,
+// into a buffer of its own: on the stack of every read it would cost the
+// sampler a page fault at its first sample, rails or not.  The sampler
+// reads in one thread.
+SensorReading read_rail(const SensorSource& s) {
+  SensorReading r;
+  static char buf[kRailFileBytes];
+  const FileRead f = read_file(s.file.c_str(), buf, sizeof buf);
+  if (f.irregular) {
+    r.status = SAMPLE_NOT_REGULAR;
+  } else if (f.err != 0) {
+    r.status = is_missing(f.err) ? SAMPLE_MISSING : SAMPLE_NOT_READABLE;
+    r.err = static_cast<std::int16_t>(f.err);
+  } else if (f.too_long) {
+    r.status = SAMPLE_TOO_LONG;
+  } else if (f.size == 0) {
+    r.status = SAMPLE_NO_DATA;
+  } else if (!s.type.empty() && rail_energy(buf, f.size, s.type, r.value)) {
+    r.status = SAMPLE_OK;
+    r.valued = true;
+  } else {
+    // No line for the rail: the start of the file says what was there.
+    std::size_t n = 0;
+    while (n < f.size && buf[n] != '\n') ++n;
+    r.status = SAMPLE_UNPARSEABLE;
+    r.length = static_cast<std::uint8_t>(std::min<std::size_t>(n, 255));
+    std::memcpy(r.text, buf, std::min(n, sizeof r.text));
+  }
+  return r;
 }
 
 }  // namespace
 
-std::vector<SensorSource> sensor_sources(const Environment& env) {
+std::vector<std::string> rail_names(const std::string& text) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const std::size_t open = line.find('[');
+    const std::size_t close = line.find("], ");
+    if (line.compare(0, 2, "CH") != 0 || open == std::string::npos ||
+        close == std::string::npos || close <= open + 1)
+      continue;
+    names.push_back(line.substr(open + 1, close - open - 1));
+  }
+  return names;
+}
+
+bool rail_energy(const char* text, std::size_t size, const std::string& rail,
+                 std::int64_t& value) {
+  const std::string key = "[" + rail + "], ";
+  const char* end = text + size;
+  const char* at = std::search(text, end, key.begin(), key.end());
+  if (at == end) return false;
+  at += key.size();
+  const char* stop = at;
+  while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
+  return parse_whole(std::string(at, stop), false, value, true);
+}
+
+std::vector<SensorSource> sensor_sources(const Environment& env, bool energy) {
   std::vector<SensorSource> out;
   for (const Policy& p : env.policies) {
     const std::string dir = policy_dir(p.name);
@@ -61,6 +158,21 @@ std::vector<SensorSource> sensor_sources(const Environment& env) {
                        std::string(kBatteryDir) + "temp"));
   out.push_back(source(SENSOR_BATTERY_STATUS, "battery",
                        std::string(kBatteryDir) + "status"));
+  if (!energy) return out;
+  const std::string battery = kBatteryDir;
+  out.push_back(
+      source(SENSOR_BATTERY_MICROVOLTS, "battery", battery + "voltage_now"));
+  out.push_back(
+      source(SENSOR_BATTERY_CURRENT, "battery", battery + "current_now"));
+  // The counters only where the gauge has them: most have one or none.
+  for (const auto& counter :
+       {std::make_pair(SENSOR_BATTERY_ENERGY_UWH, "energy_now"),
+        std::make_pair(SENSOR_BATTERY_CHARGE_UAH, "charge_counter")}) {
+    SensorSource s = source(counter.first, "battery", battery + counter.second);
+    if (read_sensor(s).status != SAMPLE_MISSING) out.push_back(s);
+  }
+  add_supplies(out);
+  add_rails(out);
   return out;
 }
 
@@ -80,17 +192,17 @@ SensorReading parse_sensor(SensorKind kind, const char* text,
   switch (kind) {
     case SENSOR_REQUESTED_KHZ:
     case SENSOR_HARDWARE_KHZ:
-      ok = parse_int32(t, false, r.value) && r.value > 0;
+      ok = parse_whole(t, false, r.value) && r.value > 0;
       break;
     case SENSOR_ZONE_MILLI_C:
-      ok = parse_int32(t, true, r.value);
+      ok = parse_whole(t, true, r.value);
       implausible =
           ok && (r.value < kLowestCelsius * 1000 ||
                  r.value > kHighestCelsius * 1000 ||
                  (r.value >= kLowestCelsius && r.value <= kHighestCelsius));
       break;
     case SENSOR_BATTERY_TENTHS_C:
-      ok = parse_int32(t, true, r.value);
+      ok = parse_whole(t, true, r.value);
       implausible = ok && (r.value < kLowestCelsius * 10 ||
                            r.value > kHighestCelsius * 10);
       break;
@@ -101,6 +213,22 @@ SensorReading parse_sensor(SensorKind kind, const char* text,
           ok = true;
         }
       }
+      break;
+    case SENSOR_BATTERY_MICROVOLTS:
+      ok = parse_whole(t, false, r.value) && r.value > 0;
+      break;
+    case SENSOR_BATTERY_CURRENT:
+    case SENSOR_BATTERY_ENERGY_UWH:
+    case SENSOR_BATTERY_CHARGE_UAH:
+      // A current in nA, or a counter that counts down from 0, needs more
+      // than 32 bits or a sign.
+      ok = parse_whole(t, true, r.value, true);
+      break;
+    case SENSOR_SUPPLY_ONLINE:
+      ok = parse_whole(t, false, r.value) && r.value <= 2;
+      break;
+    case SENSOR_RAIL_MICROWATT_SECONDS:
+      ok = false;  // a whole file: read_sensor parses it
       break;
   }
   if (ok && !implausible) {
@@ -116,6 +244,7 @@ SensorReading parse_sensor(SensorKind kind, const char* text,
 }
 
 SensorReading read_sensor(const SensorSource& s) {
+  if (s.kind == SENSOR_RAIL_MICROWATT_SECONDS) return read_rail(s);
   SensorReading r;
   char buf[kSensorBytes];
   const FileRead f = read_file(s.file.c_str(), buf, sizeof buf);

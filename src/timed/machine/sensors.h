@@ -17,20 +17,49 @@ enum SensorKind {
   SENSOR_ZONE_MILLI_C,   // a thermal zone's temp
   SENSOR_BATTERY_TENTHS_C,
   SENSOR_BATTERY_STATUS,  // a code of battery_status_name
+  // The fuel gauge and the chargers, read with --energy only.
+  SENSOR_BATTERY_MICROVOLTS,  // voltage_now
+  SENSOR_BATTERY_CURRENT,     // current_now, as the gauge gives it: its unit
+                              // and sign are the analysis's to settle
+  SENSOR_BATTERY_ENERGY_UWH,  // energy_now: µWh left
+  SENSOR_BATTERY_CHARGE_UAH,  // charge_counter: µAh
+  SENSOR_SUPPLY_ONLINE,       // a supply's online: 1 when plugged in
+  // One power rail of an energy meter's energy_value (the `type` names the
+  // rail), in µW·s since boot; a meter whose file names no rail has one
+  // source of no type, whose readings say why.
+  SENSOR_RAIL_MICROWATT_SECONDS,
 };
 
 struct SensorSource {
   SensorKind kind;
   std::string name;  // "policy4", "thermal_zone3", "battery"
-  std::string type;  // a thermal zone's type ("cpu-1-0"), else ""
+  std::string type;  // a thermal zone's type ("cpu-1-0"), a rail's name
   std::string path;  // under /sys, as the report names it
   std::string file;  // the path opened, the sysfs root in front
 };
 
 // The sources of a machine: the policies and the thermal zones found
 // before the runs (with cpuinfo_cur_freq only where it could be read then),
-// and the battery.
-std::vector<SensorSource> sensor_sources(const Environment& env);
+// and the battery; with `energy`, also the battery's fuel gauge, each
+// supply's online, and every rail of every energy meter under kIioDir.
+std::vector<SensorSource> sensor_sources(const Environment& env,
+                                         bool energy = false);
+
+// Where the energy meters of a phone's power rails are: iio:deviceN folders
+// with energy_value, which reads
+//   t=<ms>
+//   CH0(T=<ms>)[<rail>], <µW·s since boot>
+// one line a rail.
+constexpr const char* kIioDir = "/sys/bus/iio/devices";
+constexpr const char* kPowerSupplyDir = "/sys/class/power_supply";
+
+// The rails that an energy_value lists, in its order.
+std::vector<std::string> rail_names(const std::string& text);
+
+// The energy of `rail` in `text` (an energy_value): false when no line
+// names it, or its number is not a whole one.
+bool rail_energy(const char* text, std::size_t size, const std::string& rail,
+                 std::int64_t& value);
 
 enum SampleStatus : std::int8_t {
   SAMPLE_OK,
@@ -48,6 +77,9 @@ enum SampleStatus : std::int8_t {
 // a battery's status takes a dozen bytes; a file that goes past this is no
 // such value, whatever it starts with.
 constexpr std::size_t kSensorBytes = 64;
+// An energy meter's file holds a line a rail, about 50 bytes each, and a
+// meter has at most a few dozen rails.
+constexpr std::size_t kRailFileBytes = 4096;
 
 // What a temperature can be, in °C: a thermal zone's reading (in m°C) or
 // the battery's (in tenths) outside it is implausible.  So is a zone's
@@ -67,8 +99,10 @@ constexpr int kSlowEvery = 10;
 // One reading of one source, small and flat: the sampler writes it to
 // memory that the program reads.
 struct SensorReading {
-  std::int32_t value = 0;  // in the source's unit, when it has one
-  std::int16_t err = 0;    // errno, when not readable
+  // In the source's unit, when it has one: 64 bits, for an energy counter
+  // in µW·s since boot.
+  std::int64_t value = 0;
+  std::int16_t err = 0;  // errno, when not readable
   std::int8_t status = SAMPLE_MISSING;
   std::uint8_t length = 0;  // of text
   char text[15] = {};       // the start of what an unparseable file held

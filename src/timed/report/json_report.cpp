@@ -200,6 +200,59 @@ std::string json_clock_side(const char* when, const ClockComparison& c) {
          "_beyond_10_percent\": " + json_bool(c.beyond);
 }
 
+// One figure of energy, with its status; null for what it lacks.
+std::string json_energy_figure(const EnergyFigure& f) {
+  return "{\"status\": " + json_string(f.status) + ", \"method\": " +
+         (f.method.empty() ? "null" : json_string(f.method)) +
+         ", \"updates\": " + std::to_string(f.updates) +
+         ", \"seconds\": " + json_number(f.seconds) +
+         ", \"joules\": " + json_number(f.joules) +
+         ", \"watts\": " + json_number(f.watts) +
+         ", \"net_joules\": " + json_number(f.net_joules) +
+         ", \"net_watts\": " + json_number(f.net_watts) +
+         ", \"joules_per_pass\": " + json_number(f.joules_per_pass) +
+         ", \"score_per_watt\": " + json_number(f.score_per_watt) +
+         ", \"spread_watts\": " + json_number(f.spread_watts) + "}";
+}
+
+std::string json_rails(const std::vector<RailFigure>& rails) {
+  std::string text = "[";
+  for (const RailFigure& r : rails) {
+    text += std::string(text.size() > 1 ? ", " : "") +
+            "{\"meter\": " + json_string(r.meter) +
+            ", \"rail\": " + (r.rail.empty() ? "null" : json_string(r.rail)) +
+            ", \"energy\": " + json_energy_figure(r.figure) + "}";
+  }
+  return text + "]";
+}
+
+std::string json_run_energy(const RunEnergy& e) {
+  if (!e.on) return "null";
+  return "{\"battery\": " + json_energy_figure(e.battery) +
+         ", \"rails\": " + json_rails(e.rails) + "}";
+}
+
+// The baselines, the gauge's update interval, and each sample's gross
+// power (the plot's power panel).
+void print_energy(std::FILE* out, const EnergySetup& e) {
+  std::fprintf(out, ",\n  \"energy\": ");
+  if (!e.on) {
+    std::fprintf(out, "null");
+    return;
+  }
+  std::fprintf(
+      out,
+      "{\"current_unit\": %s, \"idle_start\": %s, "
+      "\"idle_end\": %s,\n   \"baseline\": %s,\n"
+      "   \"rail_baselines\": %s,\n"
+      "   \"gauge_update_seconds\": %s, \"watts\": %s}",
+      json_string(current_unit_option(e.unit)).c_str(),
+      json_number(e.idle_start).c_str(), json_number(e.idle_end).c_str(),
+      json_energy_figure(e.baseline).c_str(),
+      json_rails(e.rail_baselines).c_str(),
+      json_number(e.gauge_interval).c_str(), json_numbers(e.watts).c_str());
+}
+
 void print_run(std::FILE* out, const RunResult& rr) {
   const TimedRun& r = *rr.run;
   std::fprintf(out, "    ");
@@ -213,6 +266,7 @@ void print_run(std::FILE* out, const RunResult& rr) {
   std::fprintf(out, ", \"measured_clock\": {%s, %s}",
                json_clock_side("before", rr.clock.before).c_str(),
                json_clock_side("after", rr.clock.after).c_str());
+  std::fprintf(out, ", \"energy\": %s", json_run_energy(rr.energy).c_str());
   if (!r.problem.empty()) {
     std::fprintf(out, ", \"problem\": %s", json_string(r.problem).c_str());
   }
@@ -388,6 +442,18 @@ const char* kind_name(SensorKind kind) {
       return "battery temperature";
     case SENSOR_BATTERY_STATUS:
       return "battery status";
+    case SENSOR_BATTERY_MICROVOLTS:
+      return "battery voltage";
+    case SENSOR_BATTERY_CURRENT:
+      return "battery current";
+    case SENSOR_BATTERY_ENERGY_UWH:
+      return "battery energy";
+    case SENSOR_BATTERY_CHARGE_UAH:
+      return "battery charge";
+    case SENSOR_SUPPLY_ONLINE:
+      return "supply online";
+    case SENSOR_RAIL_MICROWATT_SECONDS:
+      return "rail energy";
   }
   return "unknown";
 }
@@ -401,7 +467,17 @@ const char* kind_unit(SensorKind kind) {
       return "\"millidegree C\"";
     case SENSOR_BATTERY_TENTHS_C:
       return "\"tenth of a degree C\"";
+    case SENSOR_BATTERY_MICROVOLTS:
+      return "\"microvolt\"";
+    case SENSOR_BATTERY_ENERGY_UWH:
+      return "\"microwatt hour\"";
+    case SENSOR_BATTERY_CHARGE_UAH:
+      return "\"microampere hour\"";
+    case SENSOR_RAIL_MICROWATT_SECONDS:
+      return "\"microwatt second\"";
+    case SENSOR_BATTERY_CURRENT:  // the gauge's: see the energy's unit
     case SENSOR_BATTERY_STATUS:
+    case SENSOR_SUPPLY_ONLINE:
       break;
   }
   return "null";
@@ -521,5 +597,6 @@ void print_timed_json(std::FILE* out, const Results& results) {
     print_provenance(out, m.provenance);
   }
   if (m.sensors != nullptr) print_sensors(out, *m.sensors, m.origin);
+  print_energy(out, results.energy);
   std::fprintf(out, "\n}\n");
 }

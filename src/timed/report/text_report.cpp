@@ -108,6 +108,10 @@ void print_run(std::FILE* out, const BenchmarkInfo& b, const RunResult& rr) {
                  escape_control_bytes(rr.evidence).c_str());
   }
   print_residency(out, rr.own_residency);
+  if (rr.energy.on) {
+    std::fprintf(out, "    energy: %s\n",
+                 escape_control_bytes(energy_text(rr.energy, b.unit)).c_str());
+  }
 }
 
 void print_figure(std::FILE* out, const char* figure, const BenchmarkInfo& b,
@@ -615,6 +619,10 @@ void print_timed_summary(std::FILE* out, const Results& results) {
   if (m.environment != nullptr) print_environment(out, *m.environment);
   if (m.provenance != nullptr) print_provenance(out, *m.provenance);
   if (m.sensors != nullptr) print_sensors(out, *m.sensors, results.sampler);
+  if (results.energy.on) {
+    std::fprintf(out, "  energy: %s\n",
+                 escape_control_bytes(setup_text(results.energy)).c_str());
+  }
   print_run_sets(out, results);
   if (m.signal != 0) {
     std::fprintf(out,

@@ -194,7 +194,8 @@ TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {
   const std::string usage =
       "usage: cpubench-timed [--seconds S] [--repeat N] "
       "[--only whetstone|dhrystone] [--cpu LIST] [--copies N|all] "
-      "[--sensors off|S] [--format text|json] [--label TEXT] [--reportable] "
+      "[--sensors off|S] [--energy] [--idle S] [--current-unit uA|mA|nA] "
+      "[--format text|json] [--label TEXT] [--reportable] "
       "[--help] [--version]\n";
   // A CPU this process may not run on: one past the last it may.
   cpu_set_t set;
@@ -239,6 +240,7 @@ TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {
        "cpubench-timed: --repeat: out of range (1 to 1000): "
        "'999999999999'\n"},
       {"--bogus", "cpubench-timed: '--bogus': unknown option\n"},
+      {"--idle 1", "cpubench-timed: --idle: needs --energy\n"},
   };
   for (const auto& c : cases) {
     const Result r = run_timed("--seconds 0.01 " + c.args);

@@ -62,6 +62,23 @@ TEST(TimedOptions, AcceptsGoodValues) {
             60.0);
   EXPECT_TRUE(parse_timed_options({"--help"}).options.help);
   EXPECT_TRUE(parse_timed_options({"--version"}).options.version);
+  // The energy: off, with its baseline's default and the kernel's unit.
+  const TimedOptions plain = parse_timed_options({}).options;
+  EXPECT_FALSE(plain.energy);
+  EXPECT_EQ(plain.idle_seconds, 10.0);
+  EXPECT_EQ(plain.current_unit, CURRENT_MICROAMPS);
+  const TimedOptions energy =
+      parse_timed_options({"--energy", "--idle", "0", "--current-unit", "nA"})
+          .options;
+  EXPECT_TRUE(energy.energy);
+  EXPECT_EQ(energy.idle_seconds, 0.0);
+  EXPECT_EQ(energy.current_unit, CURRENT_NANOAMPS);
+  EXPECT_EQ(parse_timed_options({"--energy", "--current-unit=mA"})
+                .options.current_unit,
+            CURRENT_MILLIAMPS);
+  EXPECT_EQ(
+      parse_timed_options({"--energy", "--idle=600"}).options.idle_seconds,
+      600.0);
 }
 
 TEST(TimedOptions, RejectsBadInputNamingOptionAndProblem) {
@@ -116,6 +133,22 @@ TEST(TimedOptions, RejectsBadInputNamingOptionAndProblem) {
        "cpubench-timed: --sensors: out of range (0.1 to 60): '0.05'"},
       {{"--sensors", "61"},
        "cpubench-timed: --sensors: out of range (0.1 to 60): '61'"},
+      {{"--energy", "--idle", "600.5"},
+       "cpubench-timed: --idle: out of range (0 to 600): '600.5'"},
+      {{"--energy", "--idle", "-1"},
+       "cpubench-timed: --idle: out of range (0 to 600): '-1'"},
+      {{"--energy", "--idle", "ten"},
+       "cpubench-timed: --idle: not a decimal number: 'ten'"},
+      {{"--energy", "--current-unit", "A"},
+       "cpubench-timed: --current-unit: expected uA, mA or nA: 'A'"},
+      {{"--energy", "--current-unit", "ua"},
+       "cpubench-timed: --current-unit: expected uA, mA or nA: 'ua'"},
+      {{"--idle", "1"}, "cpubench-timed: --idle: needs --energy"},
+      {{"--current-unit", "mA"},
+       "cpubench-timed: --current-unit: needs --energy"},
+      {{"--energy", "--sensors", "off"},
+       "cpubench-timed: --energy: needs the sensors, which --sensors off "
+       "turns off"},
       {{"--repeat", "0"},
        "cpubench-timed: --repeat: out of range (1 to 1000): '0'"},
       {{"--repeat", "1001"},

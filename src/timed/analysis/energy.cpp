@@ -1,0 +1,501 @@
+// cpubench-timed: a run's energy from the gauge's and the rails' samples.
+#include "energy.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr CurrentUnit kUnits[] = {CURRENT_MICROAMPS, CURRENT_MILLIAMPS,
+                                  CURRENT_NANOAMPS};
+
+// 1 µWh and 1 µAh, in J and in C.
+constexpr double kPerMicroHour = 3600.0 * 1e-6;
+
+bool plausible(double watts) {
+  return watts >= kLeastWatts && watts <= kMostWatts;
+}
+
+double value_of(const SensorReading& r) {
+  return r.valued ? static_cast<double>(r.value) : NAN;
+}
+
+bool same(double a, double b) {
+  return (std::isnan(a) && std::isnan(b)) || a == b;
+}
+
+// The first and one past the last sample in [from, to].
+std::pair<std::size_t, std::size_t> span_of(const std::vector<double>& t,
+                                            double from, double to) {
+  const std::size_t first = static_cast<std::size_t>(
+      std::lower_bound(t.begin(), t.end(), from) - t.begin());
+  const std::size_t end = static_cast<std::size_t>(
+      std::upper_bound(t.begin(), t.end(), to) - t.begin());
+  return {first, std::max(first, end)};
+}
+
+std::string format(const char* pattern, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, pattern, v);
+  return buf;
+}
+
+std::string watts_text(double w) { return format("%.3f W", w); }
+
+// A counter's span: its values at both ends, its updates, and no value
+// missing at either end.
+EnergyFigure counter_span(const std::vector<double>& t,
+                          const std::vector<double>& v, double from, double to,
+                          double& delta) {
+  EnergyFigure f;
+  f.seconds = to - from;
+  f.updates = updates_in(t, v, from, to);
+  const double a = counter_at(t, v, from);
+  const double b = counter_at(t, v, to);
+  delta = b - a;
+  if (std::isnan(delta)) f.status = "not measured: a counter has no value";
+  return f;
+}
+
+// A rail's counter, sample by sample; `unread` is the status of its first
+// reading when none of them has a value (a meter this user may not read).
+std::vector<double> rail_series(const SensorSeries& s, std::size_t k,
+                                std::string& unread) {
+  std::vector<double> uws(s.t.size());
+  bool any = false;
+  for (std::size_t i = 0; i < s.t.size(); ++i) {
+    uws[i] = value_of(s.at(i, k));
+    any = any || s.at(i, k).valued;
+  }
+  if (!any && !s.t.empty()) unread = sensor_status(s.at(0, k));
+  return uws;
+}
+
+}  // namespace
+
+double amperes_per_unit(CurrentUnit unit) {
+  switch (unit) {
+    case CURRENT_MILLIAMPS:
+      return 1e-3;
+    case CURRENT_NANOAMPS:
+      return 1e-9;
+    case CURRENT_MICROAMPS:
+      break;
+  }
+  return 1e-6;
+}
+
+const char* current_unit_option(CurrentUnit unit) {
+  switch (unit) {
+    case CURRENT_MILLIAMPS:
+      return "mA";
+    case CURRENT_NANOAMPS:
+      return "nA";
+    case CURRENT_MICROAMPS:
+      break;
+  }
+  return "uA";
+}
+
+const char* current_unit_symbol(CurrentUnit unit) {
+  return unit == CURRENT_MICROAMPS ? "\u00b5A" : current_unit_option(unit);
+}
+
+double trapezoid(const std::vector<double>& t, const std::vector<double>& v,
+                 double from, double to) {
+  if (t.empty() || !(to >= from)) return NAN;
+  // The value at x: linear between the samples around it, held outside.
+  const auto at = [&](double x) { return counter_at(t, v, x); };
+  double sum = 0.0;
+  double x = from;
+  double y = at(from);
+  std::pair<std::size_t, std::size_t> in = span_of(t, from, to);
+  for (std::size_t i = in.first; i < in.second; ++i) {
+    sum += 0.5 * (y + v[i]) * (t[i] - x);
+    x = t[i];
+    y = v[i];
+  }
+  sum += 0.5 * (y + at(to)) * (to - x);
+  return sum;
+}
+
+double counter_at(const std::vector<double>& t, const std::vector<double>& v,
+                  double at) {
+  if (t.empty()) return NAN;
+  if (at <= t.front()) return v.front();
+  if (at >= t.back()) return v.back();
+  const std::size_t hi = static_cast<std::size_t>(
+      std::upper_bound(t.begin(), t.end(), at) - t.begin());
+  const std::size_t lo = hi - 1;
+  const double share = (at - t[lo]) / (t[hi] - t[lo]);
+  return v[lo] + (v[hi] - v[lo]) * share;
+}
+
+int updates_in(const std::vector<double>& t, const std::vector<double>& v,
+               double from, double to) {
+  const std::pair<std::size_t, std::size_t> in = span_of(t, from, to);
+  int n = 0;
+  for (std::size_t i = std::max<std::size_t>(in.first, 1); i < in.second; ++i)
+    n += !same(v[i], v[i - 1]);
+  return n;
+}
+
+double counter_rate(const std::vector<double>& t, const std::vector<double>& v,
+                    double from, double to) {
+  const std::pair<std::size_t, std::size_t> in = span_of(t, from, to);
+  if (in.second - in.first < 2) return NAN;
+  const std::size_t last = in.second - 1;
+  return std::fabs(v[last] - v[in.first]) / (t[last] - t[in.first]);
+}
+
+double update_interval(const std::vector<double>& t,
+                       const std::vector<double>& v) {
+  double first = NAN, last = NAN;
+  int n = 0;
+  for (std::size_t i = 1; i < t.size(); ++i) {
+    if (same(v[i], v[i - 1])) continue;
+    if (n++ == 0) first = t[i];
+    last = t[i];
+  }
+  return n >= 2 ? (last - first) / (n - 1) : NAN;
+}
+
+std::string implausible_power(double raw, double volts, CurrentUnit unit) {
+  const double watts = std::fabs(raw) * amperes_per_unit(unit) * volts;
+  if (plausible(watts)) return "";
+  std::string text = "implausible: " + format("%.4g W", watts) + " in " +
+                     current_unit_symbol(unit) + "; ";
+  std::string others;
+  for (CurrentUnit u : kUnits) {
+    const double w = std::fabs(raw) * amperes_per_unit(u) * volts;
+    if (u == unit || !plausible(w)) continue;
+    others += std::string(others.empty() ? "" : ", ") + "in " +
+              current_unit_symbol(u) + " it would be " + format("%.3g W", w);
+  }
+  return text + (others.empty() ? "no unit makes it plausible" : others);
+}
+
+GaugeSeries gauge_series(const SensorSeries& s, CurrentUnit unit) {
+  GaugeSeries g;
+  g.unit = unit;
+  g.t = s.t;
+  const std::size_t n = s.t.size();
+  g.volts.assign(n, NAN);
+  g.current.assign(n, NAN);
+  g.energy_uwh.assign(n, NAN);
+  g.charge_uah.assign(n, NAN);
+  g.status.assign(n, -1);
+  g.online.assign(n, -1);
+  g.watts.assign(n, NAN);
+  for (std::size_t k = 0; k < s.sources.size(); ++k) {
+    const SensorKind kind = s.sources[k].kind;
+    for (std::size_t i = 0; i < n; ++i) {
+      const SensorReading& r = s.at(i, k);
+      const double v = value_of(r);
+      switch (kind) {
+        case SENSOR_BATTERY_MICROVOLTS:
+          g.volts[i] = v * 1e-6;
+          break;
+        case SENSOR_BATTERY_CURRENT:
+          g.current[i] = v;
+          g.has_current = g.has_current || r.valued;
+          if (!r.valued && g.unreadable.empty())
+            g.unreadable = sensor_status(r);
+          break;
+        case SENSOR_BATTERY_ENERGY_UWH:
+          g.energy_uwh[i] = v;
+          g.has_energy = g.has_energy || r.valued;
+          break;
+        case SENSOR_BATTERY_CHARGE_UAH:
+          g.charge_uah[i] = v;
+          g.has_charge = g.has_charge || r.valued;
+          break;
+        case SENSOR_BATTERY_STATUS:
+          if (r.valued) g.status[i] = static_cast<int>(r.value);
+          break;
+        case SENSOR_SUPPLY_ONLINE:
+          if (r.valued)
+            g.online[i] = std::max(g.online[i], r.value == 1 ? 1 : 0);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    g.watts[i] = g.volts[i] * std::fabs(g.current[i]) * amperes_per_unit(unit);
+  return g;
+}
+
+EnergyFigure battery_energy(const GaugeSeries& g, double from, double to) {
+  EnergyFigure f;
+  f.seconds = to - from;
+  const std::pair<std::size_t, std::size_t> in = span_of(g.t, from, to);
+  if (in.first == in.second) {
+    f.status = "not measured: no sample";
+    return f;
+  }
+  if (!g.has_current && !g.has_energy && !g.has_charge) {
+    f.status = "not measured: no gauge" +
+               (g.unreadable.empty() ? "" : ", current_now " + g.unreadable);
+    return f;
+  }
+  // A charger feeds the device, and what the battery gives is not its
+  // draw: Charging, Full and Not charging all mean one is plugged in.
+  bool positive = false, negative = false;
+  for (std::size_t i = in.first; i < in.second; ++i) {
+    const int st = g.status[i];
+    if (g.online[i] == 1 || st == 1 || st == 3 || st == 4) {
+      f.status = "not measured: on a charger";
+      return f;
+    }
+    positive = positive || g.current[i] > 0.0;
+    negative = negative || g.current[i] < 0.0;
+  }
+  // Discharging, the current flows one way, whichever sign the driver
+  // gives it; both signs within the run say that it did not.
+  if (positive && negative) {
+    f.status = "not measured: the current changed sign";
+    return f;
+  }
+  const bool by_energy = g.has_energy;
+  const bool by_charge = !by_energy && g.has_charge;
+  const std::vector<double>& series = by_energy   ? g.energy_uwh
+                                      : by_charge ? g.charge_uah
+                                                  : g.watts;
+  f.method = by_energy   ? "energy_now"
+             : by_charge ? "charge_counter"
+                         : "voltage x current";
+  f.updates = updates_in(g.t, series, from, to);
+  if (by_energy || by_charge) {
+    double delta = NAN;
+    EnergyFigure c = counter_span(g.t, series, from, to, delta);
+    const double volts = trapezoid(g.t, g.volts, from, to) / f.seconds;
+    f.joules = std::fabs(delta) * kPerMicroHour * (by_energy ? 1.0 : volts);
+    if (!c.status.empty() && c.status != "not measured") {
+      f.status = c.status;
+      return f;
+    }
+  } else {
+    for (std::size_t i = in.first; i < in.second; ++i) {
+      if (std::isnan(g.watts[i])) {
+        f.status = "not measured: a gauge reading has no value";
+        return f;
+      }
+      const std::string implausible =
+          implausible_power(g.current[i], g.volts[i], g.unit);
+      if (!implausible.empty()) {
+        f.status = implausible;
+        return f;
+      }
+    }
+    f.joules = trapezoid(g.t, g.watts, from, to);
+  }
+  f.watts = f.joules / f.seconds;
+  if (std::isnan(f.watts)) {
+    f.status = "not measured: a gauge reading has no value";
+  } else if (!plausible(f.watts)) {
+    f.status = "implausible: the counter gives " + format("%.4g W", f.watts);
+  } else if (f.updates < kLeastGaugeUpdates) {
+    f.status = "not measured: " + std::to_string(f.updates) + " gauge update" +
+               (f.updates == 1 ? "" : "s");
+  } else {
+    f.status = "ok";
+  }
+  if (f.status != "ok") f.joules = f.watts = NAN;
+  return f;
+}
+
+EnergyFigure rail_energy_over(const std::vector<double>& t,
+                              const std::vector<double>& uws, double from,
+                              double to) {
+  double delta = NAN;
+  EnergyFigure f = counter_span(t, uws, from, to, delta);
+  f.method = "energy_value";
+  if (f.status != "not measured") return f;
+  if (delta < 0.0) {
+    f.status = "not measured: the counter went back";
+  } else if (f.updates < 2) {
+    f.status = "not measured: " + std::to_string(f.updates) + " meter update" +
+               (f.updates == 1 ? "" : "s");
+  } else {
+    f.status = "ok";
+    f.joules = delta * 1e-6;
+    f.watts = f.joules / f.seconds;
+  }
+  return f;
+}
+
+EnergyFigure baseline_of(const GaugeSeries& g, double from, double to) {
+  EnergyFigure f = battery_energy(g, from, to);
+  if (f.status != "ok") return f;
+  const std::pair<std::size_t, std::size_t> in = span_of(g.t, from, to);
+  // A counter's power over its own samples: held from its first sample to
+  // the span's start, it would miss the energy before that sample.
+  if (f.method != "voltage x current") {
+    const bool by_energy = f.method == "energy_now";
+    const double volts =
+        by_energy ? 1.0 : trapezoid(g.t, g.volts, from, to) / f.seconds;
+    f.watts =
+        counter_rate(g.t, by_energy ? g.energy_uwh : g.charge_uah, from, to) *
+        kPerMicroHour * volts;
+    f.joules = f.watts * f.seconds;
+  }
+  double sum = 0.0, squares = 0.0;
+  int n = 0;
+  for (std::size_t i = in.first; i < in.second; ++i) {
+    if (std::isnan(g.watts[i])) continue;
+    sum += g.watts[i];
+    squares += g.watts[i] * g.watts[i];
+    ++n;
+  }
+  if (n >= 2) {
+    const double mean = sum / n;
+    f.spread_watts = std::sqrt(std::max(0.0, squares / n - mean * mean));
+  }
+  return f;
+}
+
+void net_of(EnergyFigure& f, const EnergyFigure& baseline, double passes,
+            double score) {
+  if (f.status != "ok" || baseline.status != "ok") return;
+  f.net_watts = f.watts - baseline.watts;
+  f.net_joules = f.net_watts * f.seconds;
+  if (passes > 0.0) f.joules_per_pass = f.net_joules / passes;
+  // A net power near nothing would give a score per watt of no meaning.
+  if (f.net_watts >= kLeastWatts) f.score_per_watt = score / f.net_watts;
+}
+
+EnergySetup energy_setup(const SensorSeries& s, CurrentUnit unit,
+                         double idle_start, double idle_end) {
+  EnergySetup e;
+  e.on = true;
+  e.unit = unit;
+  e.idle_start = idle_start;
+  e.idle_end = idle_end;
+  const GaugeSeries g = gauge_series(s, unit);
+  const bool idle = !std::isnan(idle_start) && idle_end > idle_start;
+  if (idle) {
+    e.baseline = baseline_of(g, idle_start, idle_end);
+  } else {
+    e.baseline.status = "not measured: no idle baseline (--idle 0)";
+  }
+  e.gauge_interval = update_interval(g.t, g.has_energy   ? g.energy_uwh
+                                          : g.has_charge ? g.charge_uah
+                                                         : g.watts);
+  e.watts = g.watts;
+  for (std::size_t k = 0; k < s.sources.size(); ++k) {
+    const SensorSource& src = s.sources[k];
+    if (src.kind != SENSOR_RAIL_MICROWATT_SECONDS) continue;
+    std::string unread;
+    const std::vector<double> uws = rail_series(s, k, unread);
+    RailFigure r{src.name, src.type, {}};
+    if (!unread.empty()) {
+      r.figure.status = unread;
+    } else if (idle) {
+      r.figure = rail_energy_over(s.t, uws, idle_start, idle_end);
+      if (r.figure.status == "ok") {
+        r.figure.watts = counter_rate(s.t, uws, idle_start, idle_end) * 1e-6;
+        r.figure.joules = r.figure.watts * r.figure.seconds;
+      }
+    } else {
+      r.figure.status = e.baseline.status;
+    }
+    e.rail_baselines.push_back(r);
+  }
+  return e;
+}
+
+RunEnergy run_energy(const SensorSeries& s, const EnergySetup& setup,
+                     double from, double to, double passes, double score,
+                     int copies) {
+  RunEnergy e;
+  e.on = setup.on;
+  if (!e.on) return e;
+  const char* shared = "not measured: copies at once share the device";
+  if (copies > 1) {
+    e.battery.status = shared;
+  } else {
+    e.battery = battery_energy(gauge_series(s, setup.unit), from, to);
+    net_of(e.battery, setup.baseline, passes, score);
+  }
+  std::size_t rail = 0;
+  for (std::size_t k = 0; k < s.sources.size(); ++k) {
+    const SensorSource& src = s.sources[k];
+    if (src.kind != SENSOR_RAIL_MICROWATT_SECONDS) continue;
+    std::string unread;
+    const std::vector<double> uws = rail_series(s, k, unread);
+    RailFigure r{src.name, src.type, {}};
+    if (copies > 1) {
+      r.figure.status = shared;
+    } else if (!unread.empty()) {
+      r.figure.status = unread;
+    } else {
+      r.figure = rail_energy_over(s.t, uws, from, to);
+      if (rail < setup.rail_baselines.size())
+        net_of(r.figure, setup.rail_baselines[rail].figure, passes, score);
+    }
+    ++rail;
+    e.rails.push_back(r);
+  }
+  return e;
+}
+
+namespace {
+
+std::string figure_text(const EnergyFigure& f, const char* unit,
+                        const char* updates) {
+  if (f.status != "ok") return f.status;
+  std::string text;
+  if (std::isnan(f.net_watts)) {
+    text = watts_text(f.watts) + " gross, " + format("%.2f J", f.joules) +
+           " gross";
+  } else {
+    text = watts_text(f.net_watts) + " net (" + watts_text(f.watts) +
+           " gross), " + format("%.2f J", f.net_joules) + " net";
+    if (!std::isnan(f.joules_per_pass))
+      text += ", " + format("%.3g J", f.joules_per_pass) + " a pass";
+    if (!std::isnan(f.score_per_watt))
+      text += ", " + format("%.1f ", f.score_per_watt) + unit + " per W";
+  }
+  return text + " (" + f.method + ", " + std::to_string(f.updates) + " " +
+         updates + (f.updates == 1 ? "" : "s") + ")";
+}
+
+std::string rail_name(const RailFigure& r) {
+  return r.rail.empty() ? r.meter : r.rail;
+}
+
+}  // namespace
+
+std::string energy_text(const RunEnergy& e, const char* unit) {
+  std::string text = "battery " + figure_text(e.battery, unit, "gauge update");
+  for (const RailFigure& r : e.rails)
+    text += "; rail " + rail_name(r) + " " +
+            figure_text(r.figure, unit, "meter update");
+  return text;
+}
+
+std::string setup_text(const EnergySetup& e) {
+  std::string text = "baseline ";
+  const EnergyFigure& b = e.baseline;
+  if (b.status != "ok") {
+    text += b.status;
+  } else {
+    text += watts_text(b.watts);
+    if (!std::isnan(b.spread_watts))
+      text += ", spread " + watts_text(b.spread_watts);
+    text += ", over " + format("%.1f s", b.seconds) + " (" + b.method + ", " +
+            std::to_string(b.updates) + " gauge updates)";
+  }
+  text += std::isnan(e.gauge_interval) ? "; the gauge did not update twice"
+                                       : "; the gauge updates every " +
+                                             format("%.2g s", e.gauge_interval);
+  text += std::string("; current_now in ") + current_unit_symbol(e.unit);
+  for (const RailFigure& r : e.rail_baselines) {
+    text += "; rail " + rail_name(r) + " " +
+            (r.figure.status == "ok" ? watts_text(r.figure.watts)
+                                     : r.figure.status);
+  }
+  return text;
+}

@@ -1,0 +1,157 @@
+// cpubench-timed: the energy of a run, from the samples of the battery's
+// fuel gauge and of the power rails' energy meters.  A gauge is not
+// accurate in absolute terms, but is consistent from run to run on one
+// device; what the work itself cost is the run's energy less an idle
+// baseline's power over its time.  Nothing here guesses a unit or a sign: a
+// figure that would need a guess is not given, and its status says why.
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "sampler.h"
+
+// A gauge's power outside this range, in W, is no phone's: its current is
+// in another unit than the one assumed.
+constexpr double kLeastWatts = 0.01;
+constexpr double kMostWatts = 30.0;
+// A span over fewer distinct readings of the gauge says too little of it.
+constexpr int kLeastGaugeUpdates = 10;
+
+// Amperes in one unit of `unit`; its name as the options spell it ("uA"),
+// and as the report does ("µA").
+double amperes_per_unit(CurrentUnit unit);
+const char* current_unit_option(CurrentUnit unit);
+const char* current_unit_symbol(CurrentUnit unit);
+
+// The integral over [from, to] of the values `v` at the increasing times
+// `t`, linear between two samples (the trapezoid rule), each end's value
+// held before the first sample and after the last; NaN where a value is NaN
+// inside the span, or with no sample.
+double trapezoid(const std::vector<double>& t, const std::vector<double>& v,
+                 double from, double to);
+
+// A counter's value at `at`, linear between the samples around it, held
+// past the first and the last; NaN with no sample or where the samples
+// around it have none.
+double counter_at(const std::vector<double>& t, const std::vector<double>& v,
+                  double at);
+
+// A counter's rate over its samples in [from, to], by the first and the
+// last of them, whichever way it counts; NaN with fewer than two.
+double counter_rate(const std::vector<double>& t, const std::vector<double>& v,
+                    double from, double to);
+
+// The samples in [from, to] whose value differs from the sample's before
+// it (NaN is a value of its own here): the updates of a gauge that the
+// span saw.
+int updates_in(const std::vector<double>& t, const std::vector<double>& v,
+               double from, double to);
+
+// The mean time between the updates over the whole series, NaN with fewer
+// than two.
+double update_interval(const std::vector<double>& t,
+                       const std::vector<double>& v);
+
+// "implausible: 0.0020 W in µA; in mA it would be 2.0 W", for a current of
+// `raw` in `unit` at `volts` whose power lies outside kLeastWatts to
+// kMostWatts; "" when it lies inside.  Every other unit that would put it
+// inside is named, or "no unit makes it plausible".
+std::string implausible_power(double raw, double volts, CurrentUnit unit);
+
+// One figure of energy over a span, with its status: "ok", or "not
+// measured: <why>", or "implausible: <why>", and then no value.
+struct EnergyFigure {
+  std::string status = "not measured";
+  std::string method;  // "voltage x current", "energy_now", "charge_counter"
+  int updates = 0;     // of the gauge, over the span
+  double seconds = NAN;
+  double joules = NAN;  // gross
+  double watts = NAN;
+  double net_joules = NAN;  // less the baseline's power over the span
+  double net_watts = NAN;
+  double joules_per_pass = NAN;  // net
+  double score_per_watt = NAN;   // the run's score over its net watts
+  // Over a baseline: the spread (standard deviation) of the power of its
+  // samples, where voltage and current give one.
+  double spread_watts = NAN;
+};
+
+struct RailFigure {
+  std::string meter;  // "iio:device0"
+  std::string rail;   // "S4M_VDD_CPUCL0"
+  EnergyFigure figure;
+};
+
+// The gauge's series, in SI units, from the samples.
+struct GaugeSeries {
+  std::vector<double> t;
+  std::vector<double> volts;    // NaN where not read
+  std::vector<double> current;  // in the --current-unit, sign kept
+  std::vector<double> energy_uwh;
+  std::vector<double> charge_uah;
+  std::vector<int> status;  // battery status code, -1 where not read
+  std::vector<int> online;  // 1 where any supply was online, 0, or -1
+  bool has_energy = false, has_charge = false, has_current = false;
+  std::string unreadable;  // the status of an unread current, or ""
+  CurrentUnit unit = CURRENT_MICROAMPS;
+  // Each sample's power, voltage x |current|, NaN where not given.
+  std::vector<double> watts;
+};
+GaugeSeries gauge_series(const SensorSeries& s, CurrentUnit unit);
+
+// The battery's energy over [from, to]: the energy counter where there is
+// one (energy_now, else charge_counter times the mean voltage), else the
+// trapezoid of voltage x current; gross only, with the span's updates.
+EnergyFigure battery_energy(const GaugeSeries& g, double from, double to);
+
+// A rail's counter (µW·s) difference over [from, to].
+EnergyFigure rail_energy_over(const std::vector<double>& t,
+                              const std::vector<double>& uws, double from,
+                              double to);
+
+// A baseline's power: the span's energy over its time, with the spread of
+// its samples' power.
+EnergyFigure baseline_of(const GaugeSeries& g, double from, double to);
+
+// Net figures of `f` against a baseline's power, with the work's passes
+// and score: J per pass and score per watt (net).
+void net_of(EnergyFigure& f, const EnergyFigure& baseline, double passes,
+            double score);
+
+// Everything of the energy over a set of runs that is not one run's.
+struct EnergySetup {
+  bool on = false;
+  CurrentUnit unit = CURRENT_MICROAMPS;
+  double idle_start = NAN, idle_end = NAN;
+  EnergyFigure baseline;  // status "not measured: no idle baseline (--idle 0)"
+  std::vector<RailFigure> rail_baselines;
+  double gauge_interval = NAN;  // the measured time between updates
+  std::vector<double> watts;    // each sample's gross battery power
+};
+
+// A run's energy: the battery's and each rail's, net of the baselines.
+struct RunEnergy {
+  bool on = false;
+  EnergyFigure battery;
+  std::vector<RailFigure> rails;
+};
+
+EnergySetup energy_setup(const SensorSeries& s, CurrentUnit unit,
+                         double idle_start, double idle_end);
+// Over [from, to]; `copies` above 1 share the device, and are not
+// measured one by one.
+RunEnergy run_energy(const SensorSeries& s, const EnergySetup& setup,
+                     double from, double to, double passes, double score,
+                     int copies);
+
+// "battery 1.60 W net (2.00 W gross), 3.20 J net, 0.0016 J a pass, 1234 VAX
+// MIPS per W, by voltage x current over 15 gauge updates; rail VDD_CPU
+// ...", the run's energy line after "energy: ".
+std::string energy_text(const RunEnergy& e, const char* unit);
+// "baseline 0.40 W (spread 0.01 W) over 2.0 s, by voltage x current; the
+// gauge updates every 0.12 s; current in µA; rail VDD_CPU 0.20 W", the
+// start's line after "energy: ".
+std::string setup_text(const EnergySetup& e);

@@ -1,0 +1,291 @@
+// cpubench-timed's energy: the trapezoid and the counter over a span, the
+// updates of a gauge, the baseline and the net figures, and the rules of
+// unit, sign and charger, on constructed sample series.
+#include "energy.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A gauge of constant voltage whose current is given sample by sample, at
+// one sample every `step` seconds from 0, Discharging unless `status`
+// says otherwise; a supply's online where `online` has a value.
+struct Gauge {
+  double step = 0.1;
+  std::vector<long long> current;     // as the file gives it
+  std::vector<long long> energy_uwh;  // energy_now, or empty
+  std::vector<const char*> status;    // by sample; empty: Discharging
+  std::vector<int> online;            // by sample; empty: no supply
+  std::vector<long long> rail_uws;    // a rail's counter, or empty
+  long long microvolts = 4000000;
+};
+
+SensorReading valued(long long v) {
+  SensorReading r;
+  r.status = SAMPLE_OK;
+  r.valued = true;
+  r.value = v;
+  return r;
+}
+
+SensorSeries series_of(const Gauge& g) {
+  SensorSeries s;
+  s.status = "ok";
+  s.sources.push_back({SENSOR_BATTERY_STATUS, "battery", "", "", ""});
+  s.sources.push_back({SENSOR_BATTERY_MICROVOLTS, "battery", "", "", ""});
+  s.sources.push_back({SENSOR_BATTERY_CURRENT, "battery", "", "", ""});
+  if (!g.energy_uwh.empty())
+    s.sources.push_back({SENSOR_BATTERY_ENERGY_UWH, "battery", "", "", ""});
+  if (!g.online.empty())
+    s.sources.push_back({SENSOR_SUPPLY_ONLINE, "usb", "", "", ""});
+  if (!g.rail_uws.empty())
+    s.sources.push_back(
+        {SENSOR_RAIL_MICROWATT_SECONDS, "iio:device0", "VDD_CPU", "", ""});
+  for (std::size_t i = 0; i < g.current.size(); ++i) {
+    s.t.push_back(g.step * static_cast<double>(i));
+    const char* st = g.status.empty() ? "Discharging" : g.status[i];
+    SensorReading status = parse_sensor(SENSOR_BATTERY_STATUS, st, strlen(st));
+    s.readings.push_back(status);
+    s.readings.push_back(valued(g.microvolts));
+    s.readings.push_back(valued(g.current[i]));
+    if (!g.energy_uwh.empty()) s.readings.push_back(valued(g.energy_uwh[i]));
+    if (!g.online.empty()) s.readings.push_back(valued(g.online[i]));
+    if (!g.rail_uws.empty()) s.readings.push_back(valued(g.rail_uws[i]));
+  }
+  return s;
+}
+
+// `n` samples of a current that alternates a thousandth (or one unit)
+// either side of `value`, so that every sample is an update and the mean
+// is the value.
+std::vector<long long> alternating(long long value, int n) {
+  const long long by = std::max(1LL, std::llabs(value) / 1000);
+  std::vector<long long> out;
+  for (int i = 0; i < n; ++i) out.push_back(value + (i % 2 ? by : -by));
+  return out;
+}
+
+TEST(Energy, TrapezoidIsLinearBetweenSamplesAndHeldOutside) {
+  const std::vector<double> t = {0, 1, 2, 3};
+  const std::vector<double> v = {0, 2, 2, 4};
+  // Over the whole: 1 + 2 + 3.
+  EXPECT_DOUBLE_EQ(trapezoid(t, v, 0, 3), 6.0);
+  // Halfway into the first and the last segment: 0.75 + 2 + 1.25.
+  EXPECT_DOUBLE_EQ(trapezoid(t, v, 0.5, 2.5), 0.75 + 2.0 + 1.25);
+  // Inside one segment.
+  EXPECT_DOUBLE_EQ(trapezoid(t, v, 1.25, 1.75), 1.0);
+  // Held before the first sample and after the last.
+  EXPECT_DOUBLE_EQ(trapezoid(t, v, -1, 0), 0.0);
+  EXPECT_DOUBLE_EQ(trapezoid(t, v, 3, 4), 4.0);
+  EXPECT_TRUE(std::isnan(trapezoid({}, {}, 0, 1)));
+  EXPECT_TRUE(std::isnan(trapezoid(t, {0, NAN, 2, 4}, 0, 3)));
+}
+
+TEST(Energy, CounterIsInterpolatedAndItsRateTakenOverItsOwnSamples) {
+  const std::vector<double> t = {0, 1, 2};
+  const std::vector<double> v = {100, 80, 40};
+  EXPECT_DOUBLE_EQ(counter_at(t, v, 0.5), 90.0);
+  EXPECT_DOUBLE_EQ(counter_at(t, v, 1.75), 50.0);
+  EXPECT_DOUBLE_EQ(counter_at(t, v, -3), 100.0);
+  EXPECT_DOUBLE_EQ(counter_at(t, v, 9), 40.0);
+  // Counting down or up, the rate is its size.
+  EXPECT_DOUBLE_EQ(counter_rate(t, v, 0, 2), 30.0);
+  EXPECT_DOUBLE_EQ(counter_rate(t, {0, 10, 20}, 0.5, 2), 10.0);
+  EXPECT_TRUE(std::isnan(counter_rate(t, v, 0.5, 1.5)));  // one sample
+}
+
+TEST(Energy, UpdatesAreTheReadingsThatDifferFromTheOneBefore) {
+  const std::vector<double> t = {0, 1, 2, 3, 4, 5};
+  const std::vector<double> v = {1, 1, 2, 2, 3, NAN};
+  EXPECT_EQ(updates_in(t, v, 0, 5), 3);  // 2, 3, then no value
+  EXPECT_EQ(updates_in(t, v, 2, 3), 1);  // 2 at 2 s, against 1 before it
+  EXPECT_EQ(updates_in(t, v, 2.5, 3.5), 0);
+  EXPECT_DOUBLE_EQ(update_interval(t, v), 1.5);  // at 2, 4 and 5 s
+  EXPECT_TRUE(std::isnan(update_interval(t, {1, 1, 2, 2, 2, 2})));
+}
+
+TEST(Energy, ImplausiblePowerNamesTheUnitsThatWouldFit) {
+  struct Case {
+    double raw, volts;
+    CurrentUnit unit;
+    std::string status;
+  };
+  const Case cases[] = {
+      {500000, 4.0, CURRENT_MICROAMPS, ""},
+      {-500000, 4.0, CURRENT_MICROAMPS, ""},
+      {500, 4.0, CURRENT_MILLIAMPS, ""},
+      {500, 4.0, CURRENT_MICROAMPS,
+       "implausible: 0.002 W in \u00b5A; in mA it would be 2 W"},
+      {500000000, 4.0, CURRENT_MICROAMPS,
+       "implausible: 2000 W in \u00b5A; in nA it would be 2 W"},
+      {500000, 4.0, CURRENT_MILLIAMPS,
+       "implausible: 2000 W in mA; in \u00b5A it would be 2 W"},
+      {0, 4.0, CURRENT_MICROAMPS,
+       "implausible: 0 W in \u00b5A; no unit makes it plausible"},
+      // At the edges: 0.01 W and 30 W are plausible.
+      {2500, 4.0, CURRENT_MICROAMPS, ""},
+      {7500000, 4.0, CURRENT_MICROAMPS, ""},
+      {7500001, 4.0, CURRENT_MICROAMPS,
+       "implausible: 30 W in \u00b5A; in nA it would be 0.03 W"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(implausible_power(c.raw, c.volts, c.unit), c.status) << c.raw;
+}
+
+TEST(Energy, VoltageTimesCurrentInEachSignAndUnit) {
+  struct Case {
+    long long amps_in_unit;  // 0.5 A
+    CurrentUnit unit;
+  };
+  const Case cases[] = {{-500000, CURRENT_MICROAMPS},
+                        {500000, CURRENT_MICROAMPS},
+                        {500, CURRENT_MILLIAMPS},
+                        {-500000000, CURRENT_NANOAMPS}};
+  for (const Case& c : cases) {
+    Gauge g;
+    g.current = alternating(c.amps_in_unit, 31);
+    const GaugeSeries s = gauge_series(series_of(g), c.unit);
+    const EnergyFigure f = battery_energy(s, 0.0, 3.0);
+    ASSERT_EQ(f.status, "ok") << c.amps_in_unit;
+    EXPECT_EQ(f.method, "voltage x current");
+    EXPECT_EQ(f.updates, 30);
+    // 2 W for 3 s, within the alternation's step.
+    EXPECT_NEAR(f.joules, 6.0, 6.0 * 2e-3) << c.amps_in_unit;
+    EXPECT_NEAR(f.watts, 2.0, 2.0 * 2e-3);
+  }
+}
+
+TEST(Energy, NoFigureWithoutTheRulesMet) {
+  struct Case {
+    const char* what;
+    Gauge gauge;
+    CurrentUnit unit;
+    std::string status;
+  };
+  Gauge sign;
+  sign.current = alternating(-500000, 31);
+  sign.current[20] = 500000;
+  Gauge charging;
+  charging.current = alternating(-500000, 31);
+  charging.status.assign(31, "Discharging");
+  charging.status[25] = "Charging";
+  Gauge full = charging;
+  full.status[25] = "Full";
+  Gauge plugged;
+  plugged.current = alternating(-500000, 31);
+  plugged.online.assign(31, 0);
+  plugged.online[3] = 1;
+  Gauge milliamps;
+  milliamps.current.assign(31, -500);  // implausible before too few updates
+  Gauge slow;                          // an update every 2 s over 5 s
+  for (int i = 0; i < 51; ++i) slow.current.push_back(-500000 - (i / 20) * 10);
+  Gauge still;
+  still.current.assign(31, -500000);
+  const Case cases[] = {
+      {"sign", sign, CURRENT_MICROAMPS,
+       "not measured: the current changed sign"},
+      {"charging", charging, CURRENT_MICROAMPS, "not measured: on a charger"},
+      {"full", full, CURRENT_MICROAMPS, "not measured: on a charger"},
+      {"online", plugged, CURRENT_MICROAMPS, "not measured: on a charger"},
+      {"mA", milliamps, CURRENT_MICROAMPS,
+       "implausible: 0.002 W in \u00b5A; in mA it would be 2 W"},
+      {"slow", slow, CURRENT_MICROAMPS, "not measured: 2 gauge updates"},
+      {"still", still, CURRENT_MICROAMPS, "not measured: 0 gauge updates"},
+  };
+  for (const Case& c : cases) {
+    const GaugeSeries s = gauge_series(series_of(c.gauge), c.unit);
+    const double end = c.gauge.step * (c.gauge.current.size() - 1);
+    const EnergyFigure f = battery_energy(s, 0.0, end);
+    EXPECT_EQ(f.status, c.status) << c.what;
+    EXPECT_TRUE(std::isnan(f.joules)) << c.what;
+  }
+  // Outside the span where the rule breaks, the figure stands.
+  const GaugeSeries s = gauge_series(series_of(charging), CURRENT_MICROAMPS);
+  EXPECT_EQ(battery_energy(s, 0.0, 2.4).status, "ok");
+}
+
+TEST(Energy, CounterIsPreferredAndBaselineIsNetted) {
+  Gauge g;
+  g.current = alternating(-500000, 41);
+  // energy_now at 1.8 W (a counter that disagrees with V x I on purpose):
+  // it is the one used.  50 µWh in 0.1 s is 0.18 J.
+  for (int i = 0; i < 41; ++i) g.energy_uwh.push_back(4000000 - i * 50LL);
+  for (int i = 0; i < 41; ++i) g.rail_uws.push_back(i * 50000LL);  // 0.5 W
+  const SensorSeries s = series_of(g);
+  const GaugeSeries gauge = gauge_series(s, CURRENT_MICROAMPS);
+  const EnergyFigure f = battery_energy(gauge, 1.0, 4.0);
+  ASSERT_EQ(f.status, "ok");
+  EXPECT_EQ(f.method, "energy_now");
+  EXPECT_NEAR(f.watts, 1.8, 1e-9);
+
+  // A baseline over 0-1 s, then a run over 1-4 s.
+  const EnergySetup setup = energy_setup(s, CURRENT_MICROAMPS, 0.0, 1.0);
+  ASSERT_EQ(setup.baseline.status, "ok");
+  EXPECT_NEAR(setup.baseline.watts, 1.8, 1e-9);
+  ASSERT_EQ(setup.rail_baselines.size(), 1u);
+  EXPECT_NEAR(setup.rail_baselines[0].figure.watts, 0.5, 1e-9);
+  EXPECT_NEAR(setup.gauge_interval, 0.1, 1e-9);
+  const RunEnergy run = run_energy(s, setup, 1.0, 4.0, 300, 600, 0);
+  ASSERT_EQ(run.battery.status, "ok");
+  EXPECT_NEAR(run.battery.net_watts, 0.0, 1e-9);
+  EXPECT_TRUE(std::isnan(run.battery.score_per_watt));  // no net power
+  ASSERT_EQ(run.rails.size(), 1u);
+  EXPECT_EQ(run.rails[0].rail, "VDD_CPU");
+  EXPECT_NEAR(run.rails[0].figure.joules, 1.5, 1e-9);
+  EXPECT_NEAR(run.rails[0].figure.net_joules, 0.0, 1e-9);
+  // Copies at once share the device: no figure of one.
+  EXPECT_EQ(run_energy(s, setup, 1.0, 4.0, 300, 600, 2).battery.status,
+            "not measured: copies at once share the device");
+}
+
+TEST(Energy, NetFiguresAgainstTheBaseline) {
+  EnergyFigure run;
+  run.status = "ok";
+  run.seconds = 4.0;
+  run.watts = 2.0;
+  run.joules = 8.0;
+  EnergyFigure baseline;
+  baseline.status = "ok";
+  baseline.watts = 0.4;
+  net_of(run, baseline, 1000, 3200);
+  EXPECT_DOUBLE_EQ(run.net_watts, 1.6);
+  EXPECT_DOUBLE_EQ(run.net_joules, 6.4);
+  EXPECT_DOUBLE_EQ(run.joules_per_pass, 0.0064);
+  EXPECT_DOUBLE_EQ(run.score_per_watt, 2000.0);
+  // Without a baseline, gross figures only.
+  EnergyFigure alone = run;
+  alone.net_watts = alone.net_joules = NAN;
+  alone.joules_per_pass = alone.score_per_watt = NAN;
+  EnergyFigure none;
+  none.status = "not measured: no idle baseline (--idle 0)";
+  net_of(alone, none, 1000, 3200);
+  EXPECT_TRUE(std::isnan(alone.net_watts));
+  EXPECT_TRUE(std::isnan(alone.score_per_watt));
+}
+
+TEST(Energy, RailNamesAndValuesFromTheMetersFile) {
+  const std::string text =
+      "t=123456\n"
+      "CH0(T=123456)[S4M_VDD_CPUCL0], 987654321012\n"
+      "CH1(T=123450)[VSYS_PWR_DISPLAY], 42\n";
+  EXPECT_EQ(rail_names(text),
+            (std::vector<std::string>{"S4M_VDD_CPUCL0", "VSYS_PWR_DISPLAY"}));
+  std::int64_t v = 0;
+  ASSERT_TRUE(rail_energy(text.data(), text.size(), "S4M_VDD_CPUCL0", v));
+  EXPECT_EQ(v, 987654321012);  // past 32 bits
+  ASSERT_TRUE(rail_energy(text.data(), text.size(), "VSYS_PWR_DISPLAY", v));
+  EXPECT_EQ(v, 42);
+  EXPECT_FALSE(rail_energy(text.data(), text.size(), "VDD_GPU", v));
+  const std::string bad = "CH0(T=1)[VDD_GPU], 12x\n";
+  EXPECT_FALSE(rail_energy(bad.data(), bad.size(), "VDD_GPU", v));
+  EXPECT_TRUE(rail_names("garbage\n").empty());
+}
+
+}  // namespace
