@@ -2,8 +2,10 @@
 rewrites its values on a schedule while a program reads them.
 
 The tree: eight CPUs in three cpufreq policies (policy0: CPUs 0-3,
-policy4: 4-6, policy7: 7) with related_cpus, the frequencies and
-stats/time_in_state; four thermal zones with their types; a battery.
+policy4: 4-6, policy7: 7) with related_cpus, the frequencies, their limits
+(scaling_max_freq, scaling_min_freq) and stats/time_in_state; four thermal
+zones with their types, three of them with trip points; a cooling device
+for each policy with its states and stats/time_in_state_ms; a battery.
 With energy, also the battery's fuel gauge, a USB supply, and an energy
 meter of two power rails, which a Gauge plays from the program's own CPU
 use (see Gauge).
@@ -32,6 +34,23 @@ STEPS_KHZ = {"policy0": [300000, 1017600, 1804800],
              "policy4": [710400, 1804800, 2419200],
              "policy7": [844800, 2016000, 2841600]}
 ZONES = ["cpu-0-0", "cpu-1-0", "gpu", "battery"]
+# Each zone's trip points: (m°C, type), as trip_point_N_temp and _type.
+TRIPS = {0: [(75000, "passive"), (95000, "hot")], 1: [(47000, "passive")],
+         2: [(85000, "passive")]}
+# A cooling device for each policy, as the kernel's cpufreq cooling names
+# them, each with states 0 (no limit) to COOLING_MAX.
+COOLING = {f"cooling_device{i}": f"thermal-cpufreq-{name[6:]}"
+           for i, name in enumerate(POLICIES)}
+COOLING_MAX = 2
+
+
+def cooling_of(policy):
+    return f"cooling_device{list(POLICIES).index(policy)}"
+
+
+def time_in_state_ms(ms):
+    """A cooling device's stats/time_in_state_ms: each state's milliseconds."""
+    return "".join(f"state{i}\t{t}\n" for i, t in enumerate(ms))
 
 
 def folder():
@@ -66,6 +85,7 @@ def build(root, energy=False):
         put(root, base + "related_cpus", " ".join(map(str, cpus)) + "\n")
         put(root, base + "scaling_governor", "schedutil\n")
         put(root, base + "scaling_max_freq", f"{MAX_KHZ[name]}\n")
+        put(root, base + "scaling_min_freq", f"{STEPS_KHZ[name][0]}\n")
         put(root, base + "cpuinfo_max_freq", f"{MAX_KHZ[name]}\n")
         put(root, base + "scaling_cur_freq", f"{MAX_KHZ[name]}\n")
         put(root, base + "stats/time_in_state",
@@ -74,6 +94,15 @@ def build(root, energy=False):
     for i, kind in enumerate(ZONES):
         put(root, THERMAL + f"thermal_zone{i}/type", kind + "\n")
         put(root, THERMAL + f"thermal_zone{i}/temp", "35000\n")
+        for n, (temp, kind) in enumerate(TRIPS.get(i, [])):
+            put(root, THERMAL + f"thermal_zone{i}/trip_point_{n}_temp", f"{temp}\n")
+            put(root, THERMAL + f"thermal_zone{i}/trip_point_{n}_type", kind + "\n")
+    for name, kind in COOLING.items():
+        put(root, THERMAL + name + "/type", kind + "\n")
+        put(root, THERMAL + name + "/max_state", f"{COOLING_MAX}\n")
+        put(root, THERMAL + name + "/cur_state", "0\n")
+        put(root, THERMAL + name + "/stats/time_in_state_ms",
+            time_in_state_ms([1000] + [0] * COOLING_MAX))
     put(root, BATTERY + "status", "Discharging\n")
     put(root, BATTERY + "temp", "310\n")
     put(root, "/proc/cpuinfo", "processor\t: 0\nHardware\t: Fake SoC\n")
@@ -262,18 +291,27 @@ class Gauge(Player):
 
 
 def throttling(policy, at, seconds):
-    """A phone that heats: `policy` steps down from its maximum to the next
-    frequency at `at`, and its time_in_state counts the time at each; the
-    zones warm all along, the CPU's faster; the battery warms slowly."""
+    """A phone that heats: at `at` the thermal framework raises `policy`'s
+    cooling device to state 1 and lowers its cap (scaling_max_freq) to the
+    next frequency, which the policy then runs at; its time_in_state and
+    the device's time_in_state_ms count the time at each; the zones warm
+    all along, the CPU's faster (cpu-1-0 passes its 47 °C trip point at
+    3 s); the battery warms slowly."""
     steps = STEPS_KHZ[policy]
-    schedule = [(at, CPUFREQ + policy + "/scaling_cur_freq", f"{steps[1]}\n")]
+    cooling = THERMAL + cooling_of(policy)
+    schedule = [(at, CPUFREQ + policy + "/scaling_max_freq", f"{steps[1]}\n"),
+                (at, cooling + "/cur_state", "1\n"),
+                (at, CPUFREQ + policy + "/scaling_cur_freq", f"{steps[1]}\n")]
     ticks = {khz: 100 * i for i, khz in enumerate(steps)}  # as build() wrote
+    ms = [1000] + [0] * COOLING_MAX
     for i in range(int(seconds * 4) + 1):
         t = i / 4
         # A quarter of a second, in 10 ms ticks, at the frequency of the time.
         ticks[steps[2] if t < at else steps[1]] += 25
+        ms[0 if t < at else 1] += 250
         schedule.append((t, CPUFREQ + policy + "/stats/time_in_state",
                          "".join(f"{khz} {ticks[khz]}\n" for khz in steps)))
+        schedule.append((t, cooling + "/stats/time_in_state_ms", time_in_state_ms(ms)))
         for zone, rise in ((0, 2.0), (1, 4.0), (2, 1.0), (3, 0.5)):
             schedule.append((t, THERMAL + f"thermal_zone{zone}/temp",
                              f"{int(35000 + 1000 * rise * t)}\n"))

@@ -203,6 +203,8 @@ SamplerResult sampler_result(const SensorSeries& s, const Environment& env) {
     out.requested += src.kind == SENSOR_REQUESTED_KHZ;
     out.hardware += src.kind == SENSOR_HARDWARE_KHZ;
     out.zones += src.kind == SENSOR_ZONE_MILLI_C;
+    out.limits += src.kind == SENSOR_MAX_KHZ;
+    out.cooling += src.kind == SENSOR_COOLING_STATE;
   }
   out.zones_denied = zones_denied(s);
   // A folder of zones that this user may not list is as telling.

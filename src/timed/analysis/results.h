@@ -116,6 +116,8 @@ struct SamplerResult {
   int requested = 0;  // policies of a requested frequency
   int hardware = 0;   // and of the hardware's
   int zones = 0;
+  int limits = 0;   // policies whose limits were sampled
+  int cooling = 0;  // cooling devices
   std::string zones_status;
   std::string zones_denied;
 };

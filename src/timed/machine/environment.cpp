@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "diagnostics.h"
+
 namespace {
 
 // The most of /proc/cpuinfo that is read: x86 gives about 1.4 KiB a CPU
@@ -44,6 +46,25 @@ SystemValue cpu_model() {
 }
 
 }  // namespace
+
+std::vector<int> trip_numbers(const std::vector<std::string>& names) {
+  const std::string head = "trip_point_", tail = "_temp";
+  std::vector<int> out;
+  for (const std::string& n : names) {
+    if (n.size() <= head.size() + tail.size() ||
+        n.compare(0, head.size(), head) != 0 ||
+        n.compare(n.size() - tail.size(), tail.size(), tail) != 0)
+      continue;
+    const std::string digits =
+        n.substr(head.size(), n.size() - head.size() - tail.size());
+    if (digits.size() > 6 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    out.push_back(std::atoi(digits.c_str()));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 bool parse_cpu_numbers(const std::string& text, std::vector<int>& cpus) {
   // CPU numbers apart by spaces, as the kernel writes them.
@@ -106,8 +127,37 @@ Environment read_environment() {
   env.zones_status = list_numbered(kThermalDir, "thermal_zone", names);
   if (env.zones_status == "ok" && names.empty()) env.zones_status = "missing";
   for (const std::string& name : names) {
-    env.zones.push_back(
-        {name, read_system_value(std::string(kThermalDir) + name + "/type")});
+    const std::string dir = std::string(kThermalDir) + name + "/";
+    Zone z{name, read_system_value(dir + "type"), {}};
+    std::vector<std::string> files;
+    if (list_folder(dir, files) == "ok") {
+      for (int n : trip_numbers(files)) {
+        const std::string trip = dir + "trip_point_" + std::to_string(n);
+        TripPoint t;
+        t.index = n;
+        t.temp = read_whole(trip + "_temp", t.milli_c);
+        t.type = read_system_value(trip + "_type");
+        z.trips.push_back(t);
+      }
+    }
+    env.zones.push_back(z);
+  }
+  env.cooling_status = list_numbered(kThermalDir, "cooling_device", names);
+  if (env.cooling_status == "ok" && names.empty())
+    env.cooling_status = "missing";
+  for (const std::string& name : names) {
+    const std::string dir = std::string(kThermalDir) + name + "/";
+    CoolingDevice c;
+    c.name = name;
+    c.type = read_system_value(dir + "type");
+    c.max_state = read_whole(dir + "max_state", c.max);
+    if (c.max_state.ok() && c.max < 0) {
+      c.max_state.status = "unparseable: " + quoted(c.max_state.text);
+      c.max = -1;
+    } else if (!c.max_state.ok()) {
+      c.max = -1;
+    }
+    env.cooling.push_back(c);
   }
   const std::string battery = kBatteryDir;
   env.battery_status = read_system_value(battery + "status");

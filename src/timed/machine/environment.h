@@ -1,8 +1,9 @@
 // cpubench-timed: the machine a report was measured on, read once before
 // the runs: each cpufreq policy with its CPUs, governor and maximum
-// frequency against the hardware's, the thermal zones, the CPU model, the
-// kernel, the battery, and the sysfs root in use.  Every value says how it was
-// read.
+// frequency against the hardware's and the least it may ask for, the
+// thermal zones with their trip points, the cooling devices, the CPU
+// model, the kernel, the battery, and the sysfs root in use.  Every value says
+// how it was read.
 #pragma once
 
 #include <string>
@@ -28,10 +29,32 @@ struct Policy {
   }
 };
 
-// A thermal zone, as its folder names it ("thermal_zone3"), with its type.
+// One of a zone's trip points (trip_point_2_temp, trip_point_2_type): the
+// temperature at which the kernel acts, and how ("passive": it throttles;
+// "active": a fan; "hot", "critical": it shuts down).
+struct TripPoint {
+  int index = 0;     // the N of trip_point_N_temp
+  SystemValue temp;  // m°C
+  SystemValue type;
+  long milli_c = 0;  // when temp is ok
+};
+
+// A thermal zone, as its folder names it ("thermal_zone3"), with its type
+// and its trip points, read once before the runs: they are settings, not
+// readings.
 struct Zone {
   std::string name;
   SystemValue type;
+  std::vector<TripPoint> trips;  // in the order of their numbers
+};
+
+// A cooling device ("cooling_device2"): what it is ("thermal-cpufreq-0",
+// "Fan") and the highest state it can be set to; its cur_state is sampled.
+struct CoolingDevice {
+  std::string name;
+  SystemValue type;
+  SystemValue max_state;
+  long max = -1;  // when max_state is ok
 };
 
 struct Environment {
@@ -42,11 +65,17 @@ struct Environment {
   std::vector<Policy> policies;
   std::string zones_status;  // of /sys/class/thermal, as policies_status
   std::vector<Zone> zones;
+  std::string cooling_status;  // of the cooling devices, as zones_status
+  std::vector<CoolingDevice> cooling;
   SystemValue battery_status;
   SystemValue battery_temp;  // tenths of a degree C, as power_supply gives it
 };
 
 Environment read_environment();
+
+// A zone's trip points from the names in its folder: each
+// trip_point_N_temp, in the order of N (its type read beside it).
+std::vector<int> trip_numbers(const std::vector<std::string>& names);
 
 // A policy's related_cpus ("4 5 6 7") into `cpus`; false when it is
 // not such a list.

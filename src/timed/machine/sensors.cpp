@@ -147,11 +147,19 @@ std::vector<SensorSource> sensor_sources(const Environment& env, bool energy) {
     const SensorReading r = read_sensor(hw);
     if (r.status == SAMPLE_OK || r.status == SAMPLE_UNPARSEABLE)
       out.push_back(hw);
+    out.push_back(source(SENSOR_MAX_KHZ, p.name, dir + "scaling_max_freq"));
+    out.push_back(source(SENSOR_MIN_KHZ, p.name, dir + "scaling_min_freq"));
   }
   for (const Zone& z : env.zones) {
     SensorSource s = source(SENSOR_ZONE_MILLI_C, z.name,
                             std::string(kThermalDir) + z.name + "/temp");
     s.type = z.type.ok() ? z.type.text : "";
+    out.push_back(s);
+  }
+  for (const CoolingDevice& c : env.cooling) {
+    SensorSource s = source(SENSOR_COOLING_STATE, c.name,
+                            std::string(kThermalDir) + c.name + "/cur_state");
+    s.type = c.type.ok() ? c.type.text : "";
     out.push_back(s);
   }
   out.push_back(source(SENSOR_BATTERY_TENTHS_C, "battery",
@@ -192,7 +200,12 @@ SensorReading parse_sensor(SensorKind kind, const char* text,
   switch (kind) {
     case SENSOR_REQUESTED_KHZ:
     case SENSOR_HARDWARE_KHZ:
+    case SENSOR_MAX_KHZ:
+    case SENSOR_MIN_KHZ:
       ok = parse_whole(t, false, r.value) && r.value > 0;
+      break;
+    case SENSOR_COOLING_STATE:
+      ok = parse_whole(t, false, r.value);
       break;
     case SENSOR_ZONE_MILLI_C:
       ok = parse_whole(t, true, r.value);

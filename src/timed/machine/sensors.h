@@ -1,7 +1,8 @@
 // cpubench-timed: the sensors beside a run (each cpufreq policy's
-// frequency, the thermal zones, the battery), what one reading of them
-// holds, and the time each policy spent at each frequency.  Every reading
-// says how it was read; a failed one has no value.
+// frequency and the limits set on it, the thermal zones, the cooling
+// devices, the battery), what one reading of them holds, and the time each
+// policy spent at each frequency and each cooling device at each state.  Every
+// reading says how it was read; a failed one has no value.
 #pragma once
 
 #include <cstdint>
@@ -28,20 +29,27 @@ enum SensorKind {
   // rail), in µW·s since boot; a meter whose file names no rail has one
   // source of no type, whose readings say why.
   SENSOR_RAIL_MICROWATT_SECONDS,
+  // The limits on a policy and the cooling devices.
+  SENSOR_MAX_KHZ,        // scaling_max_freq: the cap the governor is held to
+  SENSOR_MIN_KHZ,        // scaling_min_freq: the floor
+  SENSOR_COOLING_STATE,  // a cooling device's cur_state, 0 for none
 };
 
 struct SensorSource {
   SensorKind kind;
-  std::string name;  // "policy4", "thermal_zone3", "battery"
-  std::string type;  // a thermal zone's type ("cpu-1-0"), a rail's name
+  std::string name;  // "policy4", "thermal_zone3", "cooling_device2"
+  // A thermal zone's type ("cpu-1-0"), a cooling device's
+  // ("thermal-cpufreq-0"), a rail's name, else ""
+  std::string type;
   std::string path;  // under /sys, as the report names it
   std::string file;  // the path opened, the sysfs root in front
 };
 
-// The sources of a machine: the policies and the thermal zones found
-// before the runs (with cpuinfo_cur_freq only where it could be read then),
-// and the battery; with `energy`, also the battery's fuel gauge, each
-// supply's online, and every rail of every energy meter under kIioDir.
+// The sources of a machine: the policies, the thermal zones and the
+// cooling devices found before the runs (with cpuinfo_cur_freq only where
+// it could be read then), and the battery; with `energy`, also the battery's
+// fuel gauge, each supply's online, and every rail of every energy meter under
+// kIioDir.
 std::vector<SensorSource> sensor_sources(const Environment& env,
                                          bool energy = false);
 

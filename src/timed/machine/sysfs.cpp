@@ -215,3 +215,16 @@ SystemValue read_khz(const std::string& path, long& khz) {
   }
   return v;
 }
+
+SystemValue read_whole(const std::string& path, long& value) {
+  value = 0;
+  SystemValue v = read_system_value(path);
+  if (!v.ok()) return v;
+  const std::string& t = v.text;
+  const std::size_t digits = t.size() - (!t.empty() && t[0] == '-' ? 1 : 0);
+  if (digits == 0 || digits > 12 ||
+      t.find_first_not_of("0123456789", t.size() - digits) != std::string::npos)
+    return {"unparseable: " + quoted(t), ""};
+  value = std::strtol(t.c_str(), nullptr, 10);
+  return v;
+}

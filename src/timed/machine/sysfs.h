@@ -90,3 +90,7 @@ std::string list_numbered(const std::string& path, const std::string& prefix,
 // A value in kHz, as cpufreq gives it: a positive whole number.  A value
 // read but not such a number turns the status to unparseable.
 SystemValue read_khz(const std::string& path, long& khz);
+
+// A whole number, negative too (a trip point's m°C, a cooling device's
+// max_state), as read_khz reads one; `value` is 0 unless it is ok.
+SystemValue read_whole(const std::string& path, long& value);

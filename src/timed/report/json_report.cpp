@@ -384,10 +384,31 @@ void print_environment(std::FILE* out, const Environment& env) {
                  json_value(p.cpuinfo_max).c_str(), json_bool(p.capped()));
     sep = ", ";
   }
-  std::fprintf(out,
-               "], \"thermal\": %s, \"battery\": {\"status\": %s, \"temp\": "
-               "%s}",
-               json_string(env.zones_status).c_str(),
+  std::fprintf(out, "], \"thermal\": %s, \"trip_points\": [",
+               json_string(env.zones_status).c_str());
+  sep = "";
+  for (const Zone& z : env.zones) {
+    for (const TripPoint& t : z.trips) {
+      std::fprintf(out,
+                   "%s{\"zone\": %s, \"zone_type\": %s, \"trip_point\": %d, "
+                   "\"temp\": %s, \"type\": %s}",
+                   sep, json_string(z.name).c_str(),
+                   z.type.ok() ? json_string(z.type.text).c_str() : "null",
+                   t.index, json_value(t.temp).c_str(),
+                   json_value(t.type).c_str());
+      sep = ", ";
+    }
+  }
+  std::fprintf(out, "], \"cooling\": %s, \"cooling_devices\": [",
+               json_string(env.cooling_status).c_str());
+  sep = "";
+  for (const CoolingDevice& c : env.cooling) {
+    std::fprintf(out, "%s{\"name\": %s, \"type\": %s, \"max_state\": %s}", sep,
+                 json_string(c.name).c_str(), json_value(c.type).c_str(),
+                 json_value(c.max_state).c_str());
+    sep = ", ";
+  }
+  std::fprintf(out, "], \"battery\": {\"status\": %s, \"temp\": %s}",
                json_value(env.battery_status).c_str(),
                json_value(env.battery_temp).c_str());
 }
@@ -454,6 +475,12 @@ const char* kind_name(SensorKind kind) {
       return "supply online";
     case SENSOR_RAIL_MICROWATT_SECONDS:
       return "rail energy";
+    case SENSOR_MAX_KHZ:
+      return "maximum frequency";
+    case SENSOR_MIN_KHZ:
+      return "minimum frequency";
+    case SENSOR_COOLING_STATE:
+      return "cooling state";
   }
   return "unknown";
 }
@@ -462,6 +489,8 @@ const char* kind_unit(SensorKind kind) {
   switch (kind) {
     case SENSOR_REQUESTED_KHZ:
     case SENSOR_HARDWARE_KHZ:
+    case SENSOR_MAX_KHZ:
+    case SENSOR_MIN_KHZ:
       return "\"kHz\"";
     case SENSOR_ZONE_MILLI_C:
       return "\"millidegree C\"";
@@ -478,6 +507,7 @@ const char* kind_unit(SensorKind kind) {
     case SENSOR_BATTERY_CURRENT:  // the gauge's: see the energy's unit
     case SENSOR_BATTERY_STATUS:
     case SENSOR_SUPPLY_ONLINE:
+    case SENSOR_COOLING_STATE:
       break;
   }
   return "null";

@@ -359,6 +359,58 @@ std::string shown(const SystemValue& v) {
   return escape_control_bytes(v.ok() ? v.text : v.status);
 }
 
+// At most this many cooling devices or trip points are named in the
+// environment block; the JSON report has each.
+constexpr std::size_t kLimitsListed = 16;
+
+std::string listed_past(std::size_t listed, std::size_t total) {
+  if (total <= listed) return "";
+  return ", and " + std::to_string(total - listed) +
+         " more (each in the JSON report)";
+}
+
+// The cooling devices with the range of their states, and the zones'
+// trip points, as read before the runs.
+// A machine without either (a desktop, a container) gets no line of them,
+// unless its cooling devices could not be listed.
+void print_limits(std::FILE* out, const Environment& env) {
+  std::string line;
+  const bool cooling =
+      !env.cooling.empty() || env.cooling_status.rfind("not readable", 0) == 0;
+  if (env.cooling.empty()) line = escape_control_bytes(env.cooling_status);
+  for (std::size_t i = 0; i < env.cooling.size() && i < kLimitsListed; ++i) {
+    const CoolingDevice& c = env.cooling[i];
+    line += (i == 0 ? "" : ", ") +
+            escape_control_bytes(c.type.ok() ? c.type.text : c.name) +
+            (c.max >= 0 ? " (states 0 to " + std::to_string(c.max) + ")"
+                        : " (max_state " + shown(c.max_state) + ")");
+  }
+  line += listed_past(kLimitsListed, env.cooling.size());
+  if (cooling) std::fprintf(out, "  cooling devices: %s\n", line.c_str());
+  line.clear();
+  std::size_t total = 0;
+  const Zone* last = nullptr;
+  for (const Zone& z : env.zones) {
+    for (const TripPoint& t : z.trips) {
+      if (++total > kLimitsListed) continue;
+      line += last == &z ? ", " : line.empty() ? "" : "; ";
+      if (last != &z)
+        line += escape_control_bytes(z.type.ok() ? z.type.text : z.name) + " ";
+      last = &z;
+      line += (t.type.ok() ? escape_control_bytes(t.type.text)
+                           : "type " + shown(t.type)) +
+              " ";
+      char degrees[32];
+      std::snprintf(degrees, sizeof degrees, "%.1f \u00b0C",
+                    t.milli_c / 1000.0);
+      line += t.temp.ok() ? std::string(degrees) : shown(t.temp);
+    }
+  }
+  if (total == 0) return;
+  line += listed_past(kLimitsListed, total);
+  std::fprintf(out, "  trip points: %s\n", line.c_str());
+}
+
 // What the machine said of itself before the runs, each value or how it
 // could not be read.
 void print_environment(std::FILE* out, const Environment& env) {
@@ -371,13 +423,19 @@ void print_environment(std::FILE* out, const Environment& env) {
     std::fprintf(out, "  %s: CPUs %s, governor %s, maximum ", p.name.c_str(),
                  shown(p.cpus).c_str(), shown(p.governor).c_str());
     if (p.scaling_max.ok() && p.cpuinfo_max.ok()) {
-      std::fprintf(out, "%ld of %ld MHz%s\n", p.scaling_max_khz / 1000,
+      std::fprintf(out, "%ld of %ld MHz%s", p.scaling_max_khz / 1000,
                    p.cpuinfo_max_khz / 1000, p.capped() ? ", capped" : "");
     } else {
-      std::fprintf(out, "%s of %s\n", shown(p.scaling_max).c_str(),
+      std::fprintf(out, "%s of %s", shown(p.scaling_max).c_str(),
                    shown(p.cpuinfo_max).c_str());
     }
+    if (p.scaling_min.ok()) {
+      std::fprintf(out, ", minimum %ld MHz\n", p.scaling_min_khz / 1000);
+    } else {
+      std::fprintf(out, ", minimum %s\n", shown(p.scaling_min).c_str());
+    }
   }
+  print_limits(out, env);
   std::fprintf(out, "  battery: %s", shown(env.battery_status).c_str());
   char* end = nullptr;
   const long tenths = env.battery_temp.ok()
@@ -476,7 +534,8 @@ void print_provenance(std::FILE* out, const Provenance& p) {
 }
 
 // What the sampler read from: "the requested frequency of 3 policies (the
-// hardware's of 1), 4 thermal zones, the battery".
+// hardware's of 1) and the limits on it, 4 thermal zones, 3 cooling devices,
+// the battery".
 std::string sampled_from(const SamplerResult& r) {
   std::string what;
   if (r.requested > 0) {
@@ -484,11 +543,16 @@ std::string sampled_from(const SamplerResult& r) {
             (r.requested == 1 ? " policy" : " policies");
     if (r.hardware > 0)
       what += " (the hardware's of " + std::to_string(r.hardware) + ")";
+    if (r.limits > 0) what += " and the limits on it";
     what += ", ";
   }
   if (r.zones > 0) {
     what += std::to_string(r.zones) +
             (r.zones == 1 ? " thermal zone" : " thermal zones") + ", ";
+  }
+  if (r.cooling > 0) {
+    what += std::to_string(r.cooling) +
+            (r.cooling == 1 ? " cooling device" : " cooling devices") + ", ";
   }
   what += "the battery";
   if (r.requested == 0) what += "; no cpufreq policy";

@@ -41,6 +41,8 @@ with tempfile.TemporaryDirectory() as root:
         put(root, cpufreq + name + "/scaling_max_freq", scaling + "\n")
         put(root, cpufreq + name + "/cpuinfo_max_freq", hardware)
     put(root, cpufreq + "policy0/scaling_governor", "schedutil\n")
+    put(root, cpufreq + "policy0/scaling_min_freq", "300000\n")
+    put(root, cpufreq + "policy7/scaling_min_freq", "0\n")
     put(root, cpufreq + "policy4/scaling_governor", "performance\n")
     os.makedirs(os.path.join(root, cpufreq.lstrip("/"), "policy7/scaling_governor"))
     put(root, "/proc/cpuinfo", "processor\t: 0\nmodel name\t: ARMv8 Processor rev 0 (v8l)\n"
@@ -53,10 +55,13 @@ with tempfile.TemporaryDirectory() as root:
     want = ("\nEnvironment:\n"
             "  CPU model: Qualcomm Technologies, Inc SM8250\n"
             "  kernel: 4.19.157-perf+\n"
-            "  policy0: CPUs 0 1 2 3, governor schedutil, maximum 1804 of 1804 MHz\n"
-            "  policy4: CPUs 4 5 6, governor performance, maximum 2016 of 2419 MHz, capped\n"
+            "  policy0: CPUs 0 1 2 3, governor schedutil, maximum 1804 of 1804 MHz, "
+            "minimum 300 MHz\n"
+            "  policy4: CPUs 4 5 6, governor performance, maximum 2016 of 2419 MHz, capped, "
+            "minimum missing\n"
             "  policy7: CPUs 7, governor not readable: Is a directory, maximum "
-            "unparseable: 'garbage' of no data\n"
+            "unparseable: 'garbage' of no data, minimum unparseable: '0'\n"
+
             "  battery: Discharging, 31.5 \u00b0C\n"
             f"  sysfs root: {root} (a tree given by CPUBENCH_SYSFS_ROOT, not read "
             "from this machine)\n")

@@ -30,14 +30,28 @@ os.sched_setaffinity(0, {CPU})
 
 
 def policy_tree(root):
-    """The scripted machine with one cpufreq policy, capped, over CPU."""
+    """The scripted machine with one cpufreq policy, capped, over CPU; a
+    thermal zone with two trip points, and a cooling device."""
     shutil.copytree(SCRIPTED_ROOT, root, dirs_exist_ok=True)
     policy = os.path.join(root, "sys/devices/system/cpu/cpufreq/policy0")
     os.makedirs(policy)
     for name, value in [("related_cpus", CPU), ("scaling_governor", "schedutil"),
                         ("scaling_max_freq", 1800000),
+                        ("scaling_min_freq", 300000),
                         ("cpuinfo_max_freq", 2000000)]:
         with open(os.path.join(policy, name), "w") as f:
+            f.write(f"{value}\n")
+    thermal = os.path.join(root, "sys/class/thermal")
+    for name, value in [("thermal_zone0/type", "cpu-0-0"), ("thermal_zone0/temp", 40000),
+                        ("thermal_zone0/trip_point_0_temp", 75000),
+                        ("thermal_zone0/trip_point_0_type", "passive"),
+                        ("thermal_zone0/trip_point_1_temp", 95000),
+                        ("thermal_zone0/trip_point_1_type", "hot"),
+                        ("cooling_device0/type", "thermal-cpufreq-0"),
+                        ("cooling_device0/max_state", 3),
+                        ("cooling_device0/cur_state", 0)]:
+        os.makedirs(os.path.dirname(os.path.join(thermal, name)), exist_ok=True)
+        with open(os.path.join(thermal, name), "w") as f:
             f.write(f"{value}\n")
 
 
@@ -174,7 +188,8 @@ def no_policies(r, m):
     r.same("policies", "0", len(r.doc["environment"]["policies"]), "%d")
 
 
-@rule(r"  (policy\d+): CPUs (.*), governor (.*), maximum (\d+) of (\d+) MHz(, capped)?")
+@rule(r"  (policy\d+): CPUs (.*), governor (.*), maximum (\d+) of (\d+) MHz(, capped)?, "
+      r"minimum (?:(\d+) MHz|(.*))")
 def policy(r, m):
     p = one(p for p in r.doc["environment"]["policies"] if p["name"] == m[1])
     r.same("related CPUs", m[2], shown(p["cpus"]), "%s")
@@ -182,6 +197,40 @@ def policy(r, m):
     r.same("scaling maximum", m[4], int(shown(p["scaling_max_freq"])) // 1000, "%d")
     r.same("hardware maximum", m[5], int(shown(p["cpuinfo_max_freq"])) // 1000, "%d")
     r.flag("capped", m[6], p["capped"])
+    if m[7] is not None:
+        r.same("scaling minimum", m[7], int(shown(p["scaling_min_freq"])) // 1000, "%d")
+    else:
+        r.same("scaling minimum", m[8], shown(p["scaling_min_freq"]), "%s")
+
+
+@rule(r"  cooling devices: (.*)")
+def cooling_devices(r, m):
+    env = r.doc["environment"]
+    devices = env["cooling_devices"]
+    listed = ", ".join(
+        f"{shown(c['type']) if c['type']['status'] == 'ok' else c['name']} "
+        + (f"(states 0 to {shown(c['max_state'])})" if c["max_state"]["status"] == "ok"
+           else f"(max_state {shown(c['max_state'])})") for c in devices[:16])
+    if len(devices) > 16:
+        listed += f", and {len(devices) - 16} more (each in the JSON report)"
+    r.same("cooling devices", m[1], listed or env["cooling"], "%s")
+
+
+@rule(r"  trip points: (.*)")
+def trip_points(r, m):
+    trips = r.doc["environment"]["trip_points"]
+    parts, zone = [], None
+    for t in trips[:16]:
+        head = "" if zone == t["zone"] else f"{t['zone_type'] or t['zone']} "
+        kind = shown(t["type"]) if t["type"]["status"] == "ok" else f"type {shown(t['type'])}"
+        temp = (f"{int(t['temp']['value']) / 1000:.1f} \u00b0C" if t["temp"]["status"] == "ok"
+                else t["temp"]["status"])
+        parts.append(("; " if parts and head else ", " if parts else "") + f"{head}{kind} {temp}")
+        zone = t["zone"]
+    listed = "".join(parts)
+    if len(trips) > 16:
+        listed += f", and {len(trips) - 16} more (each in the JSON report)"
+    r.same("trip points", m[1], listed, "%s")
 
 
 @rule(r"  battery: (.*), temperature (.*)")

@@ -161,7 +161,8 @@ def symlink_loop_policy(root):
     assert loop == {"status": "not readable: Too many levels of symbolic links",
                     "value": None}, loop
     text = text_report(root, "--sensors", "0.1")
-    assert "  policy4: CPUs 4 5 6, governor schedutil, maximum 2419 of 2419 MHz\n" in text, text
+    assert ("  policy4: CPUs 4 5 6, governor schedutil, maximum 2419 of 2419 MHz, "
+            "minimum 710 MHz\n") in text, text
 
 
 def renumber_zones(root, numbers, temp=lambda n: "35000\n"):

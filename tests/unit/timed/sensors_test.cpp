@@ -52,6 +52,13 @@ TEST(Sensors, ReadsValuesOrSaysWhyNot) {
       {SENSOR_BATTERY_STATUS, "charging\n", "unparseable: 'charging'", 0},
       {SENSOR_BATTERY_STATUS, "a text longer than fifteen\n",
        "unparseable: 'a text longer t'...", 0},
+      // A cap or a floor is a frequency; a cooling state may be 0.
+      {SENSOR_MAX_KHZ, "1804800\n", "ok", 1804800},
+      {SENSOR_MIN_KHZ, "0\n", "unparseable: '0'", 0},
+      {SENSOR_COOLING_STATE, "0\n", "ok", 0},
+      {SENSOR_COOLING_STATE, "3\n", "ok", 3},
+      {SENSOR_COOLING_STATE, "-1\n", "unparseable: '-1'", 0},
+      {SENSOR_COOLING_STATE, "1 2\n", "unparseable: '1 2'", 0},
   };
   for (const Case& c : cases) {
     const SensorReading r = parsed(c.kind, c.text);
@@ -62,6 +69,17 @@ TEST(Sensors, ReadsValuesOrSaysWhyNot) {
     }
   }
   EXPECT_STREQ(battery_status_name(3), "Not charging");
+}
+
+// A zone's trip points are the trip_point_N_temp files of its folder, in
+// the order of N, whatever else is there.
+TEST(Sensors, TripPointsFromAZonesFolder) {
+  EXPECT_EQ(trip_numbers({"temp", "trip_point_10_temp", "trip_point_2_type",
+                          "trip_point_2_temp", "trip_point_0_temp",
+                          "trip_point__temp", "trip_point_x_temp",
+                          "trip_point_1_hyst", "mode"}),
+            (std::vector<int>{0, 2, 10}));
+  EXPECT_TRUE(trip_numbers({}).empty());
 }
 
 TEST(Sensors, TimeInStateGivesTheRunsResidency) {
