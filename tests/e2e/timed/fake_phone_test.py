@@ -43,11 +43,17 @@ def start(root, *args, **options):
                           *args, env=env, text=True, **options)
 
 
-def run(root, *args, player=None, user=(), exe=TIMED, env=None):
+def run(root, *args, player=None, user=(), exe=TIMED, env=None, pinned=None):
+    """The program to its end, with `player` playing from its start, or
+    from where the program pins itself to CPU `pinned` for its run: what
+    must come between the readings around a run (its time_in_state) then
+    does, however long the start took."""
     proc = subprocess.Popen(list(user) + programs.command(
         EMULATOR, os.path.abspath(exe), "--repeat", "1", "--only", "dhrystone", *args), cwd="/",
         env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root, **(env or {})), text=True,
         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    if pinned is not None:
+        programs.wait_until_pinned(proc, pinned)
     if player:
         player.start()
     out, err = proc.communicate(timeout=300)
@@ -107,7 +113,7 @@ def drop_removal_residency():
             (1.0, table, f"{steps[0]} 0\n{steps[1]} 200\n{steps[2]} 500\n"),
             (2.0, FREQ, f"{steps[1]}\n")])
         doc = run(root, "--seconds", "3", "--sensors", "0.25", "--cpu", str(PIN),
-                  "--format", "json", player=player)
+                  "--format", "json", player=player, pinned=PIN)
         times, values, _ = column(doc, FREQ)
         dropped = next(t for t, p, text in player.log if p == FREQ and t > 0)
         first_new = values.index(steps[1])
