@@ -308,9 +308,19 @@ std::string clock_evidence(const MeasuredClock& c) {
          clock_side("after", c.after);
 }
 
+std::string first_event(const std::vector<LimitEvent>& events) {
+  if (events.empty()) return "";
+  const std::string head =
+      events.size() == 1
+          ? "limit event: "
+          : "first of " + std::to_string(events.size()) + " limit events: ";
+  return head + event_text(events.front());
+}
+
 std::string run_evidence(const SensorSeries& s, const Environment& env,
                          const TimedRun& r, double origin,
-                         const MeasuredClock* clock) {
+                         const MeasuredClock* clock,
+                         const std::vector<LimitEvent>* events) {
   std::vector<const Policy*> own;
   std::vector<std::string> missing;
   if (cpu_of_run(r) >= 0) add_policy_of(env, cpu_of_run(r), own, missing);
@@ -321,6 +331,8 @@ std::string run_evidence(const SensorSeries& s, const Environment& env,
   // Beside the frequencies, before the temperature (facts_over's last).
   const std::string measured = clock != nullptr ? clock_evidence(*clock) : "";
   if (!measured.empty()) facts.insert(facts.end() - 1, measured);
+  const std::string first = events != nullptr ? first_event(*events) : "";
+  if (!first.empty()) facts.insert(facts.end() - 1, first);
   char share[48];
   std::snprintf(share, sizeof share, "CPU share %.2f", r.cpu_share);
   facts.push_back(share);
@@ -329,7 +341,8 @@ std::string run_evidence(const SensorSeries& s, const Environment& env,
 
 std::string round_evidence(const SensorSeries& s, const Environment& env,
                            const std::vector<const TimedRun*>& runs,
-                           double origin) {
+                           double origin,
+                           const std::vector<LimitEvent>* events) {
   std::vector<const Policy*> policies;
   std::vector<std::string> missing;
   std::vector<int> cpus;
@@ -351,6 +364,8 @@ std::string round_evidence(const SensorSeries& s, const Environment& env,
   std::vector<std::string> facts =
       facts_over(s, env, every ? nullptr : &policies, from, to);
   facts.insert(facts.begin(), missing.begin(), missing.end());
+  const std::string first = events != nullptr ? first_event(*events) : "";
+  if (!first.empty()) facts.insert(facts.end() - 1, first);
   return joined(facts);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "events.h"
 #include "run.h"
 #include "sampler.h"
 
@@ -69,18 +70,25 @@ std::string clock_evidence(const MeasuredClock& c);
 // Everything above for the run's policy, the one its CPU was in when the
 // policies were read before the runs ("no policy for CPU 5" when it was in
 // none; each policy when the run's CPU is not known), joined by "; ", the
-// measured clock after the frequencies where it is given, and its CPU
-// share; `origin` is the time axis's zero in monotonic seconds.
+// measured clock after the frequencies where it is given, the first of
+// `events` (the run's limit events) after it, and its CPU share; `origin`
+// is the time axis's zero in monotonic seconds.
 std::string run_evidence(const SensorSeries& s, const Environment& env,
                          const TimedRun& r, double origin,
-                         const MeasuredClock* clock = nullptr);
+                         const MeasuredClock* clock = nullptr,
+                         const std::vector<LimitEvent>* events = nullptr);
+
+// "limit event: policy4 maximum fell from 2419 to 1804 MHz at 4 s", or
+// "first of 3 limit events: ..."; "" for none.
+std::string first_event(const std::vector<LimitEvent>& events);
 
 // The same for a round of copies, over the time from the first copy's
 // start to the last one's end, for the policies of all their CPUs, without
 // a CPU share (each copy has its own); "" when no copy ran.
 std::string round_evidence(const SensorSeries& s, const Environment& env,
                            const std::vector<const TimedRun*>& runs,
-                           double origin);
+                           double origin,
+                           const std::vector<LimitEvent>* events = nullptr);
 
 // No thermal zone could be read, for want of permission: the reason, or "".
 std::string zones_denied(const SensorSeries& s);

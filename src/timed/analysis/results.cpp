@@ -69,8 +69,31 @@ std::vector<Residency> residency_for(const Measurements& m,
   return out;
 }
 
+// The events over [from, to] that concern the runs: the caps and floors
+// of their policies only (of every policy when a run's CPU is not known),
+// every cooling device and zone.
+std::vector<LimitEvent> events_of(const Measurements& m,
+                                  const std::vector<LimitEvent>& all,
+                                  const std::vector<const TimedRun*>& runs,
+                                  double from, double to) {
+  bool every = false;
+  const std::vector<std::string> policies = policies_of(m, runs, every);
+  std::vector<LimitEvent> out;
+  for (const LimitEvent& e : events_within(all, from, to)) {
+    const bool policy_limit =
+        e.kind == EVENT_MAX_FELL || e.kind == EVENT_MAX_ROSE ||
+        e.kind == EVENT_MIN_FELL || e.kind == EVENT_MIN_ROSE;
+    const std::string& name = m.sensors->sources[e.source].name;
+    if (!policy_limit || every ||
+        std::find(policies.begin(), policies.end(), name) != policies.end())
+      out.push_back(e);
+  }
+  return out;
+}
+
 RunResult run_result(const Measurements& m, const TimedRun& r,
-                     const EnergySetup& energy) {
+                     const EnergySetup& energy,
+                     const std::vector<LimitEvent>& events) {
   RunResult out;
   out.run = &r;
   out.wall_seconds = wall_seconds(r);
@@ -89,8 +112,9 @@ RunResult run_result(const Measurements& m, const TimedRun& r,
   }
   // A run that never started has no span to look at.
   if (sensors_read(m) && !std::isnan(r.wall_start)) {
-    out.evidence =
-        run_evidence(*m.sensors, *m.environment, r, m.origin, &out.clock);
+    out.events = events_of(m, events, {&r}, out.start, out.end);
+    out.evidence = run_evidence(*m.sensors, *m.environment, r, m.origin,
+                                &out.clock, &out.events);
   }
   return out;
 }
@@ -160,8 +184,16 @@ RoundResult round_result(const Results& results, const CopyRound& round) {
   }
   out.shared = round.copies > round.cpus;
   if (sensors_read(m) && !round.runs.empty()) {
-    out.evidence =
-        round_evidence(*m.sensors, *m.environment, round.runs, m.origin);
+    double from = INFINITY, to = -INFINITY;
+    for (const TimedRun* r : round.runs) {
+      if (std::isnan(r->wall_start)) continue;
+      from = std::min(from, r->wall_start - m.origin);
+      to = std::max(to, r->wall_end - m.origin);
+    }
+    if (from <= to)
+      out.events = events_of(m, results.events, round.runs, from, to);
+    out.evidence = round_evidence(*m.sensors, *m.environment, round.runs,
+                                  m.origin, &out.events);
     out.own_residency = residency_for(m, out.copies[0].residency, round.runs);
   }
   return out;
@@ -225,13 +257,15 @@ std::vector<Cluster> clusters_for(const Measurements& m) {
 }
 
 Results analyse(const Measurements& m) {
-  Results results{m, {}, {}, {}, {}, {}, {}, {}, {}};
+  Results results{m, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   if (m.options.energy && sensors_read(m)) {
     results.energy = energy_setup(*m.sensors, m.options.current_unit,
                                   m.idle_start, m.idle_end);
   }
+  if (sensors_read(m))
+    results.events = limit_events(*m.sensors, *m.environment);
   for (const TimedRun& r : m.runs)
-    results.runs.push_back(run_result(m, r, results.energy));
+    results.runs.push_back(run_result(m, r, results.energy, results.events));
   results.all = run_set(results, -1);
   if (m.copies > 0) {
     results.copies = copies_results(results);

@@ -57,6 +57,10 @@ struct RunResult {
   // The calibrated loop's clock before and after it, beside the requested
   // frequency.
   MeasuredClock clock;
+  // The limits that moved during it: every cooling device and zone, and
+  // the caps and floors of the policies whose frequencies `evidence`
+  // gives.
+  std::vector<LimitEvent> events;
   // With --energy: the battery's and the rails' energy over its span.
   RunEnergy energy;
 };
@@ -97,6 +101,7 @@ struct RoundResult {
   // off.
   std::string evidence;
   std::vector<Residency> own_residency;
+  std::vector<LimitEvent> events;
 };
 
 // One benchmark's rounds and their summary.
@@ -135,6 +140,8 @@ struct Results {
   std::vector<Headline> headlines;
   SamplerResult sampler;  // with the sensors read
   EnergySetup energy;     // with --energy and the sensors read
+  // Every limit event of the samples, within a run or between runs.
+  std::vector<LimitEvent> events;
 };
 
 // The clusters of the CPUs asked for: by cpufreq policy where the kernel

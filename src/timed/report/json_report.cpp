@@ -253,6 +253,36 @@ void print_energy(std::FILE* out, const EnergySetup& e) {
       json_number(e.gauge_interval).c_str(), json_numbers(e.watts).c_str());
 }
 
+// Limit events, in the order of time, each with its words as the text
+// report gives them.
+std::string json_events(const std::vector<LimitEvent>& events) {
+  std::string out = "[";
+  for (const LimitEvent& e : events) {
+    const bool trip = e.kind == EVENT_TRIP_PASSED || e.kind == EVENT_TRIP_LEFT;
+    const bool cooling =
+        e.kind == EVENT_COOLING_ROSE || e.kind == EVENT_COOLING_FELL;
+    out +=
+        std::string(out.size() > 1 ? ", " : "") +
+        "{\"t\": " + json_number(e.t) + ", \"after\": " + json_number(e.after) +
+        ", \"event\": " + json_string(event_name(e.kind)) +
+        ", \"source\": " + json_string(e.name) +
+        ", \"type\": " + (e.type.empty() ? "null" : json_string(e.type)) +
+        ", \"from\": " + std::to_string(e.from) +
+        ", \"to\": " + std::to_string(e.to) + ", \"unit\": " +
+        (trip      ? "\"millidegree C\""
+         : cooling ? "null"
+                   : "\"kHz\"") +
+        ", \"max_state\": " +
+        (cooling && e.max_state >= 0 ? std::to_string(e.max_state) : "null") +
+        ", \"trip_point\": " + (trip ? std::to_string(e.trip) : "null") +
+        ", \"trip_type\": " +
+        (trip && !e.trip_type.empty() ? json_string(e.trip_type) : "null") +
+        ", \"trip_temp\": " + (trip ? std::to_string(e.trip_milli_c) : "null") +
+        ", \"text\": " + json_string(event_text(e)) + "}";
+  }
+  return out + "]";
+}
+
 void print_run(std::FILE* out, const RunResult& rr) {
   const TimedRun& r = *rr.run;
   std::fprintf(out, "    ");
@@ -266,6 +296,7 @@ void print_run(std::FILE* out, const RunResult& rr) {
   std::fprintf(out, ", \"measured_clock\": {%s, %s}",
                json_clock_side("before", rr.clock.before).c_str(),
                json_clock_side("after", rr.clock.after).c_str());
+  std::fprintf(out, ", \"limit_events\": %s", json_events(rr.events).c_str());
   std::fprintf(out, ", \"energy\": %s", json_run_energy(rr.energy).c_str());
   if (!r.problem.empty()) {
     std::fprintf(out, ", \"problem\": %s", json_string(r.problem).c_str());
@@ -517,7 +548,8 @@ const char* kind_unit(SensorKind kind) {
 // null wherever a reading gave no value.
 // `origin` puts the time axis on the monotonic clock, for lining the
 // samples up with other logs of the machine.
-void print_sensors(std::FILE* out, const SensorSeries& s, double origin) {
+void print_sensors(std::FILE* out, const SensorSeries& s, double origin,
+                   const std::vector<LimitEvent>& events) {
   std::fprintf(out,
                ",\n  \"sensors\": {\"status\": %s, \"interval_seconds\": %s, "
                "\"cpu\": %s, \"monotonic_origin\": %s, \"t\": %s, "
@@ -552,7 +584,8 @@ void print_sensors(std::FILE* out, const SensorSeries& s, double origin) {
                  json_string(src.path).c_str(), kind_unit(src.kind),
                  (values + "]").c_str(), (statuses + "]").c_str());
   }
-  std::fprintf(out, "%s]}", s.sources.empty() ? "" : "\n  ");
+  std::fprintf(out, "%s], \"events\": %s}", s.sources.empty() ? "" : "\n  ",
+               json_events(events).c_str());
 }
 
 // The figures to quote, as the text report's last lines give them.
@@ -626,7 +659,8 @@ void print_timed_json(std::FILE* out, const Results& results) {
     print_environment(out, *m.environment);
     print_provenance(out, m.provenance);
   }
-  if (m.sensors != nullptr) print_sensors(out, *m.sensors, m.origin);
+  if (m.sensors != nullptr)
+    print_sensors(out, *m.sensors, m.origin, results.events);
   print_energy(out, results.energy);
   std::fprintf(out, "\n}\n");
 }

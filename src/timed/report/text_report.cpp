@@ -48,6 +48,25 @@ void print_residency(std::FILE* out, const std::vector<Residency>& shown) {
   }
 }
 
+// At most this many of a run's limit events are listed; the JSON report
+// has each.
+constexpr std::size_t kEventsListed = 8;
+
+// A run's limit events in the order of time, where it had more than the
+// one that its sensors line names.
+void print_events(std::FILE* out, const std::vector<LimitEvent>& events) {
+  if (events.size() < 2) return;
+  std::string line;
+  for (std::size_t i = 0; i < events.size() && i < kEventsListed; ++i)
+    line += (i == 0 ? "" : "; ") + event_text(events[i]);
+  if (events.size() > kEventsListed) {
+    line += "; and " + std::to_string(events.size() - kEventsListed) +
+            " more (each in the JSON report)";
+  }
+  std::fprintf(out, "    limit events: %s\n",
+               escape_control_bytes(line).c_str());
+}
+
 // The line of a run that does not count, and true; false for one that does.
 bool print_left_out(std::FILE* out, const TimedRun& r) {
   switch (r.status) {
@@ -107,6 +126,7 @@ void print_run(std::FILE* out, const BenchmarkInfo& b, const RunResult& rr) {
     std::fprintf(out, "    sensors: %s\n",
                  escape_control_bytes(rr.evidence).c_str());
   }
+  print_events(out, rr.events);
   print_residency(out, rr.own_residency);
   if (rr.energy.on) {
     std::fprintf(out, "    energy: %s\n",
@@ -304,6 +324,7 @@ void print_round_notes(std::FILE* out, const RoundResult& rr) {
     std::fprintf(out, "    sensors: %s\n",
                  escape_control_bytes(rr.evidence).c_str());
   }
+  print_events(out, rr.events);
   print_residency(out, rr.own_residency);
   if (rr.shared) {
     std::fprintf(out,

@@ -8,7 +8,10 @@ time_in_state gives the run's residency; no sampler outlives the program,
 however it ends; a falling fake frequency alone never makes a slowdown,
 while a rate that falls with it (the throttling fixture) is reported with
 the frequency beside it.
-In three parts, which CTest runs side by side: values, processes, slowdown.
+Caps lowered, cooling states raised and trip points passed are events at
+the samples that showed them.
+In four parts, which CTest runs side by side: values, processes, slowdown,
+limits.
 Usage: fake_phone_test.py --emulator=COMMAND <cpubench-timed>
                           <cpubench-timed built with the throttling fixture>
                           <part>"""
@@ -29,7 +32,7 @@ from fake_phone import CPUFREQ, THERMAL, BATTERY  # noqa: E402
 
 EMULATOR, TIMED, THROTTLED, PART = programs.arguments(
     ["cpubench-timed", "cpubench-timed built with the throttling fixture",
-     "part: values, processes or slowdown"])
+     "part: values, processes, slowdown or limits"])
 ALLOWED = sorted(os.sched_getaffinity(0))
 PIN = max([c for c in ALLOWED if c <= 7], default=ALLOWED[0])
 POLICY = fake_phone.policy_of(PIN) or "policy0"
@@ -413,11 +416,82 @@ def rate_falling_with_frequency():
     print("ok   a rate that falls with the frequency: the warning gives both")
 
 
+def values_of(doc, path):
+    """The samples of the source read from `path`: (time on the monotonic
+    clock, time on the axis, value), those with a value only."""
+    times, values, _ = column(doc, path)
+    axis = doc["sensors"]["t"]
+    return [(t, a, v) for t, a, v in zip(times, axis, values) if v is not None]
+
+
+def first_showing(samples, write):
+    """The place of the first sample that can show a write at `write`: its
+    reads may have begun before the write, so the one after it may be the
+    first to see it."""
+    return next(i for i, (t, _, _) in enumerate(samples) if t >= write)
+
+
+# A cap lowered and a cooling state raised at 4 s, and a zone that warms
+# past its trip point on the way: each an event of the run, at the sample
+# that showed it, which the run's sensors line names first; every value
+# reported was written before its sample.
+def limits_at_four_seconds():
+    with fake_phone.folder() as root:
+        fake_phone.build(root)
+        steps = fake_phone.STEPS_KHZ[POLICY]
+        cap = CPUFREQ + POLICY + "/scaling_max_freq"
+        cooling = THERMAL + fake_phone.cooling_of(POLICY) + "/cur_state"
+        zone = THERMAL + "thermal_zone1/temp"  # cpu-1-0, its trip point at 47 °C
+        schedule = [(4.0, cap, f"{steps[1]}\n"), (4.0, cooling, "2\n")]
+        schedule += [(0.25 * i, zone, f"{40000 + 500 * i}\n") for i in range(25)]
+        player = fake_phone.Player(root, schedule)
+        doc = run(root, "--seconds", "6", "--sensors", "0.25", "--cpu", str(PIN),
+                  "--format", "json", player=player)
+        run_doc = doc["runs"][0]
+        events = run_doc["limit_events"]
+        assert all(e in doc["sensors"]["events"] for e in events), (events, doc["sensors"])
+        for path in (cap, cooling, zone):
+            for t, _, v in values_of(doc, path):
+                assert f"{v}\n" in player.written(path, t), (path, v, t)
+        wrote = {path: t for t, path, text in player.log if t > 0 and path in (cap, cooling)}
+        trip_write = next(t for t, path, text in player.log
+                          if path == zone and text is not None and int(text) >= 47000)
+        want = [(cap, "maximum fell", POLICY, fake_phone.MAX_KHZ[POLICY], steps[1], wrote[cap]),
+                (cooling, "cooling state rose", fake_phone.cooling_of(POLICY), 0, 2,
+                 wrote[cooling]),
+                (zone, "passed a trip point", "thermal_zone1", None, None, trip_write)]
+        for path, name, source, before, after, write in want:
+            (e,) = [e for e in events if e["event"] == name and e["source"] == source]
+            samples = values_of(doc, path)
+            at = next(i for i, (_, axis, _) in enumerate(samples) if axis == e["t"])
+            # At the sample that showed the change: the first that could
+            # see the write or the one after it, and the one before it had
+            # the old value.
+            assert at - first_showing(samples, write) in (0, 1), (name, e, samples, write)
+            assert samples[at - 1][1] == e["after"], (name, e, samples)
+            assert (e["from"], e["to"]) == (samples[at - 1][2], samples[at][2]), (e, samples)
+            if before is not None:
+                assert (e["from"], e["to"]) == (before, after), e
+        (trip,) = [e for e in events if e["event"] == "passed a trip point"]
+        assert trip["from"] < 47000 <= trip["to"], trip
+        assert (trip["trip_point"], trip["trip_type"], trip["trip_temp"]) == (0, "passive", 47000)
+        assert trip["text"].startswith("cpu-1-0 passed its passive trip point of 47.0 \u00b0C "
+                                       "at "), trip
+        first = (f"first of {len(events)} limit events: " if len(events) > 1
+                 else "limit event: ") + events[0]["text"]
+        assert first in run_doc["sensors"], (first, run_doc["sensors"])
+        assert [e["t"] for e in events] == sorted(e["t"] for e in events), events
+        # The trip point comes first: the zone passed 47 °C at 3.5 s.
+        assert events[0]["event"] == "passed a trip point", events
+    print("ok   a cap and a cooling state at 4 s, a trip point passed: events at their samples")
+
+
 PARTS = {
     "values": [values_written_before_samples, drop_removal_residency, bad_files, unreadable_zones],
     "processes": [no_sampler_left, sampler_killed, sampler_on_a_cpu_not_measured,
                   copy_rounds],
     "slowdown": [falling_frequency_alone, rate_falling_with_frequency],
+    "limits": [limits_at_four_seconds],
 }
 for test in PARTS[PART]:
     test()
