@@ -431,8 +431,8 @@ def first_showing(samples, write):
     return next(i for i, (t, _, _) in enumerate(samples) if t >= write)
 
 
-# A cap lowered and a cooling state raised at 4 s, and a zone that warms
-# past its trip point on the way: each an event of the run, at the sample
+# A cap lowered and a cooling state raised 4 s into the run, and a zone
+# that warms past its trip point on the way: each an event of the run, at the sample
 # that showed it, which the run's sensors line names first; every value
 # reported was written before its sample.
 def limits_at_four_seconds():
@@ -446,7 +446,7 @@ def limits_at_four_seconds():
         schedule += [(0.25 * i, zone, f"{40000 + 500 * i}\n") for i in range(25)]
         player = fake_phone.Player(root, schedule)
         doc = run(root, "--seconds", "6", "--sensors", "0.25", "--cpu", str(PIN),
-                  "--format", "json", player=player)
+                  "--format", "json", player=player, pinned=PIN)
         run_doc = doc["runs"][0]
         events = run_doc["limit_events"]
         assert all(e in doc["sensors"]["events"] for e in events), (events, doc["sensors"])
