@@ -181,24 +181,34 @@ def meter_text(ms, uws):
         f"CH{i}(T={ms})[{r}], {int(e)}\n" for i, (r, e) in enumerate(zip(RAILS, uws)))
 
 
-def schedstat_seconds(pid):
-    """The CPU time of a process's main thread, to the nanosecond."""
-    with open(f"/proc/{pid}/schedstat") as f:
-        return int(f.read().split()[0]) / 1e9
+def cpu_and_state(pid):
+    """The CPU time of a process's main thread (to the nanosecond where the
+    kernel keeps schedstat, else in its ticks), and its state: "S" while it
+    sleeps of its own accord, "R" while it runs or waits for a CPU."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    try:
+        with open(f"/proc/{pid}/schedstat") as f:
+            cpu = int(f.read().split()[0]) / 1e9
+    except (OSError, ValueError, IndexError):
+        cpu = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    return cpu, fields[0]
 
 
 class Gauge(Player):
     """A battery and two rails that draw from what the program does: the
     idle current until the program, after its start, has slept for a while
-    (its idle baseline) and then used a CPU again, and the run current from
+    (0.3 s asleep: its idle baseline) and then used a CPU again, and the
+    run current from
     then on, through every run and the time between them.  The gauge
-    writes voltage and current every `period` seconds, the current a
-    thousandth above and below its value in turn (so that each update
-    differs from the one before, and the mean is the value), in `unit`
+    writes the current every `period` seconds (a little below, at and
+    above its value in turn, so that each update differs from the one
+    before, and the mean is the value), in `unit`
     ("uA", "mA", "nA") and `sign` ("negative" while discharging, as the
     kernel's ABI has it; "positive", negative while charging; "absolute",
-    always positive); with `counter`, also energy_now (µWh).  At `plug` a
-    charger comes online: the battery is Charging, at 1 A.  The meter's
+    always positive); with `counter`, also energy_now (µWh).  `plug`
+    seconds after the switch to the run current a charger comes online:
+    the battery is Charging, at 1 A.  The meter's
     rails (VDD_CPU 0.2 W idle, 1.2 W in the runs; VDD_MEM 0.05 W) count
     their energy every 20 ms.  `switched` is the monotonic time of the
     switch to the run current."""
@@ -207,7 +217,7 @@ class Gauge(Player):
     IDLE_AMPS, RUN_AMPS, CHARGE_AMPS = 0.1, 0.5, 1.0
     RAIL_WATTS = {"idle": [0.2, 0.05], "runs": [1.2, 0.05]}
 
-    def __init__(self, root, period=0.12, unit="uA", sign="negative", counter=False,
+    def __init__(self, root, period=0.08, unit="uA", sign="negative", counter=False,
                  plug=None):
         super().__init__(root, [])
         for path in (BATTERY + "current_now", BATTERY + "voltage_now", BATTERY + "status",
@@ -222,9 +232,13 @@ class Gauge(Player):
         self.pid = None
         self.done = threading.Event()
 
-    def current_text(self, amps, charging):
+    def current_text(self, amps, charging, k):
+        """The current in the gauge's unit and sign, the k-th update: a
+        thousandth (at least one unit) below, at and above the value in
+        turn, so that no two updates in a row read the same."""
         scale = {"uA": 1e6, "mA": 1e3, "nA": 1e9}[self.unit]
         raw = round(amps * scale)
+        raw += (k % 3 - 1) * max(1, raw // 1000)
         if self.sign == "negative":
             raw = raw if charging else -raw
         elif self.sign == "positive":
@@ -238,7 +252,7 @@ class Gauge(Player):
 
     def play(self):
         start = time.monotonic()
-        cpu = schedstat_seconds(self.pid)
+        cpu, _ = cpu_and_state(self.pid)
         still_since, slept = start, False
         next_gauge, next_meter, k = start, start, 0
         uws = [0.0] * len(RAILS)
@@ -248,11 +262,12 @@ class Gauge(Player):
         while not self.done.is_set():
             now = time.monotonic()
             try:
-                used = schedstat_seconds(self.pid)
-            except OSError:
+                used, state = cpu_and_state(self.pid)
+            except (OSError, IndexError):
                 return  # the program ended
-            if used > cpu:
-                if slept and self.switched is None:
+            # Asleep, not merely kept from a CPU on a loaded machine.
+            if used > cpu or state != "S":
+                if used > cpu and slept and self.switched is None:
                     self.switched = now
                 still_since = now
             elif now - still_since > 0.3:
@@ -265,7 +280,8 @@ class Gauge(Player):
             amps = self.IDLE_AMPS if phase == "idle" else self.RUN_AMPS
             uwh -= self.VOLTS * amps * (now - last) / 3600 * 1e6
             last = now
-            if self.plug is not None and not plugged and now - start >= self.plug:
+            if (self.plug is not None and not plugged and self.switched is not None
+                    and now - self.switched >= self.plug):
                 plugged = True
                 self.write(USB + "online", "1\n")
                 self.write(BATTERY + "status", "Charging\n")
@@ -275,12 +291,8 @@ class Gauge(Player):
             if now >= next_gauge:
                 next_gauge += self.period
                 k += 1
-                jitter = 1 + (0.001 if k % 2 else -0.001)
-                if plugged:
-                    self.write(BATTERY + "current_now",
-                               self.current_text(self.CHARGE_AMPS * jitter, True))
-                else:
-                    self.write(BATTERY + "current_now", self.current_text(amps * jitter, False))
+                self.write(BATTERY + "current_now", self.current_text(
+                    self.CHARGE_AMPS if plugged else amps, plugged, k))
                 if self.counter:
                     self.write(BATTERY + "energy_now", f"{int(uwh)}\n")
             time.sleep(0.005)

@@ -1,0 +1,199 @@
+"""cpubench-timed --energy against a fake phone whose gauge and power rails
+draw from what the program does (tests/lib/fake_phone.py's Gauge): 4.0 V,
+100 mA while the program sleeps through its idle baseline, 500 mA from its
+first run on; VDD_CPU 0.2 W idle and 1.2 W in the runs, VDD_MEM 0.05 W.
+- signs: the net energy of every run wholly at the run current is within
+  1 % of 1.6 W over its time, with the current negative while discharging,
+  positive, or always positive, and by energy_now where there is one; the
+  rails give theirs; every value was written before its sample's time.
+- units: a gauge in mA read with --current-unit mA, or in nA with nA, gives
+  the same; a gauge in mA read as µA is implausible and names mA.
+- charger: a charger plugged in mid-run makes the runs after it `not
+  measured: on a charger`, while the rails still count.
+- slow: a gauge that updates every 2 s gives a 5 s run `not measured: N
+  gauge updates`, N the updates that fell in it, and its interval.
+Usage: energy_test.py --emulator=COMMAND <cpubench-timed> <part>"""
+import json
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
+import fake_phone  # noqa: E402
+import programs  # noqa: E402
+from fake_phone import BATTERY, METER  # noqa: E402
+
+EMULATOR, TIMED, PART = programs.arguments(
+    ["cpubench-timed", "part: signs, units, charger or slow"])
+NET_WATTS = (fake_phone.Gauge.RUN_AMPS - fake_phone.Gauge.IDLE_AMPS) * fake_phone.Gauge.VOLTS
+IDLE_WATTS = fake_phone.Gauge.IDLE_AMPS * fake_phone.Gauge.VOLTS
+
+
+def measure(*args, counter=False, **gauge):
+    """The JSON and the text of one set of runs against a fresh phone (run
+    twice, once for each format), with the gauge of each."""
+    results = []
+    for fmt in ("json", "text"):
+        with fake_phone.folder() as root:
+            fake_phone.build(root, energy=True)
+            if counter:
+                fake_phone.put(root, BATTERY + "energy_now", "4000000\n")
+            g = fake_phone.Gauge(root, counter=counter, **gauge)
+            proc = programs.start(
+                EMULATOR, os.path.abspath(TIMED), "--energy", "--only", "dhrystone",
+                "--sensors", "0.1", "--format", fmt, *args, cwd="/", text=True,
+                env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root),
+                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            g.follow(proc.pid)
+            out, err = proc.communicate(timeout=600)
+            g.stop()
+            assert proc.returncode == 0, (proc.returncode, err)
+            results.append((json.loads(out) if fmt == "json" else out, g))
+    return results
+
+
+def column(doc, kind, name=None):
+    s = doc["sensors"]
+    src = next(x for x in s["sources"] if x["kind"] == kind and (name is None or x["type"] == name))
+    return [s["monotonic_origin"] + t for t in s["t"]], src["values"], src["path"]
+
+
+def span(doc, run):
+    """A run's span on the monotonic clock."""
+    origin = doc["sensors"]["monotonic_origin"]
+    return origin + run["timeline"]["start"], origin + run["timeline"]["end"]
+
+
+def at_run_current(doc, gauge):
+    """The runs wholly at the run current: begun a few samples after the
+    gauge switched to it (whose first samples smear the switch)."""
+    runs = [r for r in doc["runs"] if span(doc, r)[0] > gauge.switched + 0.3]
+    assert gauge.switched is not None and runs, (gauge.switched, doc["runs"])
+    return runs
+
+
+def written_before_samples(doc, gauge):
+    """Every value of the gauge and the meter was written before the time of
+    its sample."""
+    times, values, path = column(doc, "battery current")
+    for t, v in zip(times, values):
+        assert v is not None and f"{v}\n" in gauge.written(path, t), (v, t)
+    for rail in fake_phone.RAILS:
+        times, values, path = column(doc, "rail energy", rail)
+        for t, v in zip(times, values):
+            assert any(f"[{rail}], {v}\n" in text for text in gauge.written(path, t)), (rail, v, t)
+
+
+def check_net(doc, gauge, method, tolerance):
+    e = doc["energy"]
+    assert e["baseline"]["status"] == "ok", e["baseline"]
+    assert abs(e["baseline"]["watts"] - IDLE_WATTS) <= tolerance * IDLE_WATTS, e["baseline"]
+    for run in at_run_current(doc, gauge):
+        b = run["energy"]["battery"]
+        assert b["status"] == "ok" and b["method"] == method, b
+        exact = NET_WATTS * b["seconds"]
+        assert abs(b["net_joules"] - exact) <= tolerance * exact, (b, exact)
+        assert abs(b["joules_per_pass"] * run["passes"] - b["net_joules"]) < 1e-9 * exact, b
+        assert abs(b["score_per_watt"] * b["net_watts"] - run["sustained"]) < 1e-6 * run["sustained"]
+        # The rails, which count every 20 ms: within a few of those at
+        # either end of a run.
+        cpu, mem = run["energy"]["rails"]
+        assert (cpu["rail"], mem["rail"]) == tuple(fake_phone.RAILS), run["energy"]["rails"]
+        assert cpu["energy"]["status"] == "ok", cpu
+        assert abs(cpu["energy"]["net_watts"] - 1.0) <= 0.05, cpu
+
+
+def text_line(text, start):
+    return [ln for ln in text.splitlines() if ln.startswith(start)]
+
+
+# The three conventions of the sign, and the counter.
+def signs():
+    for sign in ("negative", "positive", "absolute"):
+        (doc, gauge), (text, text_gauge) = measure(
+            "--idle", "1.5", "--seconds", "1.5", "--repeat", "2", sign=sign)
+        check_net(doc, gauge, "voltage x current", 0.01)
+        written_before_samples(doc, gauge)
+        assert doc["energy"]["current_unit"] == "uA", doc["energy"]
+        lines = text_line(text, "    energy: battery ")
+        assert len(lines) == 2, text
+        assert re.search(r"[0-9.]+ W net \([0-9.]+ W gross\), [0-9.]+ J net, .* VAX MIPS per W "
+                         r"\(voltage x current, [0-9]+ gauge updates\); rail VDD_CPU ", lines[-1]), lines
+        (start,) = text_line(text, "  energy: baseline ")
+        assert re.search(r"^  energy: baseline 0\.(39|40)\d W, spread 0\.0\d\d W, over 1\.5 s "
+                         r"\(voltage x current, \d+ gauge updates\); the gauge updates every "
+                         r"[0-9.]+ s; current_now in \u00b5A; rail VDD_CPU 0\.(19|20)\d W; "
+                         r"rail VDD_MEM 0\.0[45]\d W$", start), start
+        print(f"ok   net energy within 1 %, the current {sign} while discharging")
+    # The counter; energy_now is in whole µWh, written every 50 ms: within
+    # a few of those at either end.
+    (doc, gauge), _ = measure("--idle", "1.5", "--seconds", "1.5", "--repeat", "2",
+                              counter=True, period=0.05)
+    check_net(doc, gauge, "energy_now", 0.04)
+    print("ok   by energy_now, where the gauge has it")
+
+
+# The units: with --current-unit, the same figure; without it, implausible.
+def units():
+    for unit in ("mA", "nA"):
+        (doc, gauge), _ = measure("--idle", "1.5", "--seconds", "1.5", "--repeat", "2",
+                                  "--current-unit", unit, unit=unit)
+        check_net(doc, gauge, "voltage x current", 0.01)
+        assert doc["energy"]["current_unit"] == unit, doc["energy"]
+        print(f"ok   a gauge in {unit} with --current-unit {unit}")
+    (doc, gauge), (text, _) = measure("--idle", "1", "--seconds", "1", "--repeat", "1",
+                                      unit="mA")
+    b = doc["runs"][0]["energy"]["battery"]
+    assert b["status"].startswith("implausible: 0.00") and "in mA it would be 2 W" in b["status"], b
+    assert b["joules"] is None and b["net_joules"] is None, b
+    (line,) = text_line(text, "    energy: battery ")
+    assert re.match(r"    energy: battery implausible: 0\.00[0-9]+ W in \u00b5A; in mA it would be 2 W; "
+                    r"rail VDD_CPU ", line), line
+    print("ok   a gauge in mA read as µA: implausible, naming mA")
+
+
+# A charger plugged in during the second of three runs, 2 s after the
+# first began.
+def charger():
+    (doc, gauge), (text, _) = measure("--idle", "1.5", "--seconds", "1.5", "--repeat", "3",
+                                      plug=2.0)
+    plugged = next(t for t, p, text in gauge.log if p.endswith("usb/online") and text == "1\n")
+    after = [r for r in doc["runs"] if span(doc, r)[0] > plugged]
+    before = [r for r in doc["runs"] if span(doc, r)[1] < plugged]
+    assert after, (plugged, [span(doc, r) for r in doc["runs"]])
+    for r in after:
+        assert r["energy"]["battery"]["status"] == "not measured: on a charger", r["energy"]
+    for r in before:
+        assert r["energy"]["battery"]["status"] == "ok", r["energy"]
+    for r in doc["runs"]:
+        for rail in r["energy"]["rails"]:
+            assert rail["energy"]["status"] == "ok" and rail["energy"]["joules"] > 0, rail
+    lines = text_line(text, "    energy: battery not measured: on a charger; rail VDD_CPU ")
+    assert lines and " W net (" in lines[-1], text
+    print("ok   on a charger after it was plugged in, and the rails still count")
+
+
+# A gauge that updates every 2 s, and a 5 s run.
+def slow():
+    (doc, gauge), (text, _) = measure("--idle", "1", "--seconds", "5", "--repeat", "1",
+                                      period=2.0)
+    (run,) = doc["runs"]
+    status = run["energy"]["battery"]["status"]
+    found = re.fullmatch(r"not measured: (\d+) gauge updates", status)
+    assert found, status
+    start, end = span(doc, run)
+    path = fake_phone.BATTERY + "current_now"
+    writes = [t for t, p, _ in gauge.log if p == path and start < t <= end]
+    # A write just before the run's start is seen by its first sample; one
+    # just before its end, by none of its samples.
+    assert int(found.group(1)) in (len(writes), len(writes) + 1, len(writes) - 1), (status, writes)
+    assert int(found.group(1)) in (2, 3), status
+    interval = doc["energy"]["gauge_update_seconds"]
+    assert 1.5 < interval < 2.5, interval
+    (start_line,) = text_line(text, "  energy: baseline ")
+    assert re.search(r"; the gauge updates every (1\.[5-9]|2(\.[0-4])?) s;", start_line), start_line
+    print(f"ok   a gauge every 2 s: {status}, its interval {interval:.2f} s")
+
+
+{"signs": signs, "units": units, "charger": charger, "slow": slow}[PART]()
