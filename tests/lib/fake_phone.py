@@ -331,6 +331,25 @@ def throttling(policy, at, seconds):
     return schedule
 
 
+def energy_run(exe, out, args):
+    """The run behind the energy line and picture of docs/energy.md: a
+    phone whose gauge and rails draw from what the program does (Gauge),
+    three Dhrystone runs after a 3 s idle baseline."""
+    import subprocess
+    with folder() as root:
+        build(root, energy=True)
+        gauge = Gauge(root, period=0.2)
+        with open(out, "w") as f:
+            proc = subprocess.Popen(
+                [exe, "--energy", "--idle", "3", "--seconds", "3", "--repeat", "3",
+                 "--only", "dhrystone", "--sensors", "0.1"] + args,
+                stdout=f, env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root))
+            gauge.follow(proc.pid)
+            proc.wait()
+            gauge.stop()
+        return proc.returncode
+
+
 if __name__ == "__main__":
     # The run behind the picture and sample of docs/sensors.md: a fake
     # phone that throttles at 3 s, measured on CPU 4 by cpubench-timed built
@@ -339,6 +358,9 @@ if __name__ == "__main__":
     # (ARGS default: --format json)
     import subprocess
     import sys
+    # fake_phone.py --energy <cpubench-timed> OUT [ARGS...]: the energy run.
+    if sys.argv[1:2] == ["--energy"]:
+        sys.exit(energy_run(sys.argv[2], sys.argv[3], sys.argv[4:] or ["--format", "json"]))
     exe, out = sys.argv[1:3]
     args = sys.argv[3:] or ["--format", "json"]
     with folder() as root:

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "stats.h"
+
 namespace {
 
 constexpr CurrentUnit kUnits[] = {CURRENT_MICROAMPS, CURRENT_MILLIAMPS,
@@ -330,9 +332,15 @@ EnergyFigure baseline_of(const GaugeSeries& g, double from, double to) {
   EnergyFigure f = battery_energy(g, from, to);
   if (f.status != "ok") return f;
   const std::pair<std::size_t, std::size_t> in = span_of(g.t, from, to);
-  // A counter's power over its own samples: held from its first sample to
-  // the span's start, it would miss the energy before that sample.
-  if (f.method != "voltage x current") {
+  // A power over the baseline's own samples: across its edges the line to
+  // the sample outside would take in some of what came before or after
+  // (the first run's draw, at its end), and a counter held from its first
+  // sample to the span's start would miss the energy before that sample.
+  if (in.second - in.first >= 2 && f.method == "voltage x current") {
+    const double first = g.t[in.first], last = g.t[in.second - 1];
+    f.watts = trapezoid(g.t, g.watts, first, last) / (last - first);
+    f.joules = f.watts * f.seconds;
+  } else if (f.method != "voltage x current") {
     const bool by_energy = f.method == "energy_now";
     const double volts =
         by_energy ? 1.0 : trapezoid(g.t, g.volts, from, to) / f.seconds;
@@ -474,6 +482,40 @@ std::string energy_text(const RunEnergy& e, const char* unit) {
     text += "; rail " + rail_name(r) + " " +
             figure_text(r.figure, unit, "meter update");
   return text;
+}
+
+EnergySummary summarise_energy(const std::vector<const RunEnergy*>& runs) {
+  EnergySummary out;
+  std::vector<double> watts, per_pass, per_watt;
+  for (const RunEnergy* e : runs) {
+    ++out.runs;
+    if (e->battery.status != "ok" || std::isnan(e->battery.net_watts)) continue;
+    ++out.measured;
+    watts.push_back(e->battery.net_watts);
+    if (!std::isnan(e->battery.joules_per_pass))
+      per_pass.push_back(e->battery.joules_per_pass);
+    if (!std::isnan(e->battery.score_per_watt))
+      per_watt.push_back(e->battery.score_per_watt);
+  }
+  const auto median = [](const std::vector<double>& v) {
+    return v.empty() ? NAN : spread_of(v).median;
+  };
+  out.net_watts = median(watts);
+  out.joules_per_pass = median(per_pass);
+  out.score_per_watt = median(per_watt);
+  return out;
+}
+
+std::string summary_text(const EnergySummary& s, const char* unit) {
+  if (s.measured == 0)
+    return "no run measured (of " + std::to_string(s.runs) + ")";
+  std::string text = "median " + watts_text(s.net_watts) + " net";
+  if (!std::isnan(s.joules_per_pass))
+    text += ", " + format("%.3g J", s.joules_per_pass) + " a pass";
+  if (!std::isnan(s.score_per_watt))
+    text += ", " + format("%.1f ", s.score_per_watt) + unit + " per W";
+  return text + ", " + std::to_string(s.measured) + " of " +
+         std::to_string(s.runs) + " runs measured";
 }
 
 std::string setup_text(const EnergySetup& e) {

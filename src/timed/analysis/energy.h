@@ -112,8 +112,8 @@ EnergyFigure rail_energy_over(const std::vector<double>& t,
                               const std::vector<double>& uws, double from,
                               double to);
 
-// A baseline's power: the span's energy over its time, with the spread of
-// its samples' power.
+// A baseline's power: over its samples in [from, to], from the first of
+// them to the last, with the spread of their power.
 EnergyFigure baseline_of(const GaugeSeries& g, double from, double to);
 
 // Net figures of `f` against a baseline's power, with the work's passes
@@ -138,6 +138,20 @@ struct RunEnergy {
   EnergyFigure battery;
   std::vector<RailFigure> rails;
 };
+
+// The runs of one benchmark on one cluster: how many there were, how many
+// have the battery's net figures, and their medians (NaN with none).
+struct EnergySummary {
+  int runs = 0;
+  int measured = 0;
+  double net_watts = NAN;
+  double joules_per_pass = NAN;
+  double score_per_watt = NAN;
+};
+EnergySummary summarise_energy(const std::vector<const RunEnergy*>& runs);
+// "median 1.600 W net, 0.000583 J a pass, 15614.4 VAX MIPS per W, 3 of 3
+// runs measured", or "no run measured (of 3)".
+std::string summary_text(const EnergySummary& s, const char* unit);
 
 EnergySetup energy_setup(const SensorSeries& s, CurrentUnit unit,
                          double idle_start, double idle_end);

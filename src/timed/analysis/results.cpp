@@ -220,10 +220,22 @@ std::vector<CopiesResult> copies_results(const Results& results) {
   return out;
 }
 
-std::vector<ClusterResult> cluster_results(const Measurements& m) {
+std::vector<ClusterResult> cluster_results(const Results& results) {
+  const Measurements& m = results.measured;
   std::vector<ClusterResult> out;
   for (const Cluster& c : clusters_for(m)) {
-    out.push_back({c, summarise_at(m.runs, places_on(m.runs, c.cpus))});
+    const std::vector<std::size_t> places = places_on(m.runs, c.cpus);
+    ClusterResult cr{c, summarise_at(m.runs, places), {}};
+    for (const BenchmarkSummary& s : cr.summaries) {
+      if (!results.energy.on) break;
+      std::vector<const RunEnergy*> energy;
+      for (std::size_t p : places) {
+        if (m.runs[p].benchmark == s.benchmark && counts(m.runs[p]))
+          energy.push_back(&results.runs[p].energy);
+      }
+      cr.energy.push_back(summarise_energy(energy));
+    }
+    out.push_back(cr);
   }
   return out;
 }
@@ -271,7 +283,7 @@ Results analyse(const Measurements& m) {
     results.copies = copies_results(results);
   } else if (!m.cpus.empty()) {
     for (int cpu : m.cpus) results.per_cpu.push_back(run_set(results, cpu));
-    results.clusters = cluster_results(m);
+    results.clusters = cluster_results(results);
   }
   results.headlines = headlines(m.runs, m.cpus, m.copies);
   if (sensors_read(m))

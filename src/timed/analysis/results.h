@@ -86,6 +86,8 @@ struct RunSetResult {
 struct ClusterResult {
   Cluster cluster;
   std::vector<BenchmarkSummary> summaries;
+  // With --energy, the energy of each summary's runs, in the same order.
+  std::vector<EnergySummary> energy;
 };
 
 // A round of copies with the one copy before it.

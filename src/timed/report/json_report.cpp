@@ -328,13 +328,25 @@ void print_per_cpu(std::FILE* out, const Results& results) {
   sep = "\n";
   for (const ClusterResult& cr : results.clusters) {
     const Cluster& c = cr.cluster;
+    std::string energy = results.energy.on ? "[" : "null";
+    for (std::size_t i = 0; i < cr.energy.size(); ++i) {
+      const EnergySummary& e = cr.energy[i];
+      energy += std::string(i == 0 ? "" : ", ") + "{\"benchmark\": " +
+                json_string(cr.summaries[i].benchmark->name) +
+                ", \"runs\": " + std::to_string(e.runs) +
+                ", \"measured\": " + std::to_string(e.measured) +
+                ", \"net_watts\": " + json_number(e.net_watts) +
+                ", \"joules_per_pass\": " + json_number(e.joules_per_pass) +
+                ", \"score_per_watt\": " + json_number(e.score_per_watt) + "}";
+    }
+    if (results.energy.on) energy += "]";
     std::fprintf(out,
                  "%s    {\"policy\": %s, \"max_khz\": %s, \"cpus\": %s, "
-                 "\"summary\": %s}",
+                 "\"summary\": %s, \"energy\": %s}",
                  sep, c.policy.empty() ? "null" : json_string(c.policy).c_str(),
                  c.max_khz > 0 ? std::to_string(c.max_khz).c_str() : "null",
                  json_ints(c.cpus).c_str(),
-                 json_summaries(cr.summaries, "    ").c_str());
+                 json_summaries(cr.summaries, "    ").c_str(), energy.c_str());
     sep = ",\n";
   }
   std::fprintf(out, "\n  ]");

@@ -262,6 +262,11 @@ void print_clusters(std::FILE* out, const std::vector<ClusterResult>& all) {
       sep = ";";
     }
     std::fprintf(out, "\n");
+    for (std::size_t i = 0; i < cr.energy.size(); ++i) {
+      const BenchmarkInfo& b = *cr.summaries[i].benchmark;
+      std::fprintf(out, "    energy, %s: %s\n", b.title,
+                   summary_text(cr.energy[i], b.unit).c_str());
+    }
   }
 }
 

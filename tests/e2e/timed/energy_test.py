@@ -26,6 +26,8 @@ from fake_phone import BATTERY, METER  # noqa: E402
 
 EMULATOR, TIMED, PART = programs.arguments(
     ["cpubench-timed", "part: signs, units, charger or slow"])
+ALLOWED = sorted(os.sched_getaffinity(0))
+PIN = max([c for c in ALLOWED if c <= 7], default=ALLOWED[0])
 NET_WATTS = (fake_phone.Gauge.RUN_AMPS - fake_phone.Gauge.IDLE_AMPS) * fake_phone.Gauge.VOLTS
 IDLE_WATTS = fake_phone.Gauge.IDLE_AMPS * fake_phone.Gauge.VOLTS
 
@@ -128,10 +130,20 @@ def signs():
         print(f"ok   net energy within 1 %, the current {sign} while discharging")
     # The counter; energy_now is in whole µWh, written every 50 ms: within
     # a few of those at either end.
-    (doc, gauge), _ = measure("--idle", "1.5", "--seconds", "1.5", "--repeat", "2",
-                              counter=True, period=0.05)
+    # On one CPU, for the cluster's line.
+    (doc, gauge), (text, _) = measure("--idle", "1.5", "--seconds", "1.5", "--repeat", "2",
+                                      "--cpu", str(PIN), counter=True, period=0.05)
     check_net(doc, gauge, "energy_now", 0.04)
-    print("ok   by energy_now, where the gauge has it")
+    (cluster,) = doc["clusters"]
+    (energy,) = cluster["energy"]
+    measured = [r for r in doc["runs"] if r["energy"]["battery"]["status"] == "ok"]
+    assert energy["runs"] == 2 and energy["measured"] == len(measured), energy
+    median = sorted(r["energy"]["battery"]["net_watts"] for r in measured)
+    assert abs(energy["net_watts"] - (median[0] + median[-1]) / 2) < 1e-9, (energy, median)
+    (line,) = text_line(text, "    energy, Dhrystone: ")
+    assert re.fullmatch(r"    energy, Dhrystone: median [0-9.]+ W net, [0-9.e-]+ J a pass, "
+                        r"[0-9.]+ VAX MIPS per W, [12] of 2 runs measured", line), line
+    print("ok   by energy_now, where the gauge has it; the cluster's medians")
 
 
 # The units: with --current-unit, the same figure; without it, implausible.
@@ -142,14 +154,14 @@ def units():
         check_net(doc, gauge, "voltage x current", 0.01)
         assert doc["energy"]["current_unit"] == unit, doc["energy"]
         print(f"ok   a gauge in {unit} with --current-unit {unit}")
-    (doc, gauge), (text, _) = measure("--idle", "1", "--seconds", "1", "--repeat", "1",
+    (doc, gauge), (text, _) = measure("--idle", "1", "--seconds", "1", "--repeat", "2",
                                       unit="mA")
-    b = doc["runs"][0]["energy"]["battery"]
+    b = at_run_current(doc, gauge)[-1]["energy"]["battery"]
     assert b["status"].startswith("implausible: 0.00") and "in mA it would be 2 W" in b["status"], b
     assert b["joules"] is None and b["net_joules"] is None, b
-    (line,) = text_line(text, "    energy: battery ")
-    assert re.match(r"    energy: battery implausible: 0\.00[0-9]+ W in \u00b5A; in mA it would be 2 W; "
-                    r"rail VDD_CPU ", line), line
+    line = text_line(text, "    energy: battery ")[-1]
+    assert re.match(r"    energy: battery implausible: 0\.00[0-9]+ W in \u00b5A; in mA it would be "
+                    r"(2|0\.4) W; rail VDD_CPU ", line), line
     print("ok   a gauge in mA read as µA: implausible, naming mA")
 
 
