@@ -73,6 +73,14 @@ std::vector<double> rail_series(const SensorSeries& s, std::size_t k,
   return uws;
 }
 
+// A charger feeds the device at sample i, and what the battery gives is
+// not its draw: a supply online, or the battery Charging, Not charging or
+// Full (each means one is plugged in).
+bool on_charger(const GaugeSeries& g, std::size_t i) {
+  const int st = g.status[i];
+  return g.online[i] == 1 || st == 1 || st == 3 || st == 4;
+}
+
 }  // namespace
 
 double amperes_per_unit(CurrentUnit unit) {
@@ -224,8 +232,12 @@ GaugeSeries gauge_series(const SensorSeries& s, CurrentUnit unit) {
       }
     }
   }
-  for (std::size_t i = 0; i < n; ++i)
-    g.watts[i] = g.volts[i] * std::fabs(g.current[i]) * amperes_per_unit(unit);
+  // On a charger, what the battery takes is not what the device draws.
+  for (std::size_t i = 0; i < n; ++i) {
+    g.watts[i] = on_charger(g, i) ? NAN
+                                  : g.volts[i] * std::fabs(g.current[i]) *
+                                        amperes_per_unit(unit);
+  }
   return g;
 }
 
@@ -242,12 +254,9 @@ EnergyFigure battery_energy(const GaugeSeries& g, double from, double to) {
                (g.unreadable.empty() ? "" : ", current_now " + g.unreadable);
     return f;
   }
-  // A charger feeds the device, and what the battery gives is not its
-  // draw: Charging, Full and Not charging all mean one is plugged in.
   bool positive = false, negative = false;
   for (std::size_t i = in.first; i < in.second; ++i) {
-    const int st = g.status[i];
-    if (g.online[i] == 1 || st == 1 || st == 3 || st == 4) {
+    if (on_charger(g, i)) {
       f.status = "not measured: on a charger";
       return f;
     }

@@ -97,7 +97,8 @@ struct GaugeSeries {
   bool has_energy = false, has_charge = false, has_current = false;
   std::string unreadable;  // the status of an unread current, or ""
   CurrentUnit unit = CURRENT_MICROAMPS;
-  // Each sample's power, voltage x |current|, NaN where not given.
+  // Each sample's power, voltage x |current|, NaN where not given or on a
+  // charger.
   std::vector<double> watts;
 };
 GaugeSeries gauge_series(const SensorSeries& s, CurrentUnit unit);

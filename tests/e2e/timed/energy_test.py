@@ -186,21 +186,26 @@ def charger():
     print("ok   on a charger after it was plugged in, and the rails still count")
 
 
-# A gauge that updates every 2 s, and a 5 s run.
+# A gauge that updates every 2 s, and a run of 5 CPU seconds: 5 s on an
+# idle machine, longer on a loaded one, so that its updates are counted
+# from what the samples read, and from the gauge's writes in the run.
 def slow():
     (doc, gauge), (text, _) = measure("--idle", "1", "--seconds", "5", "--repeat", "1",
                                       period=2.0)
     (run,) = doc["runs"]
     status = run["energy"]["battery"]["status"]
-    found = re.fullmatch(r"not measured: (\d+) gauge updates", status)
-    assert found, status
     start, end = span(doc, run)
-    path = fake_phone.BATTERY + "current_now"
+    times, values, path = column(doc, "battery current")
+    inside = [i for i, t in enumerate(times) if start <= t <= end]
+    seen = sum(1 for i in inside if i > 0 and values[i] != values[i - 1])
     writes = [t for t, p, _ in gauge.log if p == path and start < t <= end]
     # A write just before the run's start is seen by its first sample; one
     # just before its end, by none of its samples.
-    assert int(found.group(1)) in (len(writes), len(writes) + 1, len(writes) - 1), (status, writes)
-    assert int(found.group(1)) in (2, 3), status
+    assert abs(seen - len(writes)) <= 1, (seen, writes)
+    if seen < 10:
+        assert status == f"not measured: {seen} gauge updates", (status, seen)
+    else:  # a loaded machine stretched the run past 20 s
+        assert status == "ok", (status, seen)
     interval = doc["energy"]["gauge_update_seconds"]
     assert 1.5 < interval < 2.5, interval
     (start_line,) = text_line(text, "  energy: baseline ")

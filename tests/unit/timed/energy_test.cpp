@@ -21,6 +21,7 @@ struct Gauge {
   double step = 0.1;
   std::vector<long long> current;     // as the file gives it
   std::vector<long long> energy_uwh;  // energy_now, or empty
+  std::vector<long long> charge_uah;  // charge_counter, or empty
   std::vector<const char*> status;    // by sample; empty: Discharging
   std::vector<int> online;            // by sample; empty: no supply
   std::vector<long long> rail_uws;    // a rail's counter, or empty
@@ -43,6 +44,8 @@ SensorSeries series_of(const Gauge& g) {
   s.sources.push_back({SENSOR_BATTERY_CURRENT, "battery", "", "", ""});
   if (!g.energy_uwh.empty())
     s.sources.push_back({SENSOR_BATTERY_ENERGY_UWH, "battery", "", "", ""});
+  if (!g.charge_uah.empty())
+    s.sources.push_back({SENSOR_BATTERY_CHARGE_UAH, "battery", "", "", ""});
   if (!g.online.empty())
     s.sources.push_back({SENSOR_SUPPLY_ONLINE, "usb", "", "", ""});
   if (!g.rail_uws.empty())
@@ -56,6 +59,7 @@ SensorSeries series_of(const Gauge& g) {
     s.readings.push_back(valued(g.microvolts));
     s.readings.push_back(valued(g.current[i]));
     if (!g.energy_uwh.empty()) s.readings.push_back(valued(g.energy_uwh[i]));
+    if (!g.charge_uah.empty()) s.readings.push_back(valued(g.charge_uah[i]));
     if (!g.online.empty()) s.readings.push_back(valued(g.online[i]));
     if (!g.rail_uws.empty()) s.readings.push_back(valued(g.rail_uws[i]));
   }
@@ -243,6 +247,31 @@ TEST(Energy, CounterIsPreferredAndBaselineIsNetted) {
   // Copies at once share the device: no figure of one.
   EXPECT_EQ(run_energy(s, setup, 1.0, 4.0, 300, 600, 2).battery.status,
             "not measured: copies at once share the device");
+}
+
+TEST(Energy, ChargeCounterTimesTheMeanVoltage) {
+  Gauge g;
+  g.current = alternating(-500000, 41);
+  // 25 µAh in 0.1 s is 0.9 A; at 4 V, 3.6 W.  It counts up on this gauge:
+  // its size is what counts.
+  for (int i = 0; i < 41; ++i) g.charge_uah.push_back(1000000 + i * 25LL);
+  const GaugeSeries gauge = gauge_series(series_of(g), CURRENT_MICROAMPS);
+  const EnergyFigure f = battery_energy(gauge, 0.5, 3.5);
+  ASSERT_EQ(f.status, "ok");
+  EXPECT_EQ(f.method, "charge_counter");
+  EXPECT_NEAR(f.watts, 3.6, 1e-9);
+  EXPECT_NEAR(f.joules, 3.6 * 3.0, 1e-9);
+}
+
+TEST(Energy, NoPowerOfASampleOnACharger) {
+  Gauge g;
+  g.current = alternating(-500000, 6);
+  g.online = {0, 0, 1, 1, 0, 0};
+  g.status = {"Discharging", "Discharging", "Charging",
+              "Discharging", "Full",        "Discharging"};
+  const GaugeSeries gauge = gauge_series(series_of(g), CURRENT_MICROAMPS);
+  for (std::size_t i = 0; i < 6; ++i)
+    EXPECT_EQ(std::isnan(gauge.watts[i]), i >= 2 && i <= 4) << i;
 }
 
 TEST(Energy, NetFiguresAgainstTheBaseline) {
