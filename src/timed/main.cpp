@@ -139,13 +139,17 @@ void show_progress(Progress& progress, const Plan& p, const BenchmarkInfo& b,
   std::fprintf(stderr, "\n");
 }
 
-// Each policy's time_in_state, outside any timed region, when the sensors
-// are on: read before and after each run, for its time at each frequency.
+// Each policy's time_in_state, then each cooling device's
+// time_in_state_ms, outside any timed region, when the sensors are on:
+// read before and after each run, for its time at each frequency and
+// each cooling state.
 std::vector<TimeInState> time_in_state(const Plan& p) {
   std::vector<TimeInState> tables;
   if (!p.sensors) return tables;
   for (const Policy& policy : p.environment->policies)
     tables.push_back(read_time_in_state(policy.name));
+  for (const CoolingDevice& c : p.environment->cooling)
+    tables.push_back(read_cooling_time_in_state(c.name));
   return tables;
 }
 

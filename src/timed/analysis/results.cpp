@@ -91,6 +91,26 @@ std::vector<LimitEvent> events_of(const Measurements& m,
   return out;
 }
 
+// Each cooling device's time at each state between the two readings,
+// which follow the policies' tables.
+std::vector<Residency> cooling_residency_of(const Measurements& m,
+                                            const TimedRun& r) {
+  std::vector<Residency> spent;
+  if (m.environment == nullptr) return spent;
+  const std::size_t first = m.environment->policies.size();
+  const std::vector<CoolingDevice>& devices = m.environment->cooling;
+  for (std::size_t k = 0; k < devices.size(); ++k) {
+    if (first + k >= r.time_in_state_before.size() ||
+        first + k >= r.time_in_state_after.size())
+      break;
+    spent.push_back(residency(devices[k].name,
+                              r.time_in_state_before[first + k],
+                              r.time_in_state_after[first + k], "states"));
+    if (devices[k].type.ok()) spent.back().type = devices[k].type.text;
+  }
+  return spent;
+}
+
 RunResult run_result(const Measurements& m, const TimedRun& r,
                      const EnergySetup& energy,
                      const std::vector<LimitEvent>& events) {
@@ -104,6 +124,7 @@ RunResult run_result(const Measurements& m, const TimedRun& r,
   out.migrated = migrated(r);
   out.residency = residency_of(m, r);
   out.own_residency = residency_for(m, out.residency, {&r});
+  out.cooling_residency = cooling_residency_of(m, r);
   out.clock = measured_clock(sensors_read(m) ? m.sensors : nullptr,
                              m.environment, r, m.origin);
   if (energy.on && !std::isnan(r.wall_start) && !std::isnan(r.wall_end)) {

@@ -51,6 +51,9 @@ struct RunResult {
   // its CPU's is not known.
   std::vector<Residency> residency;
   std::vector<Residency> own_residency;
+  // Each cooling device's time at each state over the run (a copy: its
+  // round), named by the device ("cooling_device1").
+  std::vector<Residency> cooling_residency;
   // What the sensors saw during it, or "" when they were off or it did not
   // run.
   std::string evidence;

@@ -372,15 +372,53 @@ TimeInState read_time_in_state(const std::string& policy) {
   return parse_time_in_state(v.text);
 }
 
+TimeInState parse_cooling_time_in_state(const std::string& text) {
+  TimeInState t{"ok", {}};
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.empty()) continue;
+    const char* p = line.c_str();
+    char* after = nullptr;
+    errno = 0;
+    const bool head = line.compare(0, 5, "state") == 0 && line.size() > 5 &&
+                      line[5] >= '0' && line[5] <= '9';
+    const long state = head ? std::strtol(p + 5, &after, 10) : -1;
+    const bool state_ok = head && (*after == '\t' || *after == ' ');
+    p = after;
+    const long long ms = state_ok ? std::strtoll(p, &after, 10) : -1;
+    if (!state_ok || after == p || *after != '\0' || ms < 0 ||
+        errno == ERANGE) {
+      return {"unparseable: " + quoted(line.substr(0, 40)), {}};
+    }
+    t.rows.push_back({state, ms});
+  }
+  if (t.rows.empty()) t.status = "no data";
+  return t;
+}
+
+TimeInState read_cooling_time_in_state(const std::string& device) {
+  const SystemValue v = read_system_file(
+      std::string(kThermalDir) + device + "/stats/time_in_state_ms",
+      kSysfsBound);
+  if (!v.ok()) return {v.status, {}};
+  return parse_cooling_time_in_state(v.text);
+}
+
 Residency residency(const std::string& policy, const TimeInState& before,
-                    const TimeInState& after) {
-  Residency r{policy, "ok", {}, {}};
+                    const TimeInState& after, const char* rows) {
+  Residency r{policy, "ok", {}, {}, ""};
   if (before.status != "ok" || after.status != "ok") {
     r.status = before.status != "ok" ? before.status : after.status;
     return r;
   }
+  const std::string changed =
+      std::string("not comparable: the ") + rows + " changed";
   if (before.rows.size() != after.rows.size()) {
-    r.status = "not comparable: the frequencies changed";
+    r.status = changed;
     return r;
   }
   std::vector<FrequencyTime> spent;
@@ -389,7 +427,7 @@ Residency residency(const std::string& policy, const TimeInState& before,
     const FrequencyTime& a = after.rows[i];
     const FrequencyTime& b = before.rows[i];
     if (a.khz != b.khz) {
-      r.status = "not comparable: the frequencies changed";
+      r.status = changed;
       return r;
     }
     if (a.ticks < b.ticks) {

@@ -161,14 +161,21 @@ struct TimeInState {
 TimeInState parse_time_in_state(const std::string& text);
 TimeInState read_time_in_state(const std::string& policy);
 
+// A cooling device's stats/time_in_state_ms ("state0\t1200\n" a line):
+// each state, in place of a frequency, with its milliseconds.
+TimeInState parse_cooling_time_in_state(const std::string& text);
+TimeInState read_cooling_time_in_state(const std::string& device);
+
 // The share of the time between two readings of one policy spent at each
-// frequency, highest frequency first; empty, with the status saying why,
-// when the two cannot be compared.
+// frequency, highest frequency first (of a cooling device, at each state,
+// highest first); empty, with the status saying why, when the two cannot
+// be compared.
 struct Residency {
   std::string policy;
   std::string status;
   std::vector<long> khz;
   std::vector<double> share;
+  std::string type;  // a cooling device's, else ""
 };
 Residency residency(const std::string& policy, const TimeInState& before,
-                    const TimeInState& after);
+                    const TimeInState& after, const char* rows = "frequencies");

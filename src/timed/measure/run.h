@@ -40,7 +40,8 @@ struct TimedRun {
   Timeline timeline;
   // With the sensors on, each policy's stats/time_in_state just before and
   // just after the run (a copy: its round), in the environment's order of
-  // the policies.
+  // the policies, then each cooling device's stats/time_in_state_ms in the
+  // order of the devices.
   std::vector<TimeInState> time_in_state_before;
   std::vector<TimeInState> time_in_state_after;
   // With the sensors on, the clock that the calibrated loop measured on

@@ -135,6 +135,21 @@ std::string json_residency(const std::vector<Residency>& all) {
   return out + "]";
 }
 
+// Each cooling device's share of the run at each state, highest first.
+std::string json_cooling_residency(const std::vector<Residency>& all) {
+  std::string out = "[";
+  for (const Residency& res : all) {
+    std::vector<double> states(res.khz.begin(), res.khz.end());
+    out += (out.size() > 1 ? ", " : "") + std::string("{\"device\": ") +
+           json_string(res.policy) + ", \"type\": " +
+           (res.type.empty() ? "null" : json_string(res.type)) +
+           ", \"status\": " + json_string(res.status) +
+           ", \"state\": " + json_numbers(states) +
+           ", \"share\": " + json_numbers(res.share) + "}";
+  }
+  return out + "]";
+}
+
 // A run without a clock reading, or that failed, has no score at all.
 bool scored(const TimedRun& r) {
   return r.status != RUN_NO_CLOCK && r.status != RUN_FAILED;
@@ -296,7 +311,9 @@ void print_run(std::FILE* out, const RunResult& rr) {
   std::fprintf(out, ", \"measured_clock\": {%s, %s}",
                json_clock_side("before", rr.clock.before).c_str(),
                json_clock_side("after", rr.clock.after).c_str());
-  std::fprintf(out, ", \"limit_events\": %s", json_events(rr.events).c_str());
+  std::fprintf(out, ", \"limit_events\": %s, \"cooling_time_in_state\": %s",
+               json_events(rr.events).c_str(),
+               json_cooling_residency(rr.cooling_residency).c_str());
   std::fprintf(out, ", \"energy\": %s", json_run_energy(rr.energy).c_str());
   if (!r.problem.empty()) {
     std::fprintf(out, ", \"problem\": %s", json_string(r.problem).c_str());

@@ -67,6 +67,30 @@ void print_events(std::FILE* out, const std::vector<LimitEvent>& events) {
                escape_control_bytes(line).c_str());
 }
 
+// The time at each state of the cooling devices that held a state above 0
+// for a percent or more of a run; the JSON report has every device.
+void print_cooling_residency(std::FILE* out,
+                             const std::vector<Residency>& all) {
+  for (const Residency& res : all) {
+    if (res.status != "ok") continue;
+    double cooled = 0.0;
+    for (std::size_t i = 0; i < res.khz.size(); ++i)
+      if (res.khz[i] > 0) cooled += res.share[i];
+    if (cooled < 0.01) continue;
+    std::fprintf(
+        out, "    time at cooling state, %s:",
+        escape_control_bytes(res.type.empty() ? res.policy : res.type).c_str());
+    const char* sep = " ";
+    for (std::size_t i = 0; i < res.khz.size(); ++i) {
+      if (res.share[i] < 0.01) continue;
+      std::fprintf(out, "%sstate %ld %.0f %%", sep, res.khz[i],
+                   res.share[i] * 100.0);
+      sep = ", ";
+    }
+    std::fprintf(out, "\n");
+  }
+}
+
 // The line of a run that does not count, and true; false for one that does.
 bool print_left_out(std::FILE* out, const TimedRun& r) {
   switch (r.status) {
@@ -128,6 +152,7 @@ void print_run(std::FILE* out, const BenchmarkInfo& b, const RunResult& rr) {
   }
   print_events(out, rr.events);
   print_residency(out, rr.own_residency);
+  print_cooling_residency(out, rr.cooling_residency);
   if (rr.energy.on) {
     std::fprintf(out, "    energy: %s\n",
                  escape_control_bytes(energy_text(rr.energy, b.unit)).c_str());

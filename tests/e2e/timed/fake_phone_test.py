@@ -4,7 +4,8 @@ one the player had written before the sample's time, by rename or in place;
 a frequency drop shows in the sample after it, and in the run's evidence;
 a policy removed mid-run is missing from then on; bad files give their
 status and no value; zones this user may not read give the Android hint;
-time_in_state gives the run's residency; no sampler outlives the program,
+time_in_state gives the run's residency, and a cooling device's
+time_in_state_ms its time at each state; no sampler outlives the program,
 however it ends; a falling fake frequency alone never makes a slowdown,
 while a rate that falls with it (the throttling fixture) is reported with
 the frequency beside it.
@@ -442,7 +443,14 @@ def limits_at_four_seconds():
         cap = CPUFREQ + POLICY + "/scaling_max_freq"
         cooling = THERMAL + fake_phone.cooling_of(POLICY) + "/cur_state"
         zone = THERMAL + "thermal_zone1/temp"  # cpu-1-0, its trip point at 47 °C
+        device = fake_phone.cooling_of(POLICY)
         schedule = [(4.0, cap, f"{steps[1]}\n"), (4.0, cooling, "2\n")]
+        # Its time at each state, which the run's readings around it see
+        # move from [1000, 0, 0] to this: 4 s at state 0, 1 s at state 2.
+        schedule += [(2.0, THERMAL + device + "/stats/time_in_state_ms",
+                      fake_phone.time_in_state_ms([3000, 0, 0])),
+                     (5.0, THERMAL + device + "/stats/time_in_state_ms",
+                      fake_phone.time_in_state_ms([5000, 0, 1000]))]
         schedule += [(0.25 * i, zone, f"{40000 + 500 * i}\n") for i in range(25)]
         player = fake_phone.Player(root, schedule)
         doc = run(root, "--seconds", "6", "--sensors", "0.25", "--cpu", str(PIN),
@@ -483,7 +491,15 @@ def limits_at_four_seconds():
         assert [e["t"] for e in events] == sorted(e["t"] for e in events), events
         # The trip point comes first: the zone passed 47 °C at 3.5 s.
         assert events[0]["event"] == "passed a trip point", events
-    print("ok   a cap and a cooling state at 4 s, a trip point passed: events at their samples")
+        spent = {c["device"]: c for c in run_doc["cooling_time_in_state"]}
+        assert list(spent) == list(fake_phone.COOLING), spent
+        assert spent[device]["type"] == fake_phone.COOLING[device], spent
+        assert spent[device]["status"] == "ok" and spent[device]["state"] == [2, 1, 0], spent
+        assert [round(x, 6) for x in spent[device]["share"]] == [0.2, 0.0, 0.8], spent
+        others = [c for name, c in spent.items() if name != device]
+        assert all(c["status"] == "no time counted" for c in others), others
+    print("ok   a cap and a cooling state at 4 s, a trip point passed: events at their samples;"
+          " the run's time at each cooling state")
 
 
 PARTS = {

@@ -71,6 +71,44 @@ TEST(Sensors, ReadsValuesOrSaysWhyNot) {
   EXPECT_STREQ(battery_status_name(3), "Not charging");
 }
 
+// A cooling device's time_in_state_ms gives the run's time at each state,
+// highest first, as a policy's gives it at each frequency.
+TEST(Sensors, CoolingTimeInStateGivesTheRunsTimeAtEachState) {
+  const TimeInState before =
+      parse_cooling_time_in_state("state0\t1000\nstate1\t0\nstate2\t0\n");
+  const TimeInState after =
+      parse_cooling_time_in_state("state0\t5000\nstate1\t0\nstate2 1000\n");
+  ASSERT_EQ(after.status, "ok");
+  EXPECT_EQ(after.rows[2].khz, 2);
+  EXPECT_EQ(after.rows[2].ticks, 1000);
+  const Residency r = residency("cooling_device1", before, after, "states");
+  ASSERT_EQ(r.status, "ok");
+  EXPECT_EQ(r.khz, (std::vector<long>{2, 1, 0}));
+  EXPECT_EQ(r.share, (std::vector<double>{0.2, 0.0, 0.8}));
+  struct Case {
+    std::string before, after, status;
+  };
+  const Case cases[] = {
+      {"state0\t1\n", "state0\t1\nstate1\t2\n",
+       "not comparable: the states changed"},
+      {"state0\t1\n", "state1\t2\n", "not comparable: the states changed"},
+      {"state0\t1\n", "state0\t0\n", "not comparable: a time went back"},
+      {"state0\t1\n", "0\t5\n", "unparseable: '0\\x095'"},
+      {"state0\t1\n", "state\t5\n", "unparseable: 'state\\x095'"},
+      {"state0\t1\n", "state0\t\n", "unparseable: 'state0\\x09'"},
+      {"state0\t1\n", "state0\t-3\n", "unparseable: 'state0\\x09-3'"},
+      {"state0\t1\n", "state0\t5 6\n", "unparseable: 'state0\\x095 6'"},
+      {"state0\t1\n", "", "no data"},
+  };
+  for (const Case& c : cases) {
+    const Residency bad =
+        residency("cooling_device0", parse_cooling_time_in_state(c.before),
+                  parse_cooling_time_in_state(c.after), "states");
+    EXPECT_EQ(bad.status, c.status) << c.after;
+    EXPECT_TRUE(bad.khz.empty()) << c.after;
+  }
+}
+
 // A zone's trip points are the trip_point_N_temp files of its folder, in
 // the order of N, whatever else is there.
 TEST(Sensors, TripPointsFromAZonesFolder) {
