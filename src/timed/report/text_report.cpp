@@ -585,7 +585,7 @@ void print_provenance(std::FILE* out, const Provenance& p) {
 }
 
 // What the sampler read from: "the requested frequency of 3 policies (the
-// hardware's of 1) and the limits on it, 4 thermal zones, 3 cooling devices,
+// hardware's of 1) and their limits, 4 thermal zones, 3 cooling devices,
 // the battery".
 std::string sampled_from(const SamplerResult& r) {
   std::string what;
@@ -594,7 +594,8 @@ std::string sampled_from(const SamplerResult& r) {
             (r.requested == 1 ? " policy" : " policies");
     if (r.hardware > 0)
       what += " (the hardware's of " + std::to_string(r.hardware) + ")";
-    if (r.limits > 0) what += " and the limits on it";
+    if (r.limits > 0)
+      what += r.requested == 1 ? " and its limits" : " and their limits";
     what += ", ";
   }
   if (r.zones > 0) {

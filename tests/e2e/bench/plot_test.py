@@ -55,7 +55,17 @@ DOC = {"program": "cpubench-timed", "version": "1.1.0", "runs": [
          "values": ["Discharging", "Discharging", "Discharging"]},
         {"name": "thermal_zone2", "kind": "temperature", "type": None,
          "values": [1000]},  # not one value a sample: left out
+    ], "events": [
+        {"t": 2.5, "event": "maximum fell", "text": "policy4 maximum fell at 2.5 s"},
+        {"t": 2.5, "event": "cooling state rose", "text": "fan rose at 2.5 s"},
+        {"t": 1.5, "event": "passed a trip point", "text": "cpu-1-0 passed at 1.5 s"},
     ]}}
+# A cap that moved is drawn (dotted); one that held is not.
+DOC["sensors"]["sources"][1:1] = [
+    {"name": "policy4", "kind": "maximum frequency", "type": None,
+     "values": [2419200, 2419200, 1804800]},
+    {"name": "policy0", "kind": "maximum frequency", "type": None,
+     "values": [1804800, 1804800, 1804800]}]
 
 TMP = tempfile.mkdtemp(prefix="plot_test.")
 # matplotlib's caches in a folder of this test, built by the first run.
@@ -96,9 +106,13 @@ def data_and_pictures():
     assert (series[0]["start"], series[0]["end"]) == (0.2, 3.4), series[0]
     assert (series[1]["start"], series[1]["end"]) == (4, 6), series[1]  # from its bins
     freq, temp = data["frequency"], data["temperature"]
-    assert [f["label"] for f in freq] == ["policy4 requested", "policy4 hardware"], freq
+    assert [f["label"] for f in freq] == ["policy4 requested", "policy4 maximum",
+                                          "policy4 hardware"], freq
+    assert freq[1].get("cap") and freq[1]["y"] == [2419.2, 2419.2, 1804.8], freq
+    assert [(e["t"], e["event"]) for e in data["events"]] == [
+        (2.5, "maximum fell"), (2.5, "cooling state rose"), (1.5, "passed a trip point")], data
     assert freq[0]["t"] == [0.5, 1.5, 2.5], freq
-    assert freq[0]["y"] == [2419.2, None, 1804.8] and freq[1]["hardware"], freq
+    assert freq[0]["y"] == [2419.2, None, 1804.8] and freq[2]["hardware"], freq
     assert [x["label"] for x in temp] == ["cpu-1-0", "battery (power supply)"], temp
     assert temp[0]["y"] == [39.0, 45.5, None], temp
     assert [round(v, 6) for v in temp[1]["y"]] == [31.0, 31.2, 31.5], temp
@@ -201,6 +215,12 @@ def bad_inputs():
         ("a sensors status of true", dict(DOC, sensors={"status": True, "t": [],
                                                         "sources": []}),
          "status is not a text"),
+        ("events that are not a list", dict(DOC, sensors=dict(DOC["sensors"], events={})),
+         "events is not a list of objects"),
+        ("an event without a time", dict(DOC, sensors=dict(DOC["sensors"], events=[
+            {"event": "maximum fell"}])), "event 1 has no time"),
+        ("an event of no kind", dict(DOC, sensors=dict(DOC["sensors"], events=[
+            {"t": 1.0, "event": 3}])), "event 1 has no kind: 3"),
     ]
     for why, doc, fragment in cases:
         path = write("bad.json", text=doc if isinstance(doc, str) else None, doc=doc)
@@ -298,9 +318,25 @@ def gaps_share_and_marks(module):
     labels = [t.get_text() for t in rate.get_legend().get_texts()]
     assert "not checked (interrupted)" in labels, labels
     # The requested and the hardware frequency where they are equal: the
-    # first drawn wider, so that neither hides the other.
-    widths = [ln.get_linewidth() for ln in freq.get_lines()]
-    assert len(widths) == 2 and widths[0] > widths[1], widths
+    # first drawn wider, so that neither hides the other; the cap that
+    # moved dotted.
+    steps = [ln for ln in freq.get_lines() if ln.get_label() in
+             ("policy4 requested", "policy4 maximum", "policy4 hardware")]
+    widths = [ln.get_linewidth() for ln in steps]
+    assert len(widths) == 3 and widths[0] > widths[2], widths
+    assert steps[1].get_linestyle() == ":", steps[1].get_linestyle()
+    # Each limit event marked at its time, those of one sample at heights
+    # of their own, and named once each in the legend.
+    marks = {ln.get_gid(): ln for ln in freq.get_lines()
+             if ln.get_gid() and "at " in ln.get_gid()}
+    assert sorted(marks) == ["cpu-1-0 passed at 1.5 s", "fan rose at 2.5 s",
+                             "policy4 maximum fell at 2.5 s"], marks
+    assert list(marks["policy4 maximum fell at 2.5 s"].get_xdata()) == [2.5]
+    heights = {g: ln.get_ydata()[0] for g, ln in marks.items()}
+    assert heights["fan rose at 2.5 s"] != heights["policy4 maximum fell at 2.5 s"], heights
+    labels = [t.get_text() for t in freq.get_legend().get_texts()]
+    for kind in ("maximum fell", "cooling state rose", "passed a trip point"):
+        assert labels.count(kind) == 1, labels
     # The top step stands below the top of the panel.
     top = max(v for ln in freq.get_lines() for v in ln.get_ydata() if v == v)
     assert top < freq.get_ylim()[1], (top, freq.get_ylim())
