@@ -356,6 +356,9 @@ void print_round_notes(std::FILE* out, const RoundResult& rr) {
   }
   print_events(out, rr.events);
   print_residency(out, rr.own_residency);
+  // Every copy of the round has the round's readings around it.
+  if (!rr.evidence.empty() && !rr.copies.empty())
+    print_cooling_residency(out, rr.copies.front().cooling_residency);
   if (rr.shared) {
     std::fprintf(out,
                  "    warning: %d copies shared %d CPU%s; each gave its "

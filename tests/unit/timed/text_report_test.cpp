@@ -195,6 +195,60 @@ TEST(TextReport, TheSensorsLineAgreesWithItsCountOfSamples) {
   }
 }
 
+// A run with many limit events: its sensors line names the first, the
+// list under it gives the first 8 and how many more, and the JSON each.
+TEST(TextReport, ManyLimitEventsAreCountedPastTheFirstEight) {
+  const std::vector<TimedRun> runs = {run_of("dhrystone", 1, 100.0)};
+  Environment env;
+  env.cooling_status = "ok";
+  CoolingDevice fan;
+  fan.name = "cooling_device0";
+  fan.type = {"ok", "Fan"};
+  fan.max_state = {"ok", "3"};
+  fan.max = 3;
+  env.cooling = {fan};
+  SensorSeries sensors;
+  sensors.status = "ok";
+  sensors.interval = 0.1;
+  sensors.sources = {{SENSOR_COOLING_STATE, "cooling_device0", "Fan", "", ""}};
+  // The run spans 1 s to 2.25 s of the axis: 13 samples, 12 changes.
+  for (int i = 0; i <= 12; ++i) {
+    sensors.t.push_back(1.0 + 0.1 * i);
+    SensorReading r;
+    r.status = SAMPLE_OK;
+    r.valued = true;
+    r.value = i % 2;
+    sensors.readings.push_back(r);
+  }
+  Measurements m{kOptions, runs, {}, 0, 0, phone_khz};
+  m.sensors = &sensors;
+  m.environment = &env;
+  m.origin = 999.0;
+  const Results results = analyse(m);
+  const std::string text =
+      captured([&](std::FILE* f) { print_timed_summary(f, results); });
+  EXPECT_TRUE(has(text,
+                  "; first of 12 limit events: Fan rose from state 0 "
+                  "to 1 of 3 at 1.1 s;"))
+      << text;
+  EXPECT_TRUE(has(text,
+                  "\n    limit events: Fan rose from state 0 to 1 of 3 "
+                  "at 1.1 s; Fan fell from state 1 to 0 of 3 at 1.2 s; "))
+      << text;
+  EXPECT_TRUE(has(text,
+                  "Fan fell from state 1 to 0 of 3 at 1.8 s; and 4 more "
+                  "(each in the JSON report)\n"))
+      << text;
+  const std::string doc =
+      captured([&](std::FILE* f) { print_timed_json(f, results); });
+  std::size_t events = 0;
+  for (std::size_t at = doc.find("\"event\": \"cooling state");
+       at != std::string::npos;
+       at = doc.find("\"event\": \"cooling state", at + 1))
+    ++events;
+  EXPECT_EQ(events, 24u) << doc;  // the run's, and the series'
+}
+
 // Together the copies give what the CPU gives, and the report says they
 // shared it.
 TEST(TextReport, CopiesThatShareACpuSaySo) {
