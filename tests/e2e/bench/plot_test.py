@@ -5,7 +5,8 @@ temperatures in degrees C, a gap where a sample has no value; a PNG and an
 SVG drawn from it, with the sensors and without.  Every bad input and
 every failed write gives one line and exit status 2 and leaves no file;
 and the figure itself (its lines, legends and texts) is read back: gaps,
-CPU share, interrupted runs, legends off the data, 30 runs readable.
+CPU share, interrupted runs, legends off the data, 30 runs readable, the
+power panel with --energy.
 Runs under /usr/bin/python3, whose matplotlib the figure checks use.
 Usage: plot_test.py --emulator=COMMAND <bench/plot>"""
 import copy
@@ -344,6 +345,38 @@ def gaps_share_and_marks(module):
     return fig
 
 
+def power_panel(module):
+    """With --energy, a fifth panel: the battery's gross power at each
+    sample (a gap where it has none), each rail's power between two samples
+    of its counter, and the baseline as a line; none without it."""
+    assert len(figure_of(module, DOC).axes) == 4
+    doc = copy.deepcopy(DOC)
+    doc["sensors"]["sources"].append(
+        {"name": "iio:device0", "kind": "rail energy", "type": "VDD_CPU",
+         "values": [1000000, 2200000, 3400000]})  # 1.2 W
+    doc["energy"] = {"watts": [0.4, None, 2.0], "baseline": {"status": "ok", "watts": 0.4}}
+    proc = plot(write("power.json", doc), "--data")
+    assert proc.returncode == 0, proc.stderr
+    power = json.loads(proc.stdout)["power"]
+    assert [ln["label"] for ln in power["lines"]] == ["battery (gross)", "rail VDD_CPU"], power
+    assert power["lines"][1]["y"] == [None, 1.2, 1.2] and power["baseline"] == 0.4, power
+    fig = figure_of(module, doc)
+    panel = fig.axes[4]
+    battery, rail, baseline = panel.get_lines()
+    y = list(battery.get_ydata())
+    assert y[0] == 0.4 and y[1] != y[1] and y[2] == 2.0, y
+    assert rail.get_linestyle() == "--" and list(baseline.get_ydata()) == [0.4, 0.4]
+    labels = [t.get_text() for t in panel.get_legend().get_texts()]
+    assert labels == ["battery (gross)", "rail VDD_CPU", "baseline 0.400 W"], labels
+    # No baseline (--idle 0): its status in the legend.
+    doc["energy"]["baseline"] = {"status": "not measured: no idle baseline (--idle 0)",
+                                 "watts": None}
+    labels = [t.get_text() for t in figure_of(module, doc).axes[4].get_legend().get_texts()]
+    assert "baseline: not measured: no idle baseline (--idle 0)" in labels, labels
+    doc["energy"]["watts"] = [0.4, None]
+    refused(plot(write("power_bad.json", doc), "--data"), "watts is not a list", "watts")
+
+
 def legends_off_the_data(fig):
     """Every legend stands outside its panel, and every text inside the
     figure; no two panel labels overlap."""
@@ -472,6 +505,7 @@ try:
     failed_writes()
     plot_module = load_plot()
     gaps_share_and_marks(plot_module)
+    power_panel(plot_module)
     thirty_runs(plot_module)
     comparison_picture(plot_module)
 finally:
