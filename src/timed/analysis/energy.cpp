@@ -254,8 +254,16 @@ EnergyFigure battery_energy(const GaugeSeries& g, double from, double to) {
                (g.unreadable.empty() ? "" : ", current_now " + g.unreadable);
     return f;
   }
+  // The rules hold for every sample the figure is drawn from: those in the
+  // span and the one on each side of it, between which its ends are
+  // interpolated.  A charger plugged in after the last sample of a run but
+  // before the next may have come before the run's end.
+  const bool before = in.first > 0 && g.t[in.first] > from;
+  const bool after = in.second < g.t.size() && g.t[in.second - 1] < to;
+  const std::size_t first = in.first - (before ? 1 : 0);
+  const std::size_t end = in.second + (after ? 1 : 0);
   bool positive = false, negative = false;
-  for (std::size_t i = in.first; i < in.second; ++i) {
+  for (std::size_t i = first; i < end; ++i) {
     if (on_charger(g, i)) {
       f.status = "not measured: on a charger";
       return f;
@@ -288,7 +296,7 @@ EnergyFigure battery_energy(const GaugeSeries& g, double from, double to) {
       return f;
     }
   } else {
-    for (std::size_t i = in.first; i < in.second; ++i) {
+    for (std::size_t i = first; i < end; ++i) {
       if (std::isnan(g.watts[i])) {
         f.status = "not measured: a gauge reading has no value";
         return f;

@@ -279,6 +279,21 @@ long read_preemptions() {
   return getrusage(RUSAGE_SELF, &u) == 0 ? u.ru_nivcsw : 0;
 }
 
+bool read_at_every_sample(SensorKind kind) {
+  switch (kind) {
+    case SENSOR_BATTERY_STATUS:
+    case SENSOR_BATTERY_MICROVOLTS:
+    case SENSOR_BATTERY_CURRENT:
+    case SENSOR_BATTERY_ENERGY_UWH:
+    case SENSOR_BATTERY_CHARGE_UAH:
+    case SENSOR_SUPPLY_ONLINE:
+    case SENSOR_RAIL_MICROWATT_SECONDS:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void sample_sources(const std::vector<SensorSource>& sources,
                     std::vector<int>& slow, long k, SensorReading* row,
                     SensorRead read, Clock clock, Preemptions preemptions) {
@@ -286,7 +301,8 @@ void sample_sources(const std::vector<SensorSource>& sources,
   // system call, not one a source.
   long preempted = preemptions();
   for (std::size_t i = 0; i < sources.size(); ++i) {
-    if (slow[i] >= kSlowReads && k % kSlowEvery != 0) {
+    if (slow[i] >= kSlowReads && k % kSlowEvery != 0 &&
+        !read_at_every_sample(sources[i].kind)) {
       row[i] = SensorReading{};
       row[i].status = SAMPLE_SLOW;
       continue;

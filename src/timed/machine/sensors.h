@@ -129,6 +129,11 @@ using SensorRead = SensorReading (*)(const SensorSource& source);
 // its value where it was read.
 using Clock = double (*)();
 using Preemptions = long (*)();
+// The sources that a slow read does not thin out: the gauge, the rails and
+// what says whether a charger is in (the battery's status, a supply's
+// online), since a run's energy needs every sample of them.  Their
+// readings still say "slow".
+bool read_at_every_sample(SensorKind kind);
 long read_preemptions();
 void sample_sources(const std::vector<SensorSource>& sources,
                     std::vector<int>& slow, long k, SensorReading* row,

@@ -172,7 +172,11 @@ def charger():
                                       plug=2.0)
     plugged = next(t for t, p, text in gauge.log if p.endswith("usb/online") and text == "1\n")
     after = [r for r in doc["runs"] if span(doc, r)[0] > plugged]
-    before = [r for r in doc["runs"] if span(doc, r)[1] < plugged]
+    # A run's figure is drawn from the sample after its end too, between
+    # which and the one before the end is interpolated.
+    times = [doc["sensors"]["monotonic_origin"] + t for t in doc["sensors"]["t"]]
+    before = [r for r in doc["runs"]
+              if next((t for t in times if t > span(doc, r)[1]), float("inf")) < plugged]
     assert after, (plugged, [span(doc, r) for r in doc["runs"]])
     for r in after:
         assert r["energy"]["battery"]["status"] == "not measured: on a charger", r["energy"]

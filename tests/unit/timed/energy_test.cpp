@@ -210,9 +210,15 @@ TEST(Energy, NoFigureWithoutTheRulesMet) {
     EXPECT_EQ(f.status, c.status) << c.what;
     EXPECT_TRUE(std::isnan(f.joules)) << c.what;
   }
-  // Outside the span where the rule breaks, the figure stands.
+  // Outside the span where the rule breaks, the figure stands; a span that
+  // ends, or starts, between two samples is drawn from both, and a charger
+  // in the one outside it may have come inside.
   const GaugeSeries s = gauge_series(series_of(charging), CURRENT_MICROAMPS);
   EXPECT_EQ(battery_energy(s, 0.0, 2.4).status, "ok");
+  EXPECT_EQ(battery_energy(s, 0.0, 2.45).status, "not measured: on a charger");
+  EXPECT_EQ(battery_energy(s, 2.55, 3.0).status, "not measured: on a charger");
+  EXPECT_EQ(battery_energy(s, 2.6, 3.0).status,
+            "not measured: 5 gauge updates");
 }
 
 TEST(Energy, CounterIsPreferredAndBaselineIsNetted) {

@@ -164,10 +164,12 @@ TEST(Sensors, TimeInStateGivesTheRunsResidency) {
 double now = 0.0;
 long preempted = 0;
 long sample = 0;
+long reads = 0;
 double read_now() { return now; }
 long read_preempted() { return preempted; }
 SensorReading read_by_name(const SensorSource& s) {
   const char c = s.name[std::min<std::size_t>(sample, s.name.size() - 1)];
+  ++reads;
   now += c == '1' ? 0.001 : 0.006;
   if (c == 'p') ++preempted;
   return parse_sensor(s.kind, "1000\n", 5);
@@ -219,6 +221,30 @@ TEST(Sensors, OnlyLongReadsInARowThatNoPreemptionExplainsMakeASourceSlow) {
     EXPECT_EQ(fast_shown, std::string(2 * kSlowEvery + 1, 'o')) << c.reads;
     EXPECT_EQ(shown, c.shown) << c.reads;
     EXPECT_EQ(valued, c.valued) << c.reads;
+  }
+}
+
+// What a run's energy is integrated from is read at every sample, slow or
+// not: a gauge skipped nine samples in ten would leave every run without
+// a figure.  Its readings still say so.
+TEST(Sensors, AGaugeThatReadsSlowlyIsStillReadAtEverySample) {
+  for (const SensorKind kind :
+       {SENSOR_BATTERY_CURRENT, SENSOR_BATTERY_MICROVOLTS,
+        SENSOR_BATTERY_ENERGY_UWH, SENSOR_BATTERY_CHARGE_UAH,
+        SENSOR_BATTERY_STATUS, SENSOR_SUPPLY_ONLINE,
+        SENSOR_RAIL_MICROWATT_SECONDS}) {
+    const std::vector<SensorSource> sources = {{kind, "6", "", "", ""}};
+    std::vector<int> slow(1, 0);
+    std::string shown;
+    reads = 0;
+    for (sample = 0; sample < 2 * kSlowEvery + 1; ++sample) {
+      SensorReading row[1];
+      sample_sources(sources, slow, sample, row, read_by_name, read_now,
+                     read_preempted);
+      shown += sensor_status(row[0]) == "slow" ? 's' : 'o';
+    }
+    EXPECT_EQ(shown.substr(1), std::string(2 * kSlowEvery, 's')) << kind;
+    EXPECT_EQ(reads, 2 * kSlowEvery + 1) << kind;
   }
 }
 
