@@ -334,19 +334,30 @@ def throttling(policy, at, seconds):
 def energy_run(exe, out, args):
     """The run behind the energy line and picture of docs/energy.md: a
     phone whose gauge and rails draw from what the program does (Gauge),
-    three Dhrystone runs after a 3 s idle baseline."""
+    three Dhrystone runs on CPU 4 after a 3 s idle baseline, by
+    cpubench-timed built with the throttling fixture; the phone throttles
+    3 s into the first run (throttling()), and the passes are a quarter
+    slower from then on."""
     import subprocess
+    import sys
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import programs
     with folder() as root:
         build(root, energy=True)
         gauge = Gauge(root, period=0.2)
+        heat = Player(root, throttling("policy4", 3.0, 12.0))
         with open(out, "w") as f:
             proc = subprocess.Popen(
                 [exe, "--energy", "--idle", "3", "--seconds", "3", "--repeat", "3",
-                 "--only", "dhrystone", "--sensors", "0.1"] + args,
-                stdout=f, env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root))
+                 "--only", "dhrystone", "--cpu", "4", "--sensors", "0.1"] + args,
+                stdout=f, env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root,
+                                   CPUBENCH_THROTTLE="3,0.75"))
             gauge.follow(proc.pid)
+            programs.wait_until_pinned(proc, 4)
+            heat.start()
             proc.wait()
             gauge.stop()
+            heat.join()
         return proc.returncode
 
 
@@ -358,7 +369,8 @@ if __name__ == "__main__":
     # (ARGS default: --format json)
     import subprocess
     import sys
-    # fake_phone.py --energy <cpubench-timed> OUT [ARGS...]: the energy run.
+    # fake_phone.py --energy <cpubench-timed_throttled> OUT [ARGS...]: the
+    # energy run, which throttles too.
     if sys.argv[1:2] == ["--energy"]:
         sys.exit(energy_run(sys.argv[2], sys.argv[3], sys.argv[4:] or ["--format", "json"]))
     exe, out = sys.argv[1:3]

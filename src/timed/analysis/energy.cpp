@@ -2,7 +2,9 @@
 #include "energy.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "stats.h"
 
@@ -36,9 +38,14 @@ std::pair<std::size_t, std::size_t> span_of(const std::vector<double>& t,
   return {first, std::max(first, end)};
 }
 
+// A figure as `pattern` prints it, but never "-0.000": a net power or
+// energy within rounding of nothing is nothing, not less.
 std::string format(const char* pattern, double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, pattern, v);
+  const std::size_t zeros = std::strspn(buf + 1, "0.");
+  if (buf[0] == '-' && zeros > 0 && !std::isdigit(buf[1 + zeros]))
+    return buf + 1;
   return buf;
 }
 

@@ -305,6 +305,27 @@ TEST(Energy, NetFiguresAgainstTheBaseline) {
   EXPECT_TRUE(std::isnan(alone.score_per_watt));
 }
 
+// A net figure within rounding of nothing reads as nothing, not as less;
+// a small one keeps its sign.
+TEST(Energy, NoNegativeZeroInTheRunsLine) {
+  RunEnergy e;
+  e.on = true;
+  e.battery.status = "ok";
+  e.battery.method = "voltage x current";
+  e.battery.updates = 12;
+  e.battery.seconds = 3.0;
+  e.battery.watts = 0.05;
+  e.battery.joules = 0.15;
+  e.battery.net_watts = -0.0000001;
+  e.battery.net_joules = -0.0000003;
+  e.battery.joules_per_pass = -5e-8;
+  const std::string text = energy_text(e, "VAX MIPS");
+  EXPECT_NE(text.find("battery 0.000 W net (0.050 W gross), 0.00 J net, "
+                      "-5e-08 J a pass"),
+            std::string::npos)
+      << text;
+}
+
 TEST(Energy, RailNamesAndValuesFromTheMetersFile) {
   const std::string text =
       "t=123456\n"
