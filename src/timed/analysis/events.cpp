@@ -6,16 +6,6 @@
 
 namespace {
 
-// Seconds on the time axis as the report shows them: "41 s", "2.5 s".
-std::string at_time(double t) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", t);
-  std::string s = buf;
-  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0)
-    s.resize(s.size() - 2);
-  return s + " s";
-}
-
 std::string celsius(double milli_c) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.1f \u00b0C", milli_c / 1000.0);
@@ -46,6 +36,15 @@ void trips_between(const Zone& z, std::int64_t before, std::int64_t now,
 }
 
 }  // namespace
+
+std::string at_time(double t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", t);
+  std::string s = buf;
+  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0)
+    s.resize(s.size() - 2);
+  return s + " s";
+}
 
 std::vector<LimitEvent> limit_events(const SensorSeries& s,
                                      const Environment& env) {

@@ -13,6 +13,9 @@
 #include "environment.h"
 #include "sampler.h"
 
+// Seconds on the time axis as the report shows them: "41 s", "2.5 s".
+std::string at_time(double t);
+
 enum LimitEventKind {
   EVENT_MAX_FELL,  // scaling_max_freq: a cap lowered
   EVENT_MAX_ROSE,

@@ -9,16 +9,6 @@
 
 namespace {
 
-// Seconds on the time axis as the report shows them: "41 s", "2.5 s".
-std::string at_time(double t) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", t);
-  std::string s = buf;
-  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0)
-    s.resize(s.size() - 2);
-  return s + " s";
-}
-
 std::string mhz(std::int64_t khz) {
   char buf[32];
   // Whole MHz, cut as the environment's lines cut them.

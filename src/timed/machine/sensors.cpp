@@ -355,7 +355,12 @@ const char* battery_status_name(int code) {
   return code >= 0 && code < 5 ? kBatteryStatus[code] : "?";
 }
 
-TimeInState parse_time_in_state(const std::string& text) {
+namespace {
+
+// The rows of a table of "<key> <count>" lines, each key read by
+// `read_key` (-1 for none, `after` past it), a space or a tab after it.
+TimeInState parse_rows(const std::string& text,
+                       long (*read_key)(const char* line, char** after)) {
   TimeInState t{"ok", {}};
   std::size_t at = 0;
   while (at < text.size()) {
@@ -364,21 +369,40 @@ TimeInState parse_time_in_state(const std::string& text) {
     const std::string line = text.substr(at, end - at);
     at = end + 1;
     if (line.empty()) continue;
-    const char* p = line.c_str();
     char* after = nullptr;
     errno = 0;
-    const long khz = std::strtol(p, &after, 10);
-    const bool khz_ok = after != p && *after == ' ' && khz > 0;
-    p = after;
-    const long long ticks = khz_ok ? std::strtoll(p, &after, 10) : -1;
-    if (!khz_ok || after == p || *after != '\0' || ticks < 0 ||
+    const long key = read_key(line.c_str(), &after);
+    const bool key_ok = key >= 0 && (*after == ' ' || *after == '\t');
+    const char* p = after;
+    const long long count = key_ok ? std::strtoll(p, &after, 10) : -1;
+    if (!key_ok || after == p || *after != '\0' || count < 0 ||
         errno == ERANGE) {
       return {"unparseable: " + quoted(line.substr(0, 40)), {}};
     }
-    t.rows.push_back({khz, ticks});
+    t.rows.push_back({key, count});
   }
   if (t.rows.empty()) t.status = "no data";
   return t;
+}
+
+// A frequency in kHz, above 0.
+long frequency_key(const char* line, char** after) {
+  const long khz = std::strtol(line, after, 10);
+  return *after != line && khz > 0 ? khz : -1;
+}
+
+// A cooling state: "state2".
+long state_key(const char* line, char** after) {
+  *after = const_cast<char*>(line);
+  if (std::strncmp(line, "state", 5) != 0 || line[5] < '0' || line[5] > '9')
+    return -1;
+  return std::strtol(line + 5, after, 10);
+}
+
+}  // namespace
+
+TimeInState parse_time_in_state(const std::string& text) {
+  return parse_rows(text, frequency_key);
 }
 
 TimeInState read_time_in_state(const std::string& policy) {
@@ -389,31 +413,7 @@ TimeInState read_time_in_state(const std::string& policy) {
 }
 
 TimeInState parse_cooling_time_in_state(const std::string& text) {
-  TimeInState t{"ok", {}};
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    at = end + 1;
-    if (line.empty()) continue;
-    const char* p = line.c_str();
-    char* after = nullptr;
-    errno = 0;
-    const bool head = line.compare(0, 5, "state") == 0 && line.size() > 5 &&
-                      line[5] >= '0' && line[5] <= '9';
-    const long state = head ? std::strtol(p + 5, &after, 10) : -1;
-    const bool state_ok = head && (*after == '\t' || *after == ' ');
-    p = after;
-    const long long ms = state_ok ? std::strtoll(p, &after, 10) : -1;
-    if (!state_ok || after == p || *after != '\0' || ms < 0 ||
-        errno == ERANGE) {
-      return {"unparseable: " + quoted(line.substr(0, 40)), {}};
-    }
-    t.rows.push_back({state, ms});
-  }
-  if (t.rows.empty()) t.status = "no data";
-  return t;
+  return parse_rows(text, state_key);
 }
 
 TimeInState read_cooling_time_in_state(const std::string& device) {
