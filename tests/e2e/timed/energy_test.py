@@ -123,7 +123,10 @@ def signs():
         assert re.search(r"[0-9.]+ W net \([0-9.]+ W gross\), [0-9.]+ J net, .* VAX MIPS per W "
                          r"\(voltage x current, [0-9]+ gauge updates\); rail VDD_CPU ", lines[-1]), lines
         (start,) = text_line(text, "  energy: baseline ")
-        assert re.search(r"^  energy: baseline 0\.(39|40)\d W, spread 0\.0\d\d W, over 1\.5 s "
+        # The idle of 1.5 s, or more where a loaded machine woke it late.
+        over = re.search(r", over ([0-9.]+) s ", start)
+        assert over and 1.5 <= float(over[1]) < 60, start
+        assert re.search(r"^  energy: baseline 0\.(39|40)\d W, spread 0\.0\d\d W, over [0-9.]+ s "
                          r"\(voltage x current, \d+ gauge updates\); the gauge updates every "
                          r"[0-9.]+ s; current_now in \u00b5A; rail VDD_CPU 0\.(19|20)\d W; "
                          r"rail VDD_MEM 0\.0[45]\d W$", start), start
