@@ -73,6 +73,22 @@ void add_rails(std::vector<SensorSource>& out) {
   }
 }
 
+// A read that gave no text to parse, with its status in `r`: a FIFO or a
+// device, an error, a file past the bound.
+bool read_failed(const FileRead& f, SensorReading& r) {
+  if (f.irregular) {
+    r.status = SAMPLE_NOT_REGULAR;
+  } else if (f.err != 0) {
+    r.status = is_missing(f.err) ? SAMPLE_MISSING : SAMPLE_NOT_READABLE;
+    r.err = static_cast<std::int16_t>(f.err);
+  } else if (f.too_long) {
+    r.status = SAMPLE_TOO_LONG;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // A rail's line of its meter's file; the meter read whole, up to its bound,
 // into a buffer of its own: on the stack of every read it would cost the
 // sampler a page fault at its first sample, rails or not.  The sampler
@@ -81,14 +97,8 @@ SensorReading read_rail(const SensorSource& s) {
   SensorReading r;
   static char buf[kRailFileBytes];
   const FileRead f = read_file(s.file.c_str(), buf, sizeof buf);
-  if (f.irregular) {
-    r.status = SAMPLE_NOT_REGULAR;
-  } else if (f.err != 0) {
-    r.status = is_missing(f.err) ? SAMPLE_MISSING : SAMPLE_NOT_READABLE;
-    r.err = static_cast<std::int16_t>(f.err);
-  } else if (f.too_long) {
-    r.status = SAMPLE_TOO_LONG;
-  } else if (f.size == 0) {
+  if (read_failed(f, r)) return r;
+  if (f.size == 0) {
     r.status = SAMPLE_NO_DATA;
   } else if (!s.type.empty() && rail_energy(buf, f.size, s.type, r.value)) {
     r.status = SAMPLE_OK;
@@ -261,17 +271,8 @@ SensorReading read_sensor(const SensorSource& s) {
   SensorReading r;
   char buf[kSensorBytes];
   const FileRead f = read_file(s.file.c_str(), buf, sizeof buf);
-  if (f.irregular) {
-    r.status = SAMPLE_NOT_REGULAR;
-  } else if (f.err != 0) {
-    r.status = is_missing(f.err) ? SAMPLE_MISSING : SAMPLE_NOT_READABLE;
-    r.err = static_cast<std::int16_t>(f.err);
-  } else if (f.too_long) {
-    r.status = SAMPLE_TOO_LONG;
-  } else {
-    return parse_sensor(s.kind, buf, f.size);
-  }
-  return r;
+  if (read_failed(f, r)) return r;
+  return parse_sensor(s.kind, buf, f.size);
 }
 
 long read_preemptions() {

@@ -11,7 +11,6 @@ Runs under /usr/bin/python3, whose matplotlib the figure checks use.
 Usage: plot_test.py --emulator=COMMAND <bench/plot>"""
 import copy
 import importlib.machinery
-import importlib.util
 import json
 import os
 import resource
@@ -19,6 +18,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import types
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import compare_fixtures  # noqa: E402
@@ -283,10 +283,11 @@ def failed_writes():
 
 
 def load_plot():
-    loader = importlib.machinery.SourceFileLoader("plot", PLOT)
-    spec = importlib.util.spec_from_loader("plot", loader)
-    module = importlib.util.module_from_spec(spec)
-    loader.exec_module(module)
+    """bench/plot as a module (it has no .py name to import it by)."""
+    module = types.ModuleType("plot")
+    module.__file__ = PLOT
+    sys.modules["plot"] = module
+    importlib.machinery.SourceFileLoader("plot", PLOT).exec_module(module)
     return module
 
 

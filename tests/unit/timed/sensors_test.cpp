@@ -175,14 +175,15 @@ SensorReading read_by_name(const SensorSource& s) {
   return parse_sensor(s.kind, "1000\n", 5);
 }
 
-TEST(Sensors, OnlyLongReadsInARowThatNoPreemptionExplainsMakeASourceSlow) {
+TEST(Sensors, ASlowSourceIsReadLessOftenAndSaysSo) {
   struct Case {
     const char* reads;   // as read_by_name takes them
     const char* shown;   // the status of each of 21 samples: o ok, s slow
     const char* valued;  // which of them were read: x
   };
   const Case cases[] = {
-      // Slow from its second long read on, then read every kSlowEvery-th.
+      // Slow from its second long read on, then read every kSlowEvery-th;
+      // only long reads in a row that no preemption explains count.
       {"6", "ossssssssssssssssssss", "xx........x.........x"},
       {"1116", "oooosssssssssssssssss", "xxxxx.....x.........x"},
       // A long read alone, or long reads apart, prove nothing.
