@@ -17,16 +17,35 @@ import programs  # noqa: E402
 
 _, REPEAT, LAYOUT = programs.arguments(["bench/repeat", "bench/layout"])
 
-# A cpubench-timed text report: FAKE BASE [CPU] gives four Dhrystone runs
-# at BASE + 4 n + 0..3, n counting the processes started so far.
+# cpubench-timed: FAKE BASE [CPU] gives four Dhrystone runs at
+# BASE + 4 n + 0..3, n counting the processes started so far, in its JSON
+# report with --format json (the last --format counts), else in a text
+# summary whose words are not the program's: bench/repeat reads the JSON,
+# so no rewording of the text can change what it finds.
 FAKE_TEXT = """#!/bin/sh
 n=$(cat "$COUNTER" 2>/dev/null || echo 0)
 echo $((n + 1)) > "$COUNTER"
-echo "Dhrystones per Second:                        1000 "
-[ -n "$2" ] && echo "CPU $2:"
-echo "Dhrystone summary: 4 runs, 40 passes, 4.00 CPU seconds"
+base=$1 cpu=null per_cpu=
+case $2 in [0-9]*) cpu=$2 per_cpu='"per_cpu": [],' ;; esac
+format=text
+while [ $# -gt 0 ]; do
+  [ "$1" = --format ] && format=$2
+  shift
+done
+if [ "$format" = json ]; then
+  echo '{"program": "cpubench-timed", "version": "1.1.0",' "$per_cpu" '"runs": ['
+  for i in 0 1 2; do
+    echo '{"benchmark": "dhrystone", "status": "checked", "unit": "VAX MIPS", "cpu": '$cpu','
+    echo ' "copies": 0, "sustained": '$((base + 4 * n + i))', "peak": null},'
+  done
+  echo '{"benchmark": "dhrystone", "status": "checked", "unit": "VAX MIPS", "cpu": '$cpu','
+  echo ' "copies": 0, "sustained": '$((base + 4 * n + 3))', "peak": null}]}'
+  exit 0
+fi
+[ "$cpu" != null ] && echo "Processor $cpu:"
+echo "Dhrystone results: 4 runs"
 for i in 0 1 2 3; do
-  echo "  run $((i + 1)): sustained $(($1 + 4 * n + i)).0 VAX MIPS, peak n/a, checked"
+  echo "  run $((i + 1)): steady $((base + 4 * n + i)).0 VAX MIPS, best n/a, checked"
 done
 """
 
