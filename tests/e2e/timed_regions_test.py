@@ -2,9 +2,9 @@
 watching fixture (tests/fixtures/watch_timed_regions.cpp) sees them: no
 known-answer check (every check comes after a run's last clock reading);
 where page faults can be counted, no page fault, also while another
-process takes turns on the run's CPU, and none in Dhrystone's first use of
-its state on the stack, with every stack page below its caller unwritten
-and its frame at each eighth of a page; and a monotonic-clock mark once a
+process takes turns on the run's CPU, and none in a benchmark's first use
+of its state on the stack, with every stack page below its caller
+unwritten and its frame at each eighth of a page; and a monotonic-clock mark once a
 window of CPU time at most, with one at each end of a run, never one a
 pass.
 Usage: timed_regions_test.py --emulator=COMMAND <count faults: yes|no>
@@ -52,17 +52,18 @@ def spin_on(cpu):
         preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
 
 
-# Dhrystone's frame at each eighth of a page below where its caller stands
-# (the fixture drops every stack page below the caller first, so that a
-# page its setup leaves unwritten faults in the timed region, whatever ran
-# on the stack before): its state is written before the clock starts
+# Each benchmark's frame at each eighth of a page below where its caller
+# stands (the fixture drops every stack page below the caller first, so
+# that a page the setup leaves unwritten faults in the timed region,
+# whatever ran on the stack before): the state on the stack, Dhrystone's
+# records and arrays above all, is written before the clock starts
 # wherever the stack starts.
 if COUNT_FAULTS == "yes":
     for eighths in range(8):
         env = {"CPUBENCH_FIXTURE_STACK_EIGHTHS": str(eighths)}
         CASES += [(CPUBENCH, [], 1, 2, None, env),
-                  (TIMED, ["--seconds", "0.05", "--repeat", "1", "--only",
-                           "dhrystone", "--sensors", "off"], 1, 1, None, env)]
+                  (TIMED, ["--seconds", "0.05", "--repeat", "1",
+                           "--sensors", "off"], 1, 2, None, env)]
 
 
 for exe, args, processes, checks, *more in CASES:
