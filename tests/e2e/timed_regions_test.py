@@ -1,8 +1,12 @@
 """Inside the timed regions of both programs, and of every copy, as the
 watching fixture (tests/fixtures/watch_timed_regions.cpp) sees them: no
-known-answer check (every check comes after a run's last clock reading)
-and, where page faults can be counted, no page fault, also while another
-process takes turns on the run's CPU.
+known-answer check (every check comes after a run's last clock reading);
+where page faults can be counted, no page fault, also while another
+process takes turns on the run's CPU, and none in a benchmark's first use
+of its state on the stack, with every stack page below its caller
+unwritten and its frame at each eighth of a page; and a monotonic-clock mark once a
+window of CPU time at most, with one at each end of a run, never one a
+pass.
 Usage: timed_regions_test.py --emulator=COMMAND <count faults: yes|no>
                              <cpubench> <cpubench-timed>"""
 import os
@@ -16,7 +20,10 @@ import programs  # noqa: E402
 EMULATOR, COUNT_FAULTS, CPUBENCH, TIMED = programs.arguments(
     ["count faults: yes|no", "cpubench", "cpubench-timed"])
 LINE = re.compile(r"^watched: (\d+) checks, (\d+) inside a timed region, "
-                  r"(\d+) faults inside$")
+                  r"(\d+) faults inside, (\d+) monotonic reads inside in "
+                  r"([0-9.]+) CPU seconds$")
+# The CPU seconds of a window (kWindowSeconds of src/timed/measure/control.h).
+WINDOW_SECONDS = 0.010
 
 CASES = [
     # program, arguments, processes, checks; cpubench-timed's processes
@@ -45,11 +52,26 @@ def spin_on(cpu):
         preexec_fn=lambda: os.sched_setaffinity(0, {cpu}))
 
 
-for exe, args, processes, checks, *shared in CASES:
-    cpus = shared[0] if shared else None
+# Each benchmark's frame at each eighth of a page below where its caller
+# stands (the fixture drops every stack page below the caller first, so
+# that a page the setup leaves unwritten faults in the timed region,
+# whatever ran on the stack before): the state on the stack, Dhrystone's
+# records and arrays above all, is written before the clock starts
+# wherever the stack starts.
+if COUNT_FAULTS == "yes":
+    for eighths in range(8):
+        env = {"CPUBENCH_FIXTURE_STACK_EIGHTHS": str(eighths)}
+        CASES += [(CPUBENCH, [], 1, 2, None, env),
+                  (TIMED, ["--seconds", "0.05", "--repeat", "1",
+                           "--sensors", "off"], 1, 2, None, env)]
+
+
+for exe, args, processes, checks, *more in CASES:
+    cpus = more[0] if more else None
+    env = dict(os.environ, **(more[1] if len(more) > 1 else {}))
     spinners = [spin_on(c) for c in cpus] if cpus else []
     try:
-        proc = programs.run(EMULATOR, exe, *args, preexec_fn=(
+        proc = programs.run(EMULATOR, exe, *args, env=env, preexec_fn=(
             (lambda: os.sched_setaffinity(0, set(cpus))) if cpus else None))
     finally:
         for spinner in spinners:
@@ -63,4 +85,10 @@ for exe, args, processes, checks, *shared in CASES:
     assert got[1] == 0, (args, "a check inside a timed region", proc.stderr)
     if COUNT_FAULTS == "yes":
         assert got[2] == 0, (args, "page faults inside a timed region", proc.stderr)
+    # In each process, at most a mark a window and the two ends of each of
+    # its runs (each run checked once).
+    for m in tallies:
+        reads, seconds, runs = int(m.group(4)), float(m.group(5)), int(m.group(1))
+        assert reads <= seconds / WINDOW_SECONDS + 2 * runs, (
+            args, "more monotonic-clock reads than windows", m.group(0))
     print("ok  ", os.path.basename(exe), *args, "->", proc.stderr.strip().replace("\n", "; "))

@@ -1,10 +1,10 @@
 """cpubench-timed --reportable run as a user runs it, under a scripted CPU
 clock (10 CPU seconds a run take a second): runs that meet every rule are
-reportable in the text and the JSON; runs that spread more than 3.5 % get
-up to 5 more, which stop as soon as the spread is within it, and a spread
-that stays wide is an estimate that says so; short runs, too few, a fake
-sysfs root and a charger are each named; the runs added are named so on a
-terminal.
+reportable in the text and the JSON, also on two CPUs of different
+speeds, each steady; runs that spread more than 3.5 % get up to 5 more,
+which stop as soon as the spread is within it, and a spread that stays
+wide is an estimate that says so; short runs, too few, a fake sysfs root
+and a charger are each named; the runs added are named so on a terminal.
 Usage: reportable_runs_test.py --emulator=COMMAND <cpubench-timed, scripted
        clock> <cpubench-timed, scripted clock that slows>"""
 import glob
@@ -73,6 +73,20 @@ if expected == "reportable":
     assert cv(scores[:-1]) > 3.5 >= cv(scores), scores
     assert doc["reportable"] == "reportable", doc["reportable"]
     assert doc["summary"][0]["sustained"]["cv_percent"] <= 3.5, doc["summary"]
+
+# Two CPUs, one a third slower than the other and each steady: the spread
+# is each CPU's own, so no run is added and the figures are reportable.
+cpus = sorted(os.sched_getaffinity(0))[:2]
+if len(cpus) == 2:
+    doc = run(SLOWING, "--seconds", "10", "--cpu", f"{cpus[0]},{cpus[1]}",
+              slowing=f"cpu={cpus[1]}")
+    by_cpu = {c: [r["sustained"] for r in doc["runs"] if r["cpu"] == c] for c in cpus}
+    assert [len(v) for v in by_cpu.values()] == [3, 3], by_cpu
+    fast, slow = by_cpu[cpus[0]], by_cpu[cpus[1]]
+    assert max(slow) < 0.7 * min(fast) and cv(fast) < 1 and cv(slow) < 1, by_cpu
+    assert doc["reportable"] == expected, (doc["reportable"], by_cpu)
+else:
+    print("one CPU: no case of two CPUs of different speeds")
 
 # Passes that keep slowing: 5 more runs, and still an estimate.
 doc = run(SLOWING, "--seconds", "10", slowing="growing")

@@ -120,4 +120,28 @@ TEST(Reportable, CountsEachCpuApart) {
             0.0);  // one run: none
 }
 
+// The spread rule is each benchmark's and CPU's own: a CPU a third slower
+// than the other, each steady, pools to a spread above 20 % but is
+// reportable; a spread within one CPU is named with that CPU.
+TEST(Reportable, SpreadOfEachCpuApart) {
+  Machine machine;
+  std::vector<TimedRun> runs;
+  for (int cpu : {0, 4}) {
+    for (int i = 1; i <= 3; ++i) {
+      runs.push_back(run_of("dhrystone", i, (cpu == 0 ? 150.0 : 100.0) + i));
+      runs.back().cpu = cpu;
+    }
+  }
+  const BenchmarkInfo& dhrystone = *runs[0].benchmark;
+  EXPECT_LT(sustained_spread(runs, dhrystone, 0), 1.0);
+  EXPECT_LT(sustained_spread(runs, dhrystone, 4), 1.0);
+  EXPECT_EQ(machine.verdict(runs), "reportable");
+  // 80, 102 and 103 on CPU 4 alone.
+  runs[3].score = 80.0;
+  EXPECT_EQ(machine.verdict(runs),
+            "estimate: a spread of 13.68 % in Dhrystone on CPU 4's sustained "
+            "scores, above 3.50 %");
+  EXPECT_LT(sustained_spread(runs, dhrystone, 0), 1.0);
+}
+
 }  // namespace

@@ -101,6 +101,36 @@ TEST_F(Control, TheLastReadingCarriesTheRunsEndMark) {
   EXPECT_FALSE(std::isnan(r.readings[20].wall));
 }
 
+// The monotonic clock is read beside a kept reading only once a window of
+// CPU time has passed since the latest mark: a mark at every reading would
+// put a clock read in every pass of the timed region.
+TEST_F(Control, MarksTheWallClockOnceAWindow) {
+  // Passes of a tenth of a window, far from the program's start, for 20
+  // windows.
+  std::vector<double> readings;
+  for (int i = 0; i <= 200; ++i)
+    readings.push_back(100.0 + i * kWindowSeconds / 10);
+  timed_control_set_seconds(200 * kWindowSeconds / 10 * 0.9999);
+  EXPECT_EQ(run(readings, 1000), 200);
+  const PassReadings r = timed_control_readings();
+  ASSERT_EQ(r.count, 201u);
+  int marks = 0;
+  double last_mark = r.readings[0].cpu_seconds;
+  for (std::size_t i = 1; i + 1 < r.count; ++i) {
+    const double cpu = r.readings[i].cpu_seconds;
+    const bool due = cpu - last_mark >= kWindowSeconds;
+    EXPECT_EQ(!std::isnan(r.readings[i].wall), due) << i;
+    if (due) {
+      last_mark = cpu;
+      ++marks;
+    }
+  }
+  // One a window between the start's and the end's, give or take the
+  // rounding of the passes' CPU seconds.
+  EXPECT_GE(marks, 18);
+  EXPECT_LE(marks, 19);
+}
+
 // When the buffer fills, every second reading goes: what stays is in pass
 // order, a whole number of strides apart, and ends with the last pass.
 TEST_F(Control, FullBufferKeepsEverySecondReading) {
