@@ -644,13 +644,14 @@ void print_header(std::FILE* out, const Measurements& m) {
   const TimedOptions& options = m.options;
   std::fprintf(
       out,
-      "{\n  \"program\": \"%s\",\n  \"version\": %s,\n"
+      "{\n  \"program\": \"%s\",\n  \"schema_version\": %d,\n"
+      "  \"version\": %s,\n"
       "  \"compiler\": %s,\n  \"flags\": %s,\n  \"layout_seed\": %s,\n"
       "  \"arch\": %s,\n  \"binary_sha256\": %s,\n  \"label\": %s,\n"
       "  \"reportable\": %s,\n"
       "  \"seconds\": %s,\n  \"repeat\": %d,\n  \"cpus\": %s,\n"
       "  \"copies\": %s,\n  \"interrupted_by\": %s,\n  \"runs\": [",
-      kProgram, json_string(build_version()).c_str(),
+      kProgram, kJsonSchemaVersion, json_string(build_version()).c_str(),
       json_string(build_compiler()).c_str(), json_string(build_flags()).c_str(),
       build_layout_seed() != 0 ? std::to_string(build_layout_seed()).c_str()
                                : "null",

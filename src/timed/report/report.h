@@ -13,5 +13,9 @@
 std::string escape_control_bytes(const std::string& text,
                                  const char* also = "");
 
+// The version of the JSON report's fields, its top-level
+// "schema_version": docs/json.md says what changes it.
+constexpr int kJsonSchemaVersion = 1;
+
 void print_timed_summary(std::FILE* out, const Results& results);
 void print_timed_json(std::FILE* out, const Results& results);

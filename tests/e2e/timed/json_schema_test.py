@@ -1,0 +1,147 @@
+"""cpubench-timed --format json in every mode, validated against the schema
+of its fields (docs/cpubench-timed.schema.json) by Debian's
+python3-jsonschema: a plain run; every CPU in turn on a fake phone (its
+clusters by policy); copies at once, and copies that fail; --energy on a
+fake phone whose gauge and rails draw from the program and which throttles
+under it (limit events, cooling states); --reportable; runs that failed
+their known-answer check; a run stopped by SIGINT; no clock at all.  Each
+mode also shows the part of the document that it is there for, so that a
+mode that silently stopped producing it cannot pass.
+Usage: json_schema_test.py --emulator=COMMAND <schema> <cpubench-timed>
+       <wrong second runs> <no clock> <SIGINT at a pass> <broken copies>"""
+import json
+import os
+import signal
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+import jsonschema
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
+import fake_phone  # noqa: E402
+import programs  # noqa: E402
+
+EMULATOR, SCHEMA, TIMED, WRONG, NO_CLOCK, AT_PASS, BROKEN = programs.arguments(
+    ["schema", "cpubench-timed", "wrong second runs", "no clock",
+     "SIGINT at a pass", "broken copies"])
+# Enough CPU time for a few passes, also under an emulator.
+SECONDS = "0.2" if EMULATOR else "0.05"
+ALLOWED = sorted(os.sched_getaffinity(0))
+
+
+def plain_env():
+    env = dict(os.environ)
+    env.pop("CPUBENCH_SYSFS_ROOT", None)
+    return env
+
+
+def json_of(exe, *args, status=0, env=None):
+    proc = programs.run(EMULATOR, exe, "--format", "json", *args,
+                        env=env or plain_env(), cwd="/")
+    assert proc.returncode == status, (exe, args, proc.returncode, proc.stderr)
+    return json.loads(proc.stdout)
+
+
+def plain():
+    return json_of(TIMED, "--seconds", SECONDS, "--repeat", "1")
+
+
+def every_cpu():
+    return json_of(TIMED, "--only", "dhrystone", "--seconds", SECONDS,
+                   "--repeat", "1", "--cpu", "all")
+
+
+def copies():
+    return json_of(TIMED, "--seconds", SECONDS, "--repeat", "2", "--copies", "2")
+
+
+def broken_copies():
+    return json_of(BROKEN, "--only", "whetstone", "--seconds", SECONDS,
+                   "--repeat", "2", "--copies", "2", status=1)
+
+
+def energy():
+    # Two CPUs of the phone's policies that this machine has, for the
+    # clusters' energy; the first one's policy throttles.
+    cpus = [c for c in ALLOWED if fake_phone.policy_of(c)][-2:]
+    with fake_phone.folder() as root:
+        fake_phone.build(root, energy=True)
+        gauge = fake_phone.Gauge(root, period=0.05)
+        heat = fake_phone.Player(root, fake_phone.throttling(
+            fake_phone.policy_of(cpus[0]), 0.3, 3.0))
+        proc = programs.start(
+            EMULATOR, TIMED, "--energy", "--idle", "1", "--only", "dhrystone",
+            "--seconds", "0.4", "--repeat", "2", "--cpu", ",".join(map(str, cpus)),
+            "--sensors", "0.1", "--format", "json", cwd="/", text=True,
+            env=dict(plain_env(), CPUBENCH_SYSFS_ROOT=root),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        gauge.follow(proc.pid)
+        heat.start()
+        out, err = proc.communicate(timeout=600)
+        gauge.stop()
+        heat.join()
+    assert proc.returncode == 0, (proc.returncode, err)
+    return json.loads(out)
+
+
+def reportable():
+    return json_of(TIMED, "--seconds", SECONDS, "--repeat", "2", "--reportable")
+
+
+def failed_check():
+    return json_of(WRONG, "--seconds", SECONDS, "--repeat", "2", status=1)
+
+
+def interrupted():
+    return json_of(AT_PASS, "--only", "dhrystone", "--seconds", SECONDS,
+                   "--repeat", "3", status=128 + signal.SIGINT)
+
+
+def no_clock():
+    return json_of(NO_CLOCK, "--seconds", SECONDS, "--repeat", "1", status=1)
+
+
+# Each mode, and what its document must show for the mode to be covered.
+MODES = {
+    "plain": (plain, lambda d: d["cpus"] is None and d["energy"] is None),
+    "--cpu all": (every_cpu, lambda d: len(d["per_cpu"]) == len(ALLOWED)),
+    "--copies": (copies, lambda d: d["copy_rounds"] and d["copies_summary"]),
+    "--copies, failing": (broken_copies,
+                          lambda d: any(r["failed_copies"] for r in d["copy_rounds"])),
+    "--energy": (energy, lambda d: d["energy"] is not None
+                 and d["runs"][0]["energy"]["battery"]["method"] is not None
+                 and d["clusters"] and all(c["energy"] for c in d["clusters"])
+                 and d["sensors"]["events"]
+                 and d["environment"]["policies"] and d["environment"]["trip_points"]),
+    "--reportable": (reportable, lambda d: isinstance(d["reportable"], str)),
+    "failed check": (failed_check, lambda d: any(
+        r["status"] == "invalid" and "problem" in r for r in d["runs"])),
+    "SIGINT": (interrupted, lambda d: d["interrupted_by"] == "SIGINT"
+               and d["runs"][-1]["status"] == "interrupted"),
+    "no clock": (no_clock, lambda d: d["runs"]
+                 and all(r["status"] == "no clock" for r in d["runs"])),
+}
+
+
+def main():
+    with open(SCHEMA, encoding="utf-8") as f:
+        schema = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(schema)
+    validator = jsonschema.Draft202012Validator(schema)
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        docs = dict(zip(MODES, pool.map(lambda m: MODES[m][0](), MODES)))
+    failures = []
+    for mode, doc in docs.items():
+        errors = sorted(validator.iter_errors(doc), key=lambda e: list(e.path))
+        for e in errors[:5]:
+            where = "/".join(str(p) for p in e.absolute_path)
+            failures.append(f"{mode}: at /{where}: {e.message[:300]}")
+        if not MODES[mode][1](doc):
+            failures.append(f"{mode}: the document lacks what this mode is for")
+    assert not failures, "\n".join(failures)
+    print(f"ok: {len(docs)} modes valid against the schema")
+
+
+if __name__ == "__main__":
+    main()
