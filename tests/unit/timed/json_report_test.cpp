@@ -1,4 +1,6 @@
-// cpubench-timed's JSON report, from constructed runs.
+// cpubench-timed's JSON report, from constructed runs, read back by a
+// strict JSON parser.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,38 +10,71 @@
 #include <vector>
 
 #include "constructed_runs.h"
+#include "json_document.h"
 #include "run_fields.h"
 #include "stats.h"
 
 namespace {
 
-TEST(JsonReport, OnlyCheckedRunsCountAndEveryRunIsMarked) {
-  const std::string doc = json_of(checked_and_left_out_runs(), SIGINT);
-  EXPECT_TRUE(has(doc, "\"interrupted_by\": \"SIGINT\""));
-  for (const char* status :
-       {"checked", "too short", "invalid", "interrupted", "no clock"}) {
-    EXPECT_TRUE(has(doc, std::string("\"status\": \"") + status + "\""))
-        << status;
-  }
-  const std::size_t s = summary_of(doc, "dhrystone");
-  EXPECT_EQ(json_value(doc, "runs", s), 1.0);
-  EXPECT_EQ(json_value(doc, "invalid_runs", s), 1.0);
-  EXPECT_TRUE(std::isnan(json_value(doc, "cv_percent", s))) << "one run";
-  // The run without a clock has no score at all: null, never 0.
-  const std::size_t no_clock = doc.find("\"status\": \"no clock\"");
-  EXPECT_TRUE(std::isnan(json_value(doc, "sustained", no_clock)));
-  EXPECT_TRUE(std::isnan(json_value(doc, "seconds", no_clock)));
+Json doc_of(const std::vector<TimedRun>& runs, int signal = 0) {
+  return parse_json(json_of(runs, signal));
 }
 
+// A summary of the document's top-level "summary", by its benchmark.
+const Json& summary_for(const Json& doc, const std::string& benchmark) {
+  for (const Json& s : doc["summary"].items) {
+    if (s["benchmark"].text == benchmark) return s;
+  }
+  ADD_FAILURE() << "no summary of " << benchmark;
+  return Json::null_value();
+}
+
+TEST(JsonReport, NamesItselfAndItsSchemaVersionFirst) {
+  const Json doc = doc_of({run_of("whetstone", 1, 3000.0)});
+  ASSERT_EQ(doc.kind, Json::OBJECT);
+  const std::vector<std::string> keys = doc.keys();
+  ASSERT_GE(keys.size(), 2u);
+  EXPECT_EQ(keys[0], "program");
+  EXPECT_EQ(keys[1], "schema_version");
+  EXPECT_EQ(doc["program"].text, "cpubench-timed");
+  // A whole number, not a text: readers compare it as one.
+  EXPECT_EQ(doc["schema_version"].kind, Json::NUMBER);
+  EXPECT_EQ(doc["schema_version"].number, kJsonSchemaVersion);
+}
+
+TEST(JsonReport, OnlyCheckedRunsCountAndEveryRunIsMarked) {
+  const Json doc = doc_of(checked_and_left_out_runs(), SIGINT);
+  EXPECT_EQ(doc["interrupted_by"].text, "SIGINT");
+  std::vector<std::string> statuses;
+  for (const Json& r : doc["runs"].items) statuses.push_back(r["status"].text);
+  EXPECT_EQ(statuses,
+            (std::vector<std::string>{"checked", "too short", "invalid",
+                                      "interrupted", "no clock"}));
+  const Json& s = summary_for(doc, "dhrystone");
+  EXPECT_EQ(s["runs"].num(), 1.0);
+  EXPECT_EQ(s["invalid_runs"].num(), 1.0);
+  EXPECT_TRUE(s["sustained"]["cv_percent"].is_null()) << "one run";
+  // The run without a clock has no score at all: null, never 0.
+  const Json& no_clock = doc["runs"][4];
+  EXPECT_TRUE(no_clock["sustained"].is_null());
+  EXPECT_TRUE(no_clock["seconds"].is_null());
+  // The one whose check failed says what differed.
+  EXPECT_EQ(doc["runs"][2]["problem"].text, "Int_Glob = 6, expected 5");
+  EXPECT_FALSE(doc["runs"][0].has("problem"));
+}
+
+// Neither an infinite score nor a NaN may reach the document, which has no
+// such numbers: the parser refuses both.
 TEST(JsonReport, InfiniteAndNanScoresAreNullInJson) {
   std::vector<TimedRun> runs = {
       run_of("whetstone", 1, INFINITY),
       run_of("whetstone", 2, NAN, RUN_CHECKED, NAN, NAN)};
-  const std::string doc = json_of(runs);
-  EXPECT_FALSE(has(doc, "inf")) << doc;
-  EXPECT_FALSE(has(doc, "nan")) << doc;
-  EXPECT_TRUE(has(doc, "\"sustained\": null"));
-  EXPECT_TRUE(has(doc, "\"trend\": null"));
+  const Json doc = doc_of(runs);
+  ASSERT_EQ(doc["runs"].items.size(), 2u);
+  EXPECT_TRUE(doc["runs"][0]["sustained"].is_null());
+  EXPECT_TRUE(doc["runs"][1]["sustained"].is_null());
+  EXPECT_TRUE(doc["runs"][1]["peak"].is_null());
+  EXPECT_TRUE(doc["runs"][1]["trend"].is_null());
 }
 
 // Every number of the JSON reads back as the very double the program
@@ -54,28 +89,30 @@ TEST(JsonReport, JsonNumbersReadBackExactly) {
     TimedRun r = run_of("dhrystone", 1, v, RUN_CHECKED, v * 0.7, v / 7.0);
     r.seconds = v;
     r.per_second = v / 3.0;
-    const std::string doc = json_of({r});
-    const std::size_t at = doc.find("\"runs\": [");
-    EXPECT_EQ(json_value(doc, "sustained", at), r.score);
-    EXPECT_EQ(json_value(doc, "seconds", at), r.seconds);
-    EXPECT_EQ(json_value(doc, "dhrystones_per_second", at), r.per_second);
-    EXPECT_EQ(json_value(doc, "peak", at), r.peak);
-    EXPECT_EQ(json_value(doc, "trend", at), r.windows.trend);
+    const Json run = doc_of({r})["runs"][0];
+    EXPECT_EQ(run["sustained"].num(), r.score);
+    EXPECT_EQ(run["seconds"].num(), r.seconds);
+    EXPECT_EQ(run["dhrystones_per_second"].num(), r.per_second);
+    EXPECT_EQ(run["peak"].num(), r.peak);
+    EXPECT_EQ(run["trend"].num(), r.windows.trend);
   }
 }
 
 TEST(JsonReport, SlowdownAndDisturbanceWarn) {
-  const std::string doc = json_of(slowed_and_disturbed_runs());
-  const std::size_t s = summary_of(doc, "dhrystone");
-  EXPECT_DOUBLE_EQ(json_value(doc, "slowest_trend", s), 0.93);
-  EXPECT_TRUE(has(doc.substr(s), "\"slowdown\": true"));
-  EXPECT_EQ(json_value(doc, "disturbed_runs", s), 1.0);
+  const Json doc = doc_of(slowed_and_disturbed_runs());
+  const Json& s = summary_for(doc, "dhrystone");
+  EXPECT_DOUBLE_EQ(s["slowest_trend"].num(), 0.93);
+  EXPECT_EQ(s["slowdown"].kind, Json::BOOLEAN);
+  EXPECT_TRUE(s["slowdown"].boolean);
+  EXPECT_EQ(s["disturbed_runs"].num(), 1.0);
 }
 
 TEST(JsonReport, PeakWithoutEnoughWindowsSaysWhatWouldGiveIt) {
-  const std::string doc = json_of({run_of("whetstone", 1, 3000.0)});
-  EXPECT_TRUE(std::isnan(json_value(doc, "peak")));
-  EXPECT_EQ(json_value(doc, "peak_needs_seconds"), 2.5);
+  const Json run = doc_of({run_of("whetstone", 1, 3000.0)})["runs"][0];
+  EXPECT_TRUE(run["peak"].is_null());
+  EXPECT_EQ(run["peak_needs_seconds"].num(), 2.5);
+  EXPECT_TRUE(run["disturbed"].is_null()) << "below 50 windows, like peak";
+  EXPECT_FALSE(run.has("dhrystones_per_second")) << "Dhrystone only";
 }
 
 // Every number of the JSON summary agrees with the runs it summarises.
@@ -87,46 +124,43 @@ TEST(JsonReport, JsonSummaryAgreesWithItsRuns) {
       run_of("dhrystone", 1, 18000.0, RUN_CHECKED, 19000.0),
       run_of("dhrystone", 2, 17000.0, RUN_CHECKED),
       run_of("dhrystone", 3, 16000.0, RUN_CHECKED, 18000.0)};
-  const std::string doc = json_of(runs);
+  const Json doc = doc_of(runs);
   for (const char* name : {"whetstone", "dhrystone"}) {
     SCOPED_TRACE(name);
     std::vector<double> sustained, peak;
     double passes = 0.0, seconds = 0.0;
-    for (std::size_t at = doc.find("\"runs\": ["),
-                     end = doc.find("\"summary\"");
-         (at = doc.find(std::string("{\"benchmark\": \"") + name, at + 1)) <
-         end;) {
-      const std::string status = doc.substr(doc.find("\"status\": ", at), 21);
-      if (status.find("checked") == std::string::npos) continue;
-      passes += json_value(doc, "passes", at);
-      seconds += json_value(doc, "seconds", at);
-      sustained.push_back(json_value(doc, "sustained", at));
-      const double p = json_value(doc, "peak", at);
-      if (!std::isnan(p)) peak.push_back(p);
+    for (const Json& r : doc["runs"].items) {
+      if (r["benchmark"].text != name || r["status"].text != "checked") {
+        continue;
+      }
+      passes += r["passes"].num();
+      seconds += r["seconds"].num();
+      sustained.push_back(r["sustained"].num());
+      if (!r["peak"].is_null()) peak.push_back(r["peak"].num());
       if (std::string(name) == "dhrystone") {
-        EXPECT_DOUBLE_EQ(json_value(doc, "dhrystones_per_second", at) / 1757.0,
+        EXPECT_DOUBLE_EQ(r["dhrystones_per_second"].num() / 1757.0,
                          sustained.back());
       }
     }
-    const std::size_t s = summary_of(doc, name);
-    EXPECT_EQ(json_value(doc, "runs", s), sustained.size());
-    EXPECT_EQ(json_value(doc, "passes", s), passes);
-    EXPECT_DOUBLE_EQ(json_value(doc, "seconds", s), seconds);
+    const Json& s = summary_for(doc, name);
+    EXPECT_EQ(s["runs"].num(), sustained.size());
+    EXPECT_EQ(s["passes"].num(), passes);
+    EXPECT_DOUBLE_EQ(s["seconds"].num(), seconds);
     const Spread want = spread_of(sustained);
-    const std::size_t sus = doc.find("\"sustained\": {", s);
-    EXPECT_EQ(json_value(doc, "runs", sus), sustained.size());
-    EXPECT_DOUBLE_EQ(json_value(doc, "median", sus), want.median);
-    EXPECT_DOUBLE_EQ(json_value(doc, "min", sus), want.min);
-    EXPECT_DOUBLE_EQ(json_value(doc, "max", sus), want.max);
-    EXPECT_DOUBLE_EQ(json_value(doc, "cv_percent", sus), want.cv_percent);
-    const std::size_t pk = doc.find("\"peak\": {", s);
-    EXPECT_EQ(json_value(doc, "runs", pk), peak.size());
-    EXPECT_DOUBLE_EQ(json_value(doc, "median", pk), spread_of(peak).median);
+    const Json& sus = s["sustained"];
+    EXPECT_EQ(sus["runs"].num(), sustained.size());
+    EXPECT_DOUBLE_EQ(sus["median"].num(), want.median);
+    EXPECT_DOUBLE_EQ(sus["min"].num(), want.min);
+    EXPECT_DOUBLE_EQ(sus["max"].num(), want.max);
+    EXPECT_DOUBLE_EQ(sus["cv_percent"].num(), want.cv_percent);
+    EXPECT_EQ(s["peak"]["runs"].num(), peak.size());
+    EXPECT_DOUBLE_EQ(s["peak"]["median"].num(), spread_of(peak).median);
   }
 }
 
 // Each field that a run measured, as the table of a run's fields names it,
-// stands in the run's JSON object, or the JSON gives it in another form.
+// stands in the run's JSON object or in one of its objects (the timeline,
+// the measured clock), or the JSON gives it in another form.
 TEST(JsonReport, EveryFieldOfARunIsInItsObject) {
   const std::set<std::string> given_otherwise = {
       "peak_rate",      // as peak, in the score's unit
@@ -136,13 +170,50 @@ TEST(JsonReport, EveryFieldOfARunIsInItsObject) {
       "bin_cpu_share",  // as the timeline's cpu_share
   };
   // An invalid run, which has a problem too.
-  const std::string doc = json_of({run_of("dhrystone", 1, 100.0, RUN_INVALID)});
-  const std::size_t from = doc.find("\"runs\": [");
-  const std::string run = doc.substr(from, doc.find("\n", from + 12) - from);
+  const Json run =
+      doc_of({run_of("dhrystone", 1, 100.0, RUN_INVALID)})["runs"][0];
+  std::set<std::string> keys;
+  for (const auto& m : run.members) {
+    keys.insert(m.first);
+    for (const auto& inner : m.second.members) keys.insert(inner.first);
+  }
   for (const RunField& f : run_fields()) {
     if (given_otherwise.count(f.name) > 0) continue;
-    EXPECT_TRUE(has(run, std::string("\"") + f.name + "\": ")) << f.name;
+    EXPECT_EQ(keys.count(f.name), 1u) << f.name;
   }
+}
+
+// The parser that the tests above read the report with refuses what is
+// not JSON, so that a fault of the writer cannot pass as a value.
+TEST(JsonDocument, RefusesWhatIsNotJson) {
+  const char* bad[] = {
+      "{\"a\": 1,}",
+      "{\"a\": 1 \"b\": 2}",
+      "[1, 2",
+      "{\"a\": NaN}",
+      "{\"a\": inf}",
+      "{\"a\": 01}",
+      "{\"a\": 1.}",
+      "{\"a\": \"x\ny\"}",
+      "{\"a\": \"\\x\"}",
+      "{\"a\": 1, \"a\": 2}",
+      "{\"a\": 1} 2",
+      "{\"a\": 1e999}",
+      "{\"a\": \"\\ud800\"}",
+      "",
+  };
+  for (const char* text : bad) {
+    SCOPED_TRACE(text);
+    EXPECT_NONFATAL_FAILURE(parse_json(text), "not JSON");
+  }
+  const Json ok = parse_json(
+      " {\"a\": [1, -0.5e-3, true, null], \"b\": \"\\u00e9\\ud83d\\ude00\\n\","
+      " \"c\": {}} ");
+  EXPECT_EQ(ok["a"][1].num(), -0.5e-3);
+  EXPECT_TRUE(ok["a"][2].boolean);
+  EXPECT_TRUE(ok["a"][3].is_null());
+  EXPECT_EQ(ok["b"].text, "\xc3\xa9\xf0\x9f\x98\x80\n");
+  EXPECT_EQ(ok["c"].kind, Json::OBJECT);
 }
 
 }  // namespace
