@@ -16,8 +16,11 @@ import sys
 import tempfile
 from itertools import combinations
 
-# The major version of the result files that these scripts read; a file of
-# another major version has other fields or meanings and is refused.
+# The versions of the JSON report's fields (its "schema_version") that
+# these scripts read; a file of another has other fields or meanings and is
+# refused.  A file from before schema_version, which the program's major
+# version alone described, reads as version 1 when that major is 1.
+KNOWN_SCHEMA_VERSIONS = (1,)
 KNOWN_MAJOR = 1
 
 # The work of one pass, in the score's unit times seconds: a Whetstone pass
@@ -178,7 +181,18 @@ def parse_json(path, data, what="a cpubench-timed JSON file"):
         refuse(f"{path}: not {what}: {e}")
 
 
-def major(path, doc):
+def schema_version(path, doc):
+    """The version of the file's fields, refused unless these scripts know
+    it; the program's own version no longer says it."""
+    if "schema_version" in doc:
+        v = doc["schema_version"]
+        if not whole(v):
+            refuse(f"{path}: its schema_version is not a whole number: {shown(v)}")
+        if v not in KNOWN_SCHEMA_VERSIONS:
+            known = ", ".join(map(str, KNOWN_SCHEMA_VERSIONS))
+            refuse(f"{path}: schema version {v}, which this script does not "
+                   f"know (it reads schema version {known})")
+        return v
     version = doc.get("version")
     parts = version.split(".") if isinstance(version, str) else []
     if not parts or not parts[0].isdigit():
@@ -186,7 +200,7 @@ def major(path, doc):
     if int(parts[0]) != KNOWN_MAJOR:
         refuse(f"{path}: cpubench-timed version {version}, which this script "
                f"does not know (it reads version {KNOWN_MAJOR}.x)")
-    return int(parts[0])
+    return 1
 
 
 def check_run(path, i, r):
@@ -216,12 +230,13 @@ def check_run(path, i, r):
 
 
 def load(path, data=None):
-    """A cpubench-timed result file, checked: its version, and every run."""
+    """A cpubench-timed result file, checked: the version of its fields, and
+    every run."""
     doc = read_json(path) if data is None else parse_json(path, data)
     if not isinstance(doc, dict) or doc.get("program") != "cpubench-timed":
         refuse(f"{path}: not a cpubench-timed JSON file (no \"program\": "
                "\"cpubench-timed\")")
-    major(path, doc)
+    schema_version(path, doc)
     if "runs" not in doc:
         refuse(f"{path}: has no runs (no \"runs\" field)")
     if not isinstance(doc["runs"], list):

@@ -68,6 +68,11 @@ with tempfile.TemporaryDirectory() as tmp:
     # A minor version adds fields: the files are compared.
     r = compare(tmp, doc(base), doc(base, version="1.2.0"))
     assert r.returncode == 0 and "differ only in fields that were added" in r.stdout, r
+    # The schema version, not the program's, says what the fields are: a
+    # program of another major version with fields of version 1 is read,
+    # beside a file from before schema_version.
+    r = compare(tmp, doc(base), dict(doc(base, version="2.0.0"), schema_version=1))
+    assert r.returncode == 0 and "differ only in fields that were added" in r.stdout, r
 
     # p between 0.05 and 0.1 (U = 4 of 25, exact p = 24 / 252): no
     # difference at the default threshold, faster at 0.1; the footer says
@@ -112,6 +117,14 @@ with tempfile.TemporaryDirectory() as tmp:
              "run 1 has no benchmark"),
             ("major version 2", doc(base, version="2.0.0"),
              "version 2.0.0, which this script does not know (it reads version 1.x)"),
+            ("schema version 2", dict(good, schema_version=2),
+             "schema version 2, which this script does not know (it reads schema version 1)"),
+            ("schema version 2 of a 1.x program", dict(good, version="1.1.0", schema_version=2),
+             "schema version 2, which this script does not know"),
+            ("a schema version in words", dict(good, schema_version="1"),
+             'its schema_version is not a whole number: "1"'),
+            ("a schema version of true", dict(good, schema_version=True),
+             "its schema_version is not a whole number: true"),
             ("no runs", {k: v for k, v in good.items() if k != "runs"}, "has no runs"),
             ("not JSON", "{", "not a cpubench-timed JSON file")):
         path = os.path.join(tmp, "bad.json")
