@@ -42,7 +42,7 @@ def name():
 
 def refuse(message):
     """One line on standard error, then exit status 2."""
-    text = f"{name()}: {message}".replace("\n", " ")
+    text = printable(f"{name()}: {message}".replace("\n", " "))
     try:
         print(text, file=sys.stderr, flush=True)
     except OSError:
