@@ -6,7 +6,8 @@ the columns differ, marked on the columns that differ from the base
 whichever it is, rows by CPU, by cluster or all together (no verdict
 where the columns pooled other CPUs); too few runs on either side, no
 verdict; labels with control bytes escaped in text and Markdown, and
-kept in CSV and JSON; every format parsed back; and each file that
+kept in CSV and JSON; every format parsed back; a reader that leaves
+ends it quietly; and each file that
 cannot be compared refused (a major version older or newer), named, with
 its reason.
 Usage: compare_table_test.py --emulator=COMMAND <bench/compare>"""
@@ -17,6 +18,7 @@ import json
 import math
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -282,6 +284,36 @@ def check_refusals(paths, tmp):
         assert r.stderr.startswith(said), (why, r.stderr)
 
 
+def check_fixtures_script(tmp):
+    """`python3 tests/lib/compare_fixtures.py out`, as docs/measuring.md
+    writes it, in a folder without out/: it makes the folder and writes
+    the four files there; a folder that cannot be made is one line."""
+    script = compare_fixtures.__file__
+    r = subprocess.run([sys.executable, script, "out"], capture_output=True, text=True,
+                       check=False, cwd=tmp)
+    assert r.returncode == 0 and r.stderr == "", r
+    written = r.stdout.split()
+    assert written == [f"out/{name}.json" for name in DEVICES], written
+    for name in DEVICES:
+        with open(os.path.join(tmp, "out", name + ".json")) as f:
+            assert json.load(f) == DEVICES[name], name
+    r = subprocess.run([sys.executable, script, "out/phone-a.json/x"], capture_output=True,
+                       text=True, check=False, cwd=tmp)
+    assert r.returncode == 1 and r.stderr.count("\n") == 1, r
+    assert r.stderr.startswith("compare_fixtures.py: cannot write out/phone-a.json"), r
+
+
+def check_closed_pipe(paths):
+    """`bench/compare ... | head`: a reader that leaves ends it as it ends
+    any filter, by SIGPIPE (the shell's status 141), without a word."""
+    r, w = os.pipe()
+    os.close(r)
+    proc = subprocess.run([sys.executable, COMPARE, "--format", "json", *paths],
+                          stdout=w, stderr=subprocess.PIPE, text=True, check=False)
+    os.close(w)
+    assert proc.returncode == -signal.SIGPIPE and proc.stderr == "", proc
+
+
 def check_marks_follow_the_base(paths):
     """A footnote's mark goes on each column whose value differs from the
     base's, whichever column is the base: with --base b-clang (the second
@@ -442,6 +474,8 @@ try:
     check_base_labels_and_places(files, tmp)
     check_fields_of_later_files(files, tmp)
     check_refusals(files, tmp)
+    check_fixtures_script(tempfile.mkdtemp(dir=tmp))
+    check_closed_pipe(files)
     check_marks_follow_the_base(files)
     check_too_few_runs(tmp)
     check_pooled_cpus(files)
