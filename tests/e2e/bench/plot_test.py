@@ -193,6 +193,8 @@ def bad_inputs():
         ("another program", {"program": "cpubench"}, "not a cpubench-timed JSON file"),
         ("major version 2", dict(DOC, version="2.0.0"),
          "version 2.0.0, which this script does not know (it reads version 1.x)"),
+        ("major version 0", dict(DOC, version="0.9.0"),
+         "version 0.9.0, which this script does not know (it reads version 1.x)"),
         ("no version", {k: v for k, v in DOC.items() if k != "version"},
          "no cpubench-timed version"),
         ("no runs field", {k: v for k, v in DOC.items() if k != "runs"}, "has no runs"),
@@ -496,6 +498,18 @@ def comparison_picture(module):
     ratios = [t.get_text() for t in ax.texts]
     assert "\u00d71.100" in ratios and "\u00d71.500" in ratios, ratios
     legends_off_the_data(fig)
+    # --by all: phone-c pooled CPU 7 alone against phone-a's CPUs 0 and 7,
+    # so it has a dot but no ratio, and the footnote says why.
+    proc = plot("--by", "all", *paths[:3], "--data")
+    table = json.loads(proc.stdout)
+    fig = module.comparison_figure(table)
+    fig.canvas.draw()
+    ax = fig.axes[2]
+    assert [t.get_text() for t in ax.get_xticklabels()] == ["all CPUs", "copies of 4"], ax
+    assert [t.get_text() for t in ax.texts] == ["\u00d71.066"], [t.get_text() for t in ax.texts]
+    assert "phone-c [2,3,5]" in fig._suptitle.get_text(), fig._suptitle.get_text()
+    proc = plot("--by", "all", *paths[:3], "-o", os.path.join(TMP, "all.png"))
+    assert proc.returncode == 0, proc.stderr
     # A file that cannot be compared: one line, and no picture.
     bad = write("bad.json", dict(compare_fixtures.DEVICES["phone-a"], version="2.0"))
     out = os.path.join(TMP, "none.png")
