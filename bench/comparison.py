@@ -282,7 +282,8 @@ def left_out(row, labels):
         return ", ".join(labels[i] for i, c in enumerate(row["cells"]) if test(c))
     absent = named(lambda c: c is None)
     other = named(lambda c: c is not None and c.get("verdict") == OTHER_CPUS)
-    why = ([f"not in {absent}"] if absent else []) + ([f"{OTHER_CPUS} in {other}"] if other else [])
+    why = ([f"not in {absent}"] if absent else []) + \
+        ([f"{OTHER_CPUS} in {other}"] if other else [])
     return f"{row['name']} ({'; '.join(why)})"
 
 

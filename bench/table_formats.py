@@ -31,9 +31,9 @@ def ratio_text(c):
 
 
 def flagged(note, label, base):
-    """Whether a footnote concerns a column: a fake sysfs root or an
-    estimate wherever it stands, any other value where it is not the
-    base's."""
+    """Whether a footnote concerns a column: the columns it names (the
+    CPUs pooled), a fake sysfs root or an estimate wherever it stands, any
+    other value where it is not the base's."""
     v = note["values"][label]
     if "columns" in note:  # a note that names the columns it concerns
         return label in note["columns"]
