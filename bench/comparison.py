@@ -11,6 +11,10 @@ base, the two-sided p of a Mann-Whitney U test over the runs and the
 verdict.  A geometric mean of the ratios is taken for each figure over
 the rows that every column has, and the rows left out are named.
 Footnotes say where the columns differ in what a comparison rests on.
+With --by all, a column whose row pooled other CPUs than the base's (CPUs
+0 and 7 against CPU 7 alone) gets no ratio and no verdict in that row, for
+its difference would be the CPUs', and a footnote names each column's
+CPUs.
 """
 import json
 import math
@@ -23,6 +27,8 @@ from results import FIGURES, number, refuse, shown, whole
 AGGREGATE = "aggregate"
 BY = ("cpu", "cluster", "all")
 ABSENT = "not in the file"
+OTHER_CPUS = "other CPUs"
+POOLED = "CPUs pooled (--by all)"
 
 
 def split_argument(text):
@@ -89,9 +95,10 @@ def place(run, by, clusters):
 
 def samples(path, doc, by):
     """(benchmark, copies, place, figure) -> the scores of the runs that
-    count, and benchmark -> unit."""
+    count; the same key -> the CPUs of those runs (None: unpinned), those
+    of a round's copies for its aggregate; and benchmark -> unit."""
     clusters = clusters_of(path, doc)
-    out, units = {}, {}
+    out, units, cpus = {}, {}, {}
     for r in doc["runs"]:
         if r["status"] != "checked":
             continue
@@ -103,14 +110,43 @@ def samples(path, doc, by):
             if number(r.get(figure)):
                 key = (r["benchmark"], r.get("copies", 0), place(r, by, clusters), figure)
                 out.setdefault(key, []).append(r[figure])
+                cpus.setdefault(key, set()).add(r.get("cpu"))
     for rnd in check_rounds(path, doc):
         if rnd.get(AGGREGATE) is not None:
             key = (rnd["benchmark"], rnd["copies"], None, AGGREGATE)
             out.setdefault(key, []).append(rnd[AGGREGATE])
+            cpus[key] = {r.get("cpu") for r in doc["runs"] if r["benchmark"] == key[0]
+                         and r.get("copies", 0) == key[1] and r["status"] == "checked"}
     if not out:
         refuse(f"{path}: no run that counts (none of its {len(doc['runs'])} runs is "
                "checked)")
-    return out, units
+    return out, cpus, units
+
+
+def cpus_text(cpus):
+    pinned = sorted(c for c in cpus if c is not None)
+    said = (["CPU " + ", ".join(map(str, pinned))] if pinned else []) + \
+        (["unpinned"] if None in cpus else [])
+    return " and ".join(said) or "none"
+
+
+def pooled_note(keys, labels, pooled):
+    """With --by all, where a row's columns pooled other CPUs than the
+    base's: each column's CPUs in those rows, and the columns that differ;
+    None where every column pooled the base's CPUs."""
+    differ = [k for k in keys if k in pooled[0] and any(
+        k in p and p[k] != pooled[0][k] for p in pooled[1:])]
+    if not differ:
+        return None
+    values = {}
+    for label, p in zip(labels, pooled):
+        said = {row_name(k): cpus_text(p[k]) for k in differ if k in p}
+        values[label] = "none of these rows" if not said else \
+            next(iter(said.values())) if len(set(said.values())) == 1 else \
+            "; ".join(f"{name}: {cpus}" for name, cpus in said.items())
+    return {"about": POOLED, "values": values,
+            "columns": [label for label, p in zip(labels[1:], pooled[1:])
+                        if any(k in p and p[k] != pooled[0][k] for k in differ)]}
 
 
 def row_name(key):
@@ -174,10 +210,11 @@ def build(cols, base, alpha=0.05, by="cpu"):
     """The table: columns (base first), rows, geometric means, footnotes."""
     b = base_index(cols, base)
     cols = [cols[b]] + cols[:b] + cols[b + 1:]
-    per = []
+    per, pooled = [], []
     units = {}
     for c in cols:
-        s, u = samples(c["path"], c["doc"], by)
+        s, p, u = samples(c["path"], c["doc"], by)
+        pooled.append(p)
         for benchmark, unit in u.items():
             units.setdefault(benchmark, (unit, c["path"]))
             if units[benchmark][0] != unit:
@@ -198,16 +235,23 @@ def build(cols, base, alpha=0.05, by="cpu"):
                 cells.append(None)
                 continue
             c = cell(s[key])
-            if i and key in per[0]:
+            if i and key in per[0] and by == "all" and pooled[i][key] != pooled[0][key]:
+                c.update({"ratio": None, "p": None, "verdict": OTHER_CPUS})
+            elif i and key in per[0]:
                 c.update(ratio_to(per[0][key], s[key], alpha))
             cells.append(c)
         rows.append({"name": row_name(key), "benchmark": key[0], "copies": key[1],
                      "place": key[2], "figure": key[3],
                      "unit": units[key[0]][0], "cells": cells})
+    labels = [c["label"] for c in cols]
+    notes = footnotes(cols)
+    if by == "all":
+        note = pooled_note(keys, labels, pooled)
+        notes += [note] if note else []
     return {"columns": [{"label": c["label"], "path": c["path"]} for c in cols],
             "base": cols[0]["label"], "alpha": alpha, "by": by, "rows": rows,
-            "geometric_mean": geometric_means(rows, [c["label"] for c in cols]),
-            "footnotes": footnotes(cols)}
+            "geometric_mean": geometric_means(rows, labels),
+            "footnotes": notes}
 
 
 def geometric_means(rows, labels):
@@ -216,10 +260,9 @@ def geometric_means(rows, labels):
     out = []
     for figure in FIGURES + (AGGREGATE,):
         of = [r for r in rows if r["figure"] == figure]
-        used = [r for r in of if all(c is not None for c in r["cells"])]
-        left = [f"{r['name']} (not in "
-                + ", ".join(labels[i] for i, c in enumerate(r["cells"]) if c is None) + ")"
-                for r in of if r not in used]
+        used = [r for r in of if all(c is not None and c.get("verdict") != OTHER_CPUS
+                                     for c in r["cells"])]
+        left = [left_out(r, labels) for r in of if r not in used]
         if not used:
             if of:
                 out.append({"figure": figure, "rows": [], "left_out": left, "ratios": None})
@@ -231,6 +274,17 @@ def geometric_means(rows, labels):
         out.append({"figure": figure, "rows": [r["name"] for r in used],
                     "left_out": left, "ratios": ratios})
     return out
+
+
+def left_out(row, labels):
+    """A row that the geometric mean leaves out, and why."""
+    def named(test):
+        return ", ".join(labels[i] for i, c in enumerate(row["cells"]) if test(c))
+    absent = named(lambda c: c is None)
+    other = named(lambda c: c is not None and c.get("verdict") == OTHER_CPUS)
+    why = ([f"not in {absent}"] if absent else []) + \
+        ([f"{OTHER_CPUS} in {other}"] if other else [])
+    return f"{row['name']} ({'; '.join(why)})"
 
 
 def governors(doc):

@@ -3,14 +3,16 @@ units of a pass, the coefficient of variation, and ending with one line.
 
 A script never ends in a traceback: `main(run)` turns every bad input and
 every failed write into one line on standard error, `<script>: <what>`, and
-exit status 2.  A result file is written beside its target under a
-temporary name and renamed into place, so that a failed write leaves no
-empty or half-written file behind.
+exit status 2; a reader of standard output that leaves (`| head`) ends
+it quietly, by SIGPIPE, as it ends any filter.  A result file is written
+beside its target under a temporary name and renamed into place, so that
+a failed write leaves no empty or half-written file behind.
 """
 import argparse
 import json
 import math
 import os
+import signal
 import statistics
 import sys
 import tempfile
@@ -43,7 +45,7 @@ def name():
 
 def refuse(message):
     """One line on standard error, then exit status 2."""
-    text = f"{name()}: {message}".replace("\n", " ")
+    text = printable(f"{name()}: {message}".replace("\n", " "))
     try:
         print(text, file=sys.stderr, flush=True)
     except OSError:
@@ -67,9 +69,19 @@ def main(run):
         quiet_stdout()
         print(f"{name()}: interrupted", file=sys.stderr)
         sys.exit(130)
+    except BrokenPipeError as e:
+        if e.filename:
+            refuse(f"cannot write {e.filename}: {e.strerror or e}")
+        # The reader of standard output left (`| head`): end as any Unix
+        # filter ends there, quietly and by SIGPIPE, so that the shell
+        # gives its usual status (141) and says nothing.
+        quiet_stdout()
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+        os.kill(os.getpid(), signal.SIGPIPE)
+        sys.exit(128 + signal.SIGPIPE)
     except OSError as e:
-        # A write to standard output that failed (a closed pipe, a full
-        # disk): Python would try the flush again at exit and complain.
+        # A write to standard output that failed (a full disk): Python
+        # would try the flush again at exit and complain.
         quiet_stdout()
         where = e.filename if e.filename else "standard output"
         refuse(f"cannot write {where}: {e.strerror or e}")
@@ -140,6 +152,19 @@ def number(v):
 
 def whole(v):
     return isinstance(v, int) and not isinstance(v, bool)
+
+
+# Control characters as cpubench-timed's reports write a control byte,
+# "\u001b": in a terminal or a table none acts (an ESC sequence, a newline
+# that would break a row), and each still shows what was there.  DEL and
+# the C1 controls, which a terminal may act on too, the same way.
+_CONTROLS = {c: f"\\u{c:04x}" for c in (*range(0x20), *range(0x7f, 0xa0))}
+
+
+def printable(text):
+    """A text from a file as it may be printed or drawn: every control
+    character escaped."""
+    return str(text).translate(_CONTROLS)
 
 
 def shown(v):

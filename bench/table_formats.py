@@ -1,7 +1,14 @@
-"""bench/compare's table of many files as text, CSV, Markdown or JSON."""
+"""bench/compare's table of many files as text, CSV, Markdown or JSON.
+
+Text and Markdown show a label, a path or a value of a file with each
+control character escaped as cpubench-timed's reports escape it
+("\\u001b"): an ESC sequence in a label never reaches the terminal, and a
+newline never breaks a row.  CSV quotes and JSON escapes on their own."""
 import csv
 import io
 import json
+
+from results import printable
 
 FORMATS = ("text", "csv", "markdown", "json")
 
@@ -16,16 +23,20 @@ def cell_text(c):
 def ratio_text(c):
     if c is None or "ratio" not in c:
         return "-"
+    if c["ratio"] is None:
+        return f"({c['verdict']})"
     if c["p"] is None:
         return f"{c['ratio']:.4f} ({c['verdict']})"
     return f"{c['ratio']:.4f} p {c['p']:.3f} {c['verdict']}"
 
 
 def flagged(note, label, base):
-    """Whether a footnote concerns a column: a fake sysfs root or an
-    estimate wherever it stands, any other value where it is not the
-    base's."""
+    """Whether a footnote concerns a column: the columns it names (the
+    CPUs pooled), a fake sysfs root or an estimate wherever it stands, any
+    other value where it is not the base's."""
     v = note["values"][label]
+    if "columns" in note:  # a note that names the columns it concerns
+        return label in note["columns"]
     if note["about"] == "sysfs root":
         return v not in ("none", "not in the file")
     if note["about"] == "reportable":
@@ -101,25 +112,29 @@ def notes(table):
     return lines
 
 
+def shown_grid(table):
+    return [[printable(v) for v in r] for r in grid(table)]
+
+
 def text(table):
-    rows = grid(table)
+    rows = shown_grid(table)
     widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
     out = []
     for r in rows:
         out.append("  ".join(v.ljust(w) if i < 3 else v.rjust(w)
                              for i, (v, w) in enumerate(zip(r, widths))).rstrip())
-    return "\n".join(out + notes(table)) + "\n"
+    return "\n".join(out + [printable(n) for n in notes(table)]) + "\n"
 
 
 def markdown(table):
-    rows = grid(table)
+    rows = shown_grid(table)
 
     def line(r):
         return "| " + " | ".join(v.replace("|", "\\|") for v in r) + " |"
     out = [line(rows[0]), "|" + "|".join("---" if i < 3 else "---:"
                                           for i in range(len(rows[0]))) + "|"]
     out += [line(r) for r in rows[1:]]
-    return "\n".join(out + [""] + [f"- {n}" for n in notes(table)]) + "\n"
+    return "\n".join(out + [""] + [f"- {printable(n)}" for n in notes(table)]) + "\n"
 
 
 def as_csv(table):

@@ -2,7 +2,7 @@
 of bench/compare's table and bench/plot's comparison picture, and for
 docs/compare.png:
 
-  python3 tests/lib/compare_fixtures.py OUT_FOLDER
+  python3 tests/lib/compare_fixtures.py OUT_FOLDER   (made if missing)
 
 - phone-a: the base; CPUs 0 (little) and 7 (big) in two clusters, 8
   runs of each benchmark on each, and 4 rounds of 4 unpinned copies; GCC
@@ -83,7 +83,9 @@ DEVICES = {
 
 
 def write(folder):
-    """Writes every device's file into `folder`; returns their paths."""
+    """Writes every device's file into `folder`, made if it is missing;
+    returns their paths."""
+    os.makedirs(folder, exist_ok=True)
     paths = []
     for name, doc in DEVICES.items():
         path = os.path.join(folder, name + ".json")
@@ -94,6 +96,13 @@ def write(folder):
 
 
 if __name__ == "__main__":
+    if sys.argv[1:] in (["--help"], ["-h"]):
+        print(__doc__)
+        sys.exit(0)
     if len(sys.argv) != 2:
-        sys.exit("usage: compare_fixtures.py OUT_FOLDER")
-    print("\n".join(write(sys.argv[1])))
+        sys.exit("usage: compare_fixtures.py OUT_FOLDER (see --help)")
+    try:
+        print("\n".join(write(sys.argv[1])))
+    except OSError as e:
+        sys.exit(f"compare_fixtures.py: cannot write {e.filename or sys.argv[1]}: "
+                 f"{e.strerror or e}")

@@ -361,18 +361,28 @@ def energy_run(exe, out, args):
         return proc.returncode
 
 
+USAGE = """usage: fake_phone.py [--energy] <cpubench-timed_throttled> OUT [ARGS...]
+
+Runs cpubench-timed, built with the throttling fixture (the build's
+tests/cpubench-timed_throttled), on a fake phone that throttles at 3 s:
+Dhrystone on CPU 4, its passes a quarter slower from then on, and writes
+its report to OUT.  The run behind the samples and pictures of
+docs/sensors.md; with --energy, the energy run of docs/energy.md, which
+throttles too.  ARGS go to the program (default: --format json)."""
+
 if __name__ == "__main__":
-    # The run behind the picture and sample of docs/sensors.md: a fake
-    # phone that throttles at 3 s, measured on CPU 4 by cpubench-timed built
-    # with the throttling fixture, its passes a quarter slower from then on.
-    # Usage: fake_phone.py <cpubench-timed_throttled> OUT [ARGS...]
-    # (ARGS default: --format json)
     import subprocess
     import sys
-    # fake_phone.py --energy <cpubench-timed_throttled> OUT [ARGS...]: the
-    # energy run, which throttles too.
-    if sys.argv[1:2] == ["--energy"]:
-        sys.exit(energy_run(sys.argv[2], sys.argv[3], sys.argv[4:] or ["--format", "json"]))
+    if sys.argv[1:2] in (["--help"], ["-h"]):
+        print(USAGE)
+        sys.exit(0)
+    energy = sys.argv[1:2] == ["--energy"]
+    given = sys.argv[2 if energy else 1:]
+    if len(given) < 2 or given[0].startswith("-"):
+        print(USAGE.splitlines()[0] + " (see --help)", file=sys.stderr)
+        sys.exit(2)
+    if energy:
+        sys.exit(energy_run(given[0], given[1], given[2:] or ["--format", "json"]))
     exe, out = sys.argv[1:3]
     args = sys.argv[3:] or ["--format", "json"]
     with folder() as root:

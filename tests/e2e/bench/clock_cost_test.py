@@ -1,7 +1,9 @@
 """bench/clock-cost builds its reader of the CPU clock from the program's
 own header and sets it beside a Dhrystone pass of the program it is given
 (here a fake that prints a constructed result), so a header that moved or
-a pass length read wrongly shows.
+a pass length read wrongly shows.  --help says what it does, and an
+option it does not know (or no program) is its usage line and status 2,
+never run as the program.
 Usage: clock_cost_test.py --emulator=COMMAND <bench/clock-cost>"""
 import os
 import re
@@ -20,6 +22,16 @@ FAKE = """#!/bin/sh
 echo '{"program": "cpubench-timed", "runs": [
   {"benchmark": "dhrystone", "status": "checked", "passes": 4000, "seconds": 2.0}]}'
 """
+
+for args, status in ((["--help"], 0), (["-h"], 0), ([], 2), (["--seconds"], 2)):
+    r = subprocess.run(["bash", CLOCK_COST, *args], capture_output=True, text=True,
+                       check=False)
+    assert r.returncode == status, (args, r)
+    said = r.stdout if status == 0 else r.stderr
+    assert "usage: bench/clock-cost <cpubench-timed> [c++ compiler]\n" in said, (args, r)
+    assert (r.stderr if status == 0 else r.stdout) == "", (args, r)
+    assert status == 0 or said.count("\n") == 1, (args, said)
+print("ok   --help, and the usage line for no program or an unknown option")
 
 cxx = os.environ.get("CXX") or shutil.which("c++") or shutil.which("g++")
 if not cxx:

@@ -2,8 +2,13 @@
 a file with its label, the base first, each cell's median, spread and
 count, the ratio to the base with p and verdict, the geometric mean over
 the rows every column has (and the rows left out named), footnotes where
-the columns differ, rows by CPU, by cluster or all together; every format
-parsed back; and each file that cannot be compared refused, named, with
+the columns differ, marked on the columns that differ from the base
+whichever it is, rows by CPU, by cluster or all together (no verdict
+where the columns pooled other CPUs); too few runs on either side, no
+verdict; labels with control bytes escaped in text and Markdown, and
+kept in CSV and JSON; every format parsed back; a reader that leaves
+ends it quietly; and each file that
+cannot be compared refused (a major version older or newer), named, with
 its reason.
 Usage: compare_table_test.py --emulator=COMMAND <bench/compare>"""
 import copy
@@ -13,6 +18,7 @@ import json
 import math
 import os
 import shutil
+import signal
 import statistics
 import subprocess
 import sys
@@ -247,6 +253,8 @@ def check_refusals(paths, tmp):
             ("another program", {"program": "other"}, "not a cpubench-timed JSON file"),
             ("major version 2", dict(a, version="2.0.0"),
              "version 2.0.0, which this script does not know"),
+            ("major version 0", dict(a, version="0.9.0"),
+             "version 0.9.0, which this script does not know (it reads version 1.x)"),
             ("no run that counts", dict(a, runs=[dict(r, status="interrupted")
                                                  for r in a["runs"]], copy_rounds=[]),
              f"no run that counts (none of its {len(a['runs'])} runs is checked)"),
@@ -276,6 +284,186 @@ def check_refusals(paths, tmp):
         assert r.stderr.startswith(said), (why, r.stderr)
 
 
+def check_fixtures_script(tmp):
+    """`python3 tests/lib/compare_fixtures.py out`, as docs/measuring.md
+    writes it, in a folder without out/: it makes the folder and writes
+    the four files there; a folder that cannot be made is one line."""
+    script = compare_fixtures.__file__
+    r = subprocess.run([sys.executable, script, "out"], capture_output=True, text=True,
+                       check=False, cwd=tmp)
+    assert r.returncode == 0 and r.stderr == "", r
+    written = r.stdout.split()
+    assert written == [f"out/{name}.json" for name in DEVICES], written
+    for name in DEVICES:
+        with open(os.path.join(tmp, "out", name + ".json")) as f:
+            assert json.load(f) == DEVICES[name], name
+    r = subprocess.run([sys.executable, script, "out/phone-a.json/x"], capture_output=True,
+                       text=True, check=False, cwd=tmp)
+    assert r.returncode == 1 and r.stderr.count("\n") == 1, r
+    assert r.stderr.startswith("compare_fixtures.py: cannot write out/phone-a.json"), r
+
+
+def check_closed_pipe(paths):
+    """`bench/compare ... | head`: a reader that leaves ends it as it ends
+    any filter, by SIGPIPE (the shell's status 141), without a word."""
+    r, w = os.pipe()
+    os.close(r)
+    proc = subprocess.run([sys.executable, COMPARE, "--format", "json", *paths],
+                          stdout=w, stderr=subprocess.PIPE, text=True, check=False)
+    os.close(w)
+    assert proc.returncode == -signal.SIGPIPE and proc.stderr == "", proc
+
+
+def check_marks_follow_the_base(paths):
+    """A footnote's mark goes on each column whose value differs from the
+    base's, whichever column is the base: with --base b-clang (the second
+    file), phone-a and phone-c are marked for their compiler and
+    governors, and b-clang for nothing but what it is alone in."""
+    r = compare("--base", "b-clang", *paths[:3])
+    assert r.returncode == 0, r
+    head = [h.strip() for h in r.stdout.splitlines()[0].split("  ") if h.strip()]
+    assert head[3:] == ["b-clang (base)", "phone-a [1,4]", "phone-a/b-clang",
+                        "phone-c [1,2,3,4]", "phone-c/b-clang"], head
+    lines = r.stdout.splitlines()
+    assert "[3] sensors: b-clang every 1 s; phone-a every 1 s; phone-c off" in lines, lines
+    # The base last: phone-a differs from it in its sensors alone.
+    r = compare("--base", "phone-c", *paths[:3], "--format", "markdown")
+    head = [c.strip() for c in r.stdout.splitlines()[0].strip("|").split(" | ")]
+    assert head[3:] == ["phone-c (base) [2]", "phone-a [3]", "phone-a/phone-c",
+                        "b-clang [1,3,4]", "b-clang/phone-c"], head
+
+
+def check_too_few_runs(tmp):
+    """A rank test needs 4 runs a side: a row with 3 in the base and 8 in
+    the column, or 8 and 3, has its ratio but no p and no verdict."""
+    def keep(name, benchmark, cpu, n):
+        doc = copy.deepcopy(DEVICES[name])
+        kept, out = 0, []
+        for r in doc["runs"]:
+            if r["benchmark"] == benchmark and r["cpu"] == cpu and r["copies"] == 0:
+                kept += 1
+                if kept > n:
+                    continue
+            out.append(r)
+        doc["runs"] = out
+        path = os.path.join(tmp, f"{name}-{n}.json")
+        with open(path, "w") as f:
+            json.dump(doc, f)
+        return path
+    few_base = keep("phone-a", "dhrystone", 7, 3)
+    few_new = keep("phone-d", "dhrystone", 7, 3)
+    full = compare_fixtures.write(tmp)
+    for columns, runs in (([few_base, full[1], full[3]], (3, 8, 8)),
+                          ([full[0], full[1], few_new], (8, 8, 3))):
+        t = table_json(columns)
+        cells = row_of(t, "dhrystone, CPU 7")["cells"]
+        assert [c["runs"] for c in cells] == list(runs), cells
+        for c, n in zip(cells[1:], runs[1:]):
+            if min(n, runs[0]) < 4:
+                assert c["p"] is None and c["verdict"] == "too few runs", cells
+                assert c["ratio"] > 1, c
+            else:
+                assert c["p"] is not None and c["verdict"] == "faster", cells
+        r = compare(*columns)
+        line = next(x for x in r.stdout.splitlines() if x.startswith("dhrystone, CPU 7 ")
+                    and " sustained " in x)
+        assert line.count("(too few runs)") == len([n for n in runs[1:]
+                                                     if min(n, runs[0]) < 4]), line
+        assert line.count("faster") == len([n for n in runs[1:] if min(n, runs[0]) >= 4]), line
+
+
+def check_pooled_cpus(paths):
+    """--by all pools every CPU of a file in one row: a column that pooled
+    CPU 7 alone against a base of CPUs 0 and 7 gets no ratio and no
+    verdict (its 'difference' would be the CPUs'), stays out of the
+    geometric mean, and a footnote names each column's CPUs, marked on
+    that column; columns of the base's CPUs are compared as before."""
+    t = table_json(paths[:3], "--by", "all")
+    row = row_of(t, "dhrystone")
+    a, b, c = row["cells"]
+    assert c["runs"] == 8 and c["ratio"] is None and c["p"] is None, c
+    assert c["verdict"] == "other CPUs", c
+    assert b["verdict"] == "~" and b["p"] is not None, b
+    note = t["footnotes"][-1]
+    assert note["about"] == "CPUs pooled (--by all)", t["footnotes"]
+    assert note["values"] == {"phone-a": "CPU 0, 7", "b-clang": "CPU 0, 7",
+                              "phone-c": "CPU 7"}, note
+    g = next(x for x in t["geometric_mean"] if x["figure"] == "sustained")
+    assert "dhrystone (other CPUs in phone-c)" in g["left_out"], g
+    r = compare("--by", "all", *paths[:3])
+    lines = r.stdout.splitlines()
+    head = [h.strip() for h in lines[0].split("  ") if h.strip()]
+    assert head[4] == "b-clang [1,4]" and head[6] == "phone-c [2,3,5]", head
+    line = next(x for x in lines if x.startswith("dhrystone ") and " sustained " in x)
+    assert "(other CPUs)" in line and "slower" not in line, line
+    assert "[5] CPUs pooled (--by all): phone-a CPU 0, 7; b-clang CPU 0, 7; phone-c CPU 7" \
+        in lines, lines
+    # The same CPUs on every side: no such note, every verdict given.
+    t = table_json(paths[:2], "--by", "all")
+    assert all(n["about"] != "CPUs pooled (--by all)" for n in t["footnotes"]), t
+    assert all(c["verdict"] != "other CPUs" for row in t["rows"] for c in row["cells"][1:]
+               if c), t
+
+
+def check_labels_escaped(paths, tmp):
+    """A label (or any text of a file) with control bytes: text and
+    Markdown show each as cpubench-timed's reports do, \\u001b, so no ESC
+    reaches the terminal (read through a real pseudo-terminal) and a
+    newline or a '|' breaks no row; CSV and JSON keep the label whole."""
+    red = "red \x1b[31m|\nline"
+    shown = "red \\u001b[31m\\|\\u000aline"
+    named = os.path.join(tmp, "named.json")
+    doc = copy.deepcopy(DEVICES["phone-b"])
+    doc["label"] = red
+    doc["compiler"] = "Clang\x1b]0;title\x07"
+    with open(named, "w") as f:
+        json.dump(doc, f)
+    columns = [paths[0], named, paths[2]]
+    plain = compare(*paths[:3]).stdout.splitlines()
+    r = compare(*columns)
+    assert r.returncode == 0, r
+    assert not [ch for ch in r.stdout if ord(ch) < 0x20 and ch != "\n"], r.stdout
+    lines = r.stdout.splitlines()
+    assert len(lines) == len(plain), (lines, plain)
+    assert shown.replace("\\|", "|") + " [1,4]" in lines[0], lines[0]
+    assert "Clang\\u001b]0;title\\u0007" in r.stdout, r.stdout
+    r = compare(*columns, "--format", "markdown")
+    table = [x for x in r.stdout.splitlines() if x.startswith("|")]
+    cells = [[c.strip() for c in x.strip("|").split(" | ")] for x in table]
+    del cells[1]  # the line under the header
+    assert len(table) == len([x for x in compare(*paths[:3], "--format", "markdown")
+                              .stdout.splitlines() if x.startswith("|")]), table
+    assert all(len(c) == len(cells[0]) for c in cells), cells
+    assert cells[0][4] == shown + " [1,4]", cells[0]
+    assert "\x1b" not in r.stdout and "\x07" not in r.stdout, r.stdout
+    rows = list(csv.reader(io.StringIO(compare(*columns, "--format", "csv").stdout)))
+    assert f"{red} median" in rows[0], rows[0]
+    t = table_json(columns)
+    assert t["columns"][1]["label"] == red, t["columns"]
+    # Two files, old and new: the verdict lines and their notes too.
+    old = os.path.join(tmp, "old.json")
+    doc = copy.deepcopy(DEVICES["phone-a"])
+    for run in doc["runs"]:
+        run["benchmark"] = "dhry\x1b[2Jstone" if run["benchmark"] == "dhrystone" else \
+            run["benchmark"]
+    doc["copy_rounds"] = []
+    with open(old, "w") as f:
+        json.dump(doc, f)
+    r = compare(old, old)
+    assert r.returncode == 0 and "dhry\\u001b[2Jstone, CPU 7 " in r.stdout, r
+    assert not [ch for ch in r.stdout if ord(ch) < 0x20 and ch != "\n"], r.stdout
+    # Through a terminal: what the pseudo-terminal received holds no ESC.
+    if shutil.which("script"):
+        typescript = os.path.join(tmp, "typescript")
+        command = " ".join([sys.executable, COMPARE, *columns])
+        t = subprocess.run(["script", "-qec", command, typescript], capture_output=True,
+                           check=False, stdin=subprocess.DEVNULL)
+        assert t.returncode == 0, t
+        with open(typescript, "rb") as f:
+            seen = f.read()
+        assert b"red \\u001b[31m|" in seen and b"\x1b" not in seen, seen[:400]
+
+
 tmp = tempfile.mkdtemp(prefix="compare_table_test.")
 try:
     files = compare_fixtures.write(tmp)
@@ -286,6 +474,12 @@ try:
     check_base_labels_and_places(files, tmp)
     check_fields_of_later_files(files, tmp)
     check_refusals(files, tmp)
+    check_fixtures_script(tempfile.mkdtemp(dir=tmp))
+    check_closed_pipe(files)
+    check_marks_follow_the_base(files)
+    check_too_few_runs(tmp)
+    check_pooled_cpus(files)
+    check_labels_escaped(files, tmp)
 finally:
     shutil.rmtree(tmp)
 print("ok: compare table")

@@ -2,7 +2,8 @@
 script that prints a constructed result for its seed and logs what ran.
 The verdict rests on the layouts, never on the runs of one binary; the
 layouts run interleaved and pinned; build folders are reused; the A/A
-floor takes other seeds; a failing build or run ends it with one line.
+floor takes other seeds; a failing build or run ends it with one line, and
+so do build jobs that are not a positive number.
 Usage: layouts_test.py --emulator=COMMAND <bench/layouts> <fixture project>
                        <bench/compare>"""
 import json
@@ -150,5 +151,15 @@ with tempfile.TemporaryDirectory() as tmp:
     r = subprocess.run([sys.executable, LAYOUTS, "--builds", f"{tmp}/b", tmp],
                        capture_output=True, text=True, check=False)
     assert r.returncode == 2 and "no CMakeLists.txt" in r.stderr, r
+    # Build jobs that CMake cannot take: one line and status 2 before any
+    # build, never CMake's usage text.
+    for jobs, said in (("0", "-j 0: the build jobs must be a positive whole number"),
+                       ("-3", "-j -3: the build jobs must be a positive whole number"),
+                       ("x", "argument -j/--jobs: invalid int value: 'x'")):
+        r, _ = layouts(tmp, "-j", jobs, "--builds", f"{tmp}/jobs", "-k", "1",
+                       "--cmake=" + options(tmp, "J", A8))
+        assert r.returncode == 2 and r.stdout == "", (jobs, r)
+        assert r.stderr == f"layouts: {said} (see --help)\n", (jobs, r.stderr)
+        assert not os.path.exists(f"{tmp}/jobs"), jobs
 
 print("ok")

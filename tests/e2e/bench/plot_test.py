@@ -6,25 +6,33 @@ SVG drawn from it, with the sensors and without.  Every bad input and
 every failed write gives one line and exit status 2 and leaves no file;
 and the figure itself (its lines, legends and texts) is read back: gaps,
 CPU share, interrupted runs, legends off the data, 30 runs readable, the
-power panel with --energy.
+power panel with --energy, a rail whose counter went back a gap.  A span
+for each run on each CPU, its name over it, and at 10,000 runs names
+left out rather than drawn over each other; 100 % the fastest full bin,
+as cpubench-timed counts them (checked against a real run of it); every
+label drawn as written, a '$' a dollar and a control byte escaped; a
+reader of --data that leaves ends it quietly.
 Runs under /usr/bin/python3, whose matplotlib the figure checks use.
-Usage: plot_test.py --emulator=COMMAND <bench/plot>"""
+Usage: plot_test.py --emulator=COMMAND <bench/plot> <cpubench-timed>"""
 import copy
 import importlib.machinery
 import json
+import math
 import os
 import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import types
+import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import compare_fixtures  # noqa: E402
 import programs  # noqa: E402
 
-_, PLOT = programs.arguments(["bench/plot"])
+EMULATOR, PLOT, TIMED = programs.arguments(["bench/plot", "cpubench-timed"])
 
 
 def run(tl, **fields):
@@ -67,6 +75,9 @@ DOC["sensors"]["sources"][1:1] = [
      "values": [2419200, 2419200, 1804800]},
     {"name": "policy0", "kind": "maximum frequency", "type": None,
      "values": [1804800, 1804800, 1804800]}]
+
+# Enough runs that --data fills a pipe before its reader leaves.
+LONG = dict(DOC, runs=[dict(DOC["runs"][0], run=n) for n in range(1, 2001)])
 
 TMP = tempfile.mkdtemp(prefix="plot_test.")
 # matplotlib's caches in a folder of this test, built by the first run.
@@ -182,6 +193,8 @@ def bad_inputs():
         ("another program", {"program": "cpubench"}, "not a cpubench-timed JSON file"),
         ("major version 2", dict(DOC, version="2.0.0"),
          "version 2.0.0, which this script does not know (it reads version 1.x)"),
+        ("major version 0", dict(DOC, version="0.9.0"),
+         "version 0.9.0, which this script does not know (it reads version 1.x)"),
         ("no version", {k: v for k, v in DOC.items() if k != "version"},
          "no cpubench-timed version"),
         ("no runs field", {k: v for k, v in DOC.items() if k != "runs"}, "has no runs"),
@@ -269,13 +282,19 @@ def failed_writes():
     with open(old) as f:
         assert f.read() == "older picture"
     assert os.listdir(folder) == ["old.svg"], os.listdir(folder)
-    # --data into a pipe whose reader is gone (`| head`), and into a full disk.
+    # --data into a pipe whose reader is gone (`| head`): it ends as a
+    # filter ends there, by SIGPIPE (the shell's 141) and without a word;
+    # into a full disk, one line.
     r, w = os.pipe()
     os.close(r)
     proc = subprocess.run([PLOT, path, "--data"], stdout=w, stderr=subprocess.PIPE,
                           text=True, check=False, env=ENV)
     os.close(w)
-    refused(proc, "cannot write standard output: Broken pipe", "a closed pipe")
+    assert proc.returncode == -signal.SIGPIPE and proc.stderr == "", proc
+    proc = subprocess.run(["bash", "-c", '"$0" "$1" --data | head -c 1 >/dev/null; '
+                           'echo "${PIPESTATUS[0]}"', PLOT, write("long.json", LONG)],
+                          capture_output=True, text=True, check=False, env=ENV)
+    assert proc.stdout == "141\n" and proc.stderr == "", proc
     with open("/dev/full", "w") as full:
         proc = subprocess.run([PLOT, path, "--data"], stdout=full, stderr=subprocess.PIPE,
                               text=True, check=False, env=ENV)
@@ -316,7 +335,7 @@ def gaps_share_and_marks(module):
                if ln.get_gid() == "dhrystone run 3, CPU 2 (interrupted)"]
     assert stopped and stopped[0].get_linestyle() == "--", rate.get_lines()
     texts = [t.get_text() for t in rate.texts]
-    assert "dhrystone 3 (not all checked)" in texts, texts
+    assert "dhrystone 3, CPU 2 (not all checked)" in texts, texts
     labels = [t.get_text() for t in rate.get_legend().get_texts()]
     assert "not checked (interrupted)" in labels, labels
     # The requested and the hardware frequency where they are equal: the
@@ -479,6 +498,18 @@ def comparison_picture(module):
     ratios = [t.get_text() for t in ax.texts]
     assert "\u00d71.100" in ratios and "\u00d71.500" in ratios, ratios
     legends_off_the_data(fig)
+    # --by all: phone-c pooled CPU 7 alone against phone-a's CPUs 0 and 7,
+    # so it has a dot but no ratio, and the footnote says why.
+    proc = plot("--by", "all", *paths[:3], "--data")
+    table = json.loads(proc.stdout)
+    fig = module.comparison_figure(table)
+    fig.canvas.draw()
+    ax = fig.axes[2]
+    assert [t.get_text() for t in ax.get_xticklabels()] == ["all CPUs", "copies of 4"], ax
+    assert [t.get_text() for t in ax.texts] == ["\u00d71.066"], [t.get_text() for t in ax.texts]
+    assert "phone-c [2,3,5]" in fig._suptitle.get_text(), fig._suptitle.get_text()
+    proc = plot("--by", "all", *paths[:3], "-o", os.path.join(TMP, "all.png"))
+    assert proc.returncode == 0, proc.stderr
     # A file that cannot be compared: one line, and no picture.
     bad = write("bad.json", dict(compare_fixtures.DEVICES["phone-a"], version="2.0"))
     out = os.path.join(TMP, "none.png")
@@ -497,6 +528,198 @@ def help_says_what_it_draws():
     assert ("Draws how the rate of cpubench-timed's runs moved over time, or a "
             "comparison of several result files.") in said, proc.stdout
 
+def timeline(start, end, rates, share=1.0):
+    """A timeline of bins of 1 s from the bin of `start`, one rate each."""
+    first = int(start)
+    return {"bin_seconds": 1, "start": start, "end": end,
+            "t": list(range(first, first + len(rates))), "rate": rates,
+            "cpu_share": [share] * len(rates)}
+
+
+def spans_of_each_cpu_and_run(module):
+    """--cpu 0,1 --repeat 2: run 1 on CPU 0, run 2 on CPU 0, then run 1 on
+    CPU 1, run 2 on CPU 1.  Each (CPU, run) has a span of its own, named
+    over its own bins, and no span covers another run's; a round of
+    copies, which run at once, shares one span."""
+    runs, t = [], 0.01
+    for cpu in (0, 1):
+        for n in (1, 2):
+            runs.append(run(timeline(t, t + 1.3, [100.0, 99.0]), run=n, cpu=cpu))
+            t += 1.31
+    for c in (1, 2):
+        runs.append(run(timeline(t, t + 1.3, [100.0, 99.0]), run=1, cpu=c - 1,
+                        copies=2, copy=c))
+    fig = figure_of(module, dict(DOC, runs=runs))
+    rate = fig.axes[0]
+    names = {x.get_text(): x.get_position()[0] for x in rate.texts}
+    assert sorted(names) == ["dhrystone 1 \u00d72", "dhrystone 1, CPU 0",
+                             "dhrystone 1, CPU 1", "dhrystone 2, CPU 0",
+                             "dhrystone 2, CPU 1"], names
+    spans = sorted((min(p.get_xy()[:, 0]), max(p.get_xy()[:, 0])) for p in rate.patches)
+    assert len(spans) == 5, spans
+    for r in runs:
+        name = f"dhrystone {r['run']}, CPU {r['cpu']}" if r["copies"] == 0 else \
+            "dhrystone 1 \u00d72"
+        lo, hi = r["timeline"]["start"], r["timeline"]["end"]
+        assert lo <= names[name] <= hi, (name, names[name], lo, hi)
+        holding = [s for s in spans if s[0] < (lo + hi) / 2 < s[1]]
+        assert holding == [(lo, hi)], (name, holding)
+
+
+def hundred_from_full_bins():
+    """100 % is the fastest full bin of a benchmark's runs: a bin that a
+    run covers for more than half of its time, as cpubench-timed counts
+    them for its stability.  An edge bin of a few milliseconds, however
+    fast, is drawn but is not the 100 %; a benchmark without any full bin
+    falls back to its fastest bin."""
+    doc = dict(DOC, runs=[
+        run(timeline(0.98, 3.03, [130.0, 100.0, 98.0, 125.0])),
+        run(timeline(3.97, 5.60, [140.0, 96.0, 99.0]), run=2),
+        run(timeline(5.62, 5.9, [50.0]), run=1, benchmark="whetstone", unit="MIPS"),
+        run(timeline(5.92, 6.1, [40.0]), run=2, benchmark="whetstone", unit="MIPS")])
+    proc = plot(write("edges.json", doc), "--data")
+    assert proc.returncode == 0, proc.stderr
+    runs = json.loads(proc.stdout)["runs"]
+    assert [r["full"] for r in runs] == [[False, True, True, False], [False, True, True],
+                                         [False], [False]], runs
+    assert runs[0]["percent"] == [130.0, 100.0, 98.0, 125.0], runs[0]
+    assert runs[1]["percent"] == [140.0, 96.0, 99.0], runs[1]
+    assert [r["percent"] for r in runs[2:]] == [[100.0], [80.0]], runs
+    fig = figure_of(load_plot(), doc)
+    assert fig.axes[0].get_ylim()[1] >= 145.0, fig.axes[0].get_ylim()
+
+
+def full_bins_as_the_program_counts():
+    """On a real run of cpubench-timed on two CPUs: the bins bench/plot
+    takes as full are those of the program's stability (the slowest full
+    bin over the fastest, none under two), and 100 % is the fastest of
+    them.  The file gives a run's span, not each bin's share of it, so an
+    edge bin within one clock mark (a pass, 10 ms or more) of half a bin
+    could go either way and is not judged."""
+    cpus = sorted(os.sched_getaffinity(0))[:2]
+    out = os.path.join(TMP, "real.json")
+    r = programs.run(EMULATOR, TIMED, "--only", "dhrystone", "--seconds", "1.3",
+                     "--repeat", "2", "--cpu", ",".join(map(str, cpus)), "--format",
+                     "json", "--sensors", "off")
+    assert r.returncode == 0, r.stderr
+    with open(out, "w") as f:
+        f.write(r.stdout)
+    proc = plot(out, "--data")
+    assert proc.returncode == 0, proc.stderr
+    drawn = json.loads(proc.stdout)["runs"]
+    with open(out) as f:
+        doc = json.load(f)
+    assert len(drawn) == len(doc["runs"]) == 2 * len(cpus), drawn
+    assert sorted(s["group"] for s in drawn) == sorted(
+        f"dhrystone {n}, CPU {c}" for c in cpus for n in (1, 2)), drawn
+    judged, fastest = 0, 0.0
+    for s, r in zip(drawn, doc["runs"]):
+        tl = r["timeline"]
+        covered = [min(t + 1, tl["end"]) - max(t, tl["start"]) for t in tl["t"]]
+        if any(abs(c - 0.5) < 0.05 for c in covered):
+            continue
+        judged += 1
+        full = [v for v, f in zip(tl["rate"], s["full"]) if f]
+        fastest = max(full + [fastest])
+        if len(full) < 2:
+            assert r["stability_percent"] is None, (s, r["stability_percent"])
+        else:
+            assert math.isclose(min(full) / max(full) * 100, r["stability_percent"],
+                                rel_tol=1e-9), (s, r["stability_percent"])
+    assert judged, drawn
+    top = max(p for s in drawn for p, f in zip(s["percent"], s["full"]) if f)
+    assert math.isclose(top, 100.0, rel_tol=1e-12), top
+
+
+def svg_texts(*args, name="texts.svg"):
+    """The texts of the picture that bench/plot draws, read back from an
+    SVG that keeps them as text (and so must be well-formed XML)."""
+    rc = os.path.join(TMP, "svgtext")
+    os.makedirs(rc, exist_ok=True)
+    with open(os.path.join(rc, "matplotlibrc"), "w") as f:
+        f.write("svg.fonttype: none\n")
+    out = os.path.join(TMP, name)
+    proc = subprocess.run([PLOT, *args, "-o", out], capture_output=True, text=True,
+                          check=False, env=dict(ENV, MATPLOTLIBRC=rc))
+    assert proc.returncode == 0, proc.stderr
+    root = ET.parse(out).getroot()
+    return ["".join(e.itertext()) for e in root.iter("{http://www.w3.org/2000/svg}text")]
+
+
+def labels_as_written():
+    """A '$' is a dollar, not matplotlib's mathtext (which drew "cost $5
+    and $10" as "cost 5and10" and ended on "$\\frac$"); a control byte is
+    escaped as cpubench-timed's reports escape it, never a box or a
+    broken line: in the title, a legend, a span's name and the
+    comparison picture alike."""
+    label = "cost $5 and $10, $\\frac$ \x1b[31m\nred"
+    shown = "cost $5 and $10, $\\frac$ \\u001b[31m\\u000ared"
+    doc = copy.deepcopy(DOC)
+    doc["label"] = label
+    doc["sensors"]["sources"][4]["type"] = "cpu-$x$\x07"
+    doc["runs"][0]["benchmark"] = "dhry$stone"
+    texts = svg_texts(write("dollars.json", doc))
+    assert f"{shown}: cpubench-timed 1.1.0" in texts, texts
+    assert "cpu-$x$\\u0007" in texts and "dhry$stone 1" in texts, texts
+    assert "dhry$stone" in texts, texts  # the legend entry of its colour
+    assert not [x for x in texts if any(ord(c) < 0x20 for c in x)], texts
+    a = write("a.json", dict(compare_fixtures.DEVICES["phone-a"], label="A $1$ \x1b[2J"))
+    b = write("b.json", dict(compare_fixtures.DEVICES["phone-b"], label="B\n$\\frac$"))
+    texts = svg_texts(a, b, name="compare_texts.svg")
+    assert "A $1$ \\u001b[2J" in texts and "B\\u000a$\\frac$" in texts, texts
+    assert not [x for x in texts if any(ord(c) < 0x20 for c in x)], texts
+
+
+def ten_thousand_runs(module):
+    """At 10,000 runs the names of the spans are thinned: never two drawn
+    over each other, still a row of them across the panel, and the name
+    of a run that did not end checked kept before its neighbours'."""
+    runs = []
+    for n in range(5000):
+        for cpu in (0, 1):
+            t = (2 * n + cpu) * 0.05
+            runs.append(run(timeline(t, t + 0.05, [100.0]), run=n + 1, cpu=cpu,
+                            status="interrupted" if (n, cpu) == (2500, 1) else "checked"))
+    fig = figure_of(module, dict(DOC, runs=runs))
+    rate = fig.axes[0]
+    renderer = fig.canvas.get_renderer()
+    boxes = sorted(((x.get_window_extent(renderer), x.get_text()) for x in rate.texts
+                    if x.get_visible()), key=lambda b: b[0].x0)
+    assert len(boxes) > 20, len(boxes)
+    for (a, name_a), (b, name_b) in zip(boxes, boxes[1:]):
+        assert a.x1 <= b.x0, (name_a, a, name_b, b)
+    names = [name for _, name in boxes]
+    assert "dhrystone 2501, CPU 1 (not all checked)" in names, names
+    assert boxes[-1][0].x1 - boxes[0][0].x0 > 0.8 * rate.bbox.width, boxes
+
+
+def rail_that_went_back():
+    """A rail whose energy counter went back (a reset, a wrap) leaves a
+    gap in the power panel over the interval that holds it, never a
+    negative power; the power before and after it stands."""
+    doc = copy.deepcopy(DOC)
+    doc["sensors"]["t"] = [0.5, 1.5, 2.5, 3.5]
+    for src in doc["sensors"]["sources"]:
+        src["values"] = (src["values"] * 2)[:4]
+    doc["sensors"]["sources"].append(
+        {"name": "iio:device0", "kind": "rail energy", "type": "VDD_CPU",
+         "values": [1000000, 2200000, 200000, 1400000]})  # 1.2 W, reset, 1.2 W
+    doc["energy"] = {"watts": [0.4, 1.0, 1.0, 1.0],
+                     "baseline": {"status": "ok", "watts": 0.4}}
+    proc = plot(write("reset.json", doc), "--data")
+    assert proc.returncode == 0, proc.stderr
+    rails = [ln for ln in json.loads(proc.stdout)["power"]["lines"] if ln["rail"]]
+    assert len(rails) == 1, rails
+    by_time = dict(zip(rails[0]["t"], rails[0]["y"]))
+    assert all(v is None or v >= 0 for v in by_time.values()), by_time
+    assert by_time[2.5] is None, by_time
+    assert [round(by_time[t], 6) for t in (1.5, 3.5)] == [1.2, 1.2], by_time
+    fig = figure_of(load_plot(), doc)
+    drawn = [v for ln in fig.axes[4].get_lines() if ln.get_label() == "rail VDD_CPU"
+             for v in ln.get_ydata()]
+    assert drawn and all(not v < 0 for v in drawn), drawn
+    assert any(v != v for v in drawn), drawn  # NaN: a gap
+
 
 try:
     help_says_what_it_draws()
@@ -509,6 +732,12 @@ try:
     power_panel(plot_module)
     thirty_runs(plot_module)
     comparison_picture(plot_module)
+    spans_of_each_cpu_and_run(plot_module)
+    hundred_from_full_bins()
+    full_bins_as_the_program_counts()
+    labels_as_written()
+    rail_that_went_back()
+    ten_thousand_runs(plot_module)
 finally:
     shutil.rmtree(TMP)
 print("ok: plot")

@@ -11,6 +11,7 @@ while a rate that falls with it (the throttling fixture) is reported with
 the frequency beside it.
 Caps lowered, cooling states raised and trip points passed are events at
 the samples that showed them.
+The script's own --help and usage line (in the values part).
 In four parts, which CTest runs side by side: values, processes, slowdown,
 limits.
 Usage: fake_phone_test.py --emulator=COMMAND <cpubench-timed>
@@ -502,8 +503,28 @@ def limits_at_four_seconds():
           " the run's time at each cooling state")
 
 
+def usage():
+    """The docs tell users to run tests/lib/fake_phone.py: --help says how,
+    and a command line without the program or OUT gets its usage line and
+    status 2, never a traceback."""
+    script = fake_phone.__file__
+    r = subprocess.run([sys.executable, script, "--help"], capture_output=True, text=True,
+                       check=False)
+    assert r.returncode == 0 and r.stderr == "", r
+    assert r.stdout.startswith("usage: fake_phone.py [--energy] <cpubench-timed_throttled> "
+                               "OUT [ARGS...]\n"), r.stdout
+    for args in ([], [TIMED], ["--energy", TIMED], ["-x", "out"]):
+        r = subprocess.run([sys.executable, script, *args], capture_output=True, text=True,
+                           check=False)
+        assert r.returncode == 2 and r.stdout == "", (args, r)
+        assert r.stderr.startswith("usage: fake_phone.py ") and r.stderr.count("\n") == 1, \
+            (args, r.stderr)
+    print("ok   fake_phone.py --help, and its usage line for a command line it cannot run")
+
+
 PARTS = {
-    "values": [values_written_before_samples, drop_removal_residency, bad_files, unreadable_zones],
+    "values": [values_written_before_samples, drop_removal_residency, bad_files, unreadable_zones,
+               usage],
     "processes": [no_sampler_left, sampler_killed, sampler_on_a_cpu_not_measured,
                   copy_rounds],
     "slowdown": [falling_frequency_alone, rate_falling_with_frequency],
