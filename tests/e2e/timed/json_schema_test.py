@@ -1,9 +1,9 @@
 """cpubench-timed --format json in every mode, validated against the schema
 of its fields (docs/cpubench-timed.schema.json) by Debian's
-python3-jsonschema: a plain run; every CPU in turn on a fake phone (its
-clusters by policy); copies at once, and copies that fail; --energy on a
-fake phone whose gauge and rails draw from the program and which throttles
-under it (limit events, cooling states); --reportable; runs that failed
+python3-jsonschema: a plain run; every CPU in turn; copies at once, and
+copies that fail; --energy on two CPUs of a fake phone whose gauge and
+rails draw from the program and which throttles under it (the clusters'
+energy, limit events, cooling states); --reportable; runs that failed
 their known-answer check; a run stopped by SIGINT; no clock at all.  Each
 mode also shows the part of the document that it is there for, so that a
 mode that silently stopped producing it cannot pass.
@@ -28,6 +28,9 @@ EMULATOR, SCHEMA, TIMED, WRONG, NO_CLOCK, AT_PASS, BROKEN = programs.arguments(
 # Enough CPU time for a few passes, also under an emulator.
 SECONDS = "0.2" if EMULATOR else "0.05"
 ALLOWED = sorted(os.sched_getaffinity(0))
+# A CPU of each of the phone's last two policies that this machine has.
+PHONE_CPUS = sorted({fake_phone.policy_of(c): c for c in ALLOWED
+                     if fake_phone.policy_of(c) is not None}.values())[-2:]
 
 
 def plain_env():
@@ -62,14 +65,13 @@ def broken_copies():
 
 
 def energy():
-    # Two CPUs of the phone's policies that this machine has, for the
-    # clusters' energy; the first one's policy throttles.
-    cpus = [c for c in ALLOWED if fake_phone.policy_of(c)][-2:]
+    # The first CPU's policy throttles.
+    cpus = PHONE_CPUS or ALLOWED[:1]
     with fake_phone.folder() as root:
         fake_phone.build(root, energy=True)
         gauge = fake_phone.Gauge(root, period=0.05)
         heat = fake_phone.Player(root, fake_phone.throttling(
-            fake_phone.policy_of(cpus[0]), 0.3, 3.0))
+            fake_phone.policy_of(cpus[0]) or "policy0", 0.3, 3.0))
         proc = programs.start(
             EMULATOR, TIMED, "--energy", "--idle", "1", "--only", "dhrystone",
             "--seconds", "0.4", "--repeat", "2", "--cpu", ",".join(map(str, cpus)),
@@ -111,7 +113,8 @@ MODES = {
                           lambda d: any(r["failed_copies"] for r in d["copy_rounds"])),
     "--energy": (energy, lambda d: d["energy"] is not None
                  and d["runs"][0]["energy"]["battery"]["method"] is not None
-                 and d["clusters"] and all(c["energy"] for c in d["clusters"])
+                 and (d["clusters"] is not None or not PHONE_CPUS)
+                 and all(c["energy"] for c in d["clusters"] or [])
                  and d["sensors"]["events"]
                  and d["environment"]["policies"] and d["environment"]["trip_points"]),
     "--reportable": (reportable, lambda d: isinstance(d["reportable"], str)),
