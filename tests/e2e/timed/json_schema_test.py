@@ -4,13 +4,16 @@ python3-jsonschema: a plain run; every CPU in turn; copies at once, and
 copies that fail; --energy on two CPUs of a fake phone whose gauge and
 rails draw from the program and which throttles under it (the clusters'
 energy, limit events, cooling states); --reportable; runs that failed
-their known-answer check; a run stopped by SIGINT; no clock at all.  Each
-mode also shows the part of the document that it is there for, so that a
-mode that silently stopped producing it cannot pass.
-Usage: json_schema_test.py --emulator=COMMAND <schema> <cpubench-timed>
-       <wrong second runs> <no clock> <SIGINT at a pass> <broken copies>"""
+their known-answer check; a run stopped by SIGINT; no clock at all; and
+the sample of docs/json.md.  Each mode also shows the part of the document
+that it is there for, so that a mode that silently stopped producing it
+cannot pass.
+Usage: json_schema_test.py --emulator=COMMAND <schema> <json.md>
+       <cpubench-timed> <wrong second runs> <no clock> <SIGINT at a pass>
+       <broken copies>"""
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -22,8 +25,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import fake_phone  # noqa: E402
 import programs  # noqa: E402
 
-EMULATOR, SCHEMA, TIMED, WRONG, NO_CLOCK, AT_PASS, BROKEN = programs.arguments(
-    ["schema", "cpubench-timed", "wrong second runs", "no clock",
+EMULATOR, SCHEMA, DOC, TIMED, WRONG, NO_CLOCK, AT_PASS, BROKEN = programs.arguments(
+    ["schema", "json.md", "cpubench-timed", "wrong second runs", "no clock",
      "SIGINT at a pass", "broken copies"])
 # Enough CPU time for a few passes, also under an emulator.
 SECONDS = "0.2" if EMULATOR else "0.05"
@@ -104,8 +107,15 @@ def no_clock():
     return json_of(NO_CLOCK, "--seconds", SECONDS, "--repeat", "1", status=1)
 
 
+def sample():
+    with open(DOC, encoding="utf-8") as f:
+        text = f.read()
+    return json.loads(re.search(r"```json\n(.*?)\n```", text, re.S).group(1))
+
+
 # Each mode, and what its document must show for the mode to be covered.
 MODES = {
+    "the sample of docs/json.md": (sample, lambda d: d["runs"]),
     "plain": (plain, lambda d: d["cpus"] is None and d["energy"] is None),
     "--cpu all": (every_cpu, lambda d: len(d["per_cpu"]) == len(ALLOWED)),
     "--copies": (copies, lambda d: d["copy_rounds"] and d["copies_summary"]),
