@@ -66,18 +66,20 @@ EnergyFigure counter_span(const std::vector<double>& t,
   return f;
 }
 
-// A rail's counter, sample by sample; `unread` is the status of its first
-// reading when none of them has a value (a meter this user may not read).
-std::vector<double> rail_series(const SensorSeries& s, std::size_t k,
-                                std::string& unread) {
-  std::vector<double> uws(s.t.size());
+// A rail's counter and its meter's times, sample by sample; `unread` is the
+// status of its first reading when none of them has a value (a meter this
+// user may not read).
+RailSeries rail_series(const SensorSeries& s, std::size_t k,
+                       std::string& unread) {
+  RailSeries r(s.t.size());
   bool any = false;
   for (std::size_t i = 0; i < s.t.size(); ++i) {
-    uws[i] = value_of(s.at(i, k));
-    any = any || s.at(i, k).valued;
+    const SensorReading& reading = s.at(i, k);
+    if (reading.valued) r[i] = {true, reading.value, reading.meter_ms};
+    any = any || reading.valued;
   }
   if (!any && !s.t.empty()) unread = sensor_status(s.at(0, k));
-  return uws;
+  return r;
 }
 
 // A charger feeds the device at sample i, and what the battery gives is
@@ -333,22 +335,46 @@ EnergyFigure battery_energy(const GaugeSeries& g, double from, double to) {
 }
 
 EnergyFigure rail_energy_over(const std::vector<double>& t,
-                              const std::vector<double>& uws, double from,
-                              double to) {
-  double delta = NAN;
-  EnergyFigure f = counter_span(t, uws, from, to, delta);
+                              const RailSeries& rail, double from, double to,
+                              bool beside) {
+  EnergyFigure f;
   f.method = "energy_value";
-  if (f.status != "not measured") return f;
-  if (delta < 0.0) {
-    f.status = "not measured: the counter went back";
-  } else if (f.updates < 2) {
+  f.seconds = to - from;
+  std::pair<std::size_t, std::size_t> in = span_of(t, from, to);
+  if (beside && in.first > 0) --in.first;
+  if (beside && in.second < t.size()) ++in.second;
+  if (in.first == in.second) {
+    f.status = "not measured: no sample";
+    return f;
+  }
+  // The meter's updates that the samples saw, each by its own time: the
+  // first and the last of them give the power, whenever the samples read
+  // them.
+  std::size_t first = in.second, last = in.second;
+  for (std::size_t i = in.first; i < in.second; ++i) {
+    const RailSample& now = rail[i];
+    if (!now.valued) {
+      f.status = "not measured: a counter has no value";
+      return f;
+    }
+    if (i == in.first || now.ms == rail[i - 1].ms) continue;
+    if (now.ms < rail[i - 1].ms || now.uws < rail[i - 1].uws) {
+      f.status = "not measured: the counter went back";
+      return f;
+    }
+    ++f.updates;
+    if (first == in.second) first = i;
+    last = i;
+  }
+  if (f.updates < kLeastGaugeUpdates) {
     f.status = "not measured: " + std::to_string(f.updates) + " meter update" +
                (f.updates == 1 ? "" : "s");
-  } else {
-    f.status = "ok";
-    f.joules = delta * 1e-6;
-    f.watts = f.joules / f.seconds;
+    return f;
   }
+  f.status = "ok";
+  f.watts = static_cast<double>(rail[last].uws - rail[first].uws) * 1e-6 /
+            (static_cast<double>(rail[last].ms - rail[first].ms) * 1e-3);
+  f.joules = f.watts * f.seconds;
   return f;
 }
 
@@ -420,16 +446,13 @@ EnergySetup energy_setup(const SensorSeries& s, CurrentUnit unit,
     const SensorSource& src = s.sources[k];
     if (src.kind != SENSOR_RAIL_MICROWATT_SECONDS) continue;
     std::string unread;
-    const std::vector<double> uws = rail_series(s, k, unread);
+    const RailSeries rail = rail_series(s, k, unread);
     RailFigure r{src.name, src.type, {}};
     if (!unread.empty()) {
       r.figure.status = unread;
     } else if (idle) {
-      r.figure = rail_energy_over(s.t, uws, idle_start, idle_end);
-      if (r.figure.status == "ok") {
-        r.figure.watts = counter_rate(s.t, uws, idle_start, idle_end) * 1e-6;
-        r.figure.joules = r.figure.watts * r.figure.seconds;
-      }
+      // Over the baseline's own samples: the one after it is under load.
+      r.figure = rail_energy_over(s.t, rail, idle_start, idle_end, false);
     } else {
       r.figure.status = e.baseline.status;
     }
@@ -456,14 +479,14 @@ RunEnergy run_energy(const SensorSeries& s, const EnergySetup& setup,
     const SensorSource& src = s.sources[k];
     if (src.kind != SENSOR_RAIL_MICROWATT_SECONDS) continue;
     std::string unread;
-    const std::vector<double> uws = rail_series(s, k, unread);
+    const RailSeries series = rail_series(s, k, unread);
     RailFigure r{src.name, src.type, {}};
     if (copies > 1) {
       r.figure.status = shared;
     } else if (!unread.empty()) {
       r.figure.status = unread;
     } else {
-      r.figure = rail_energy_over(s.t, uws, from, to);
+      r.figure = rail_energy_over(s.t, series, from, to, true);
       if (rail < setup.rail_baselines.size())
         net_of(r.figure, setup.rail_baselines[rail].figure, passes, score);
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -108,10 +109,24 @@ GaugeSeries gauge_series(const SensorSeries& s, CurrentUnit unit);
 // trapezoid of voltage x current; gross only, with the span's updates.
 EnergyFigure battery_energy(const GaugeSeries& g, double from, double to);
 
-// A rail's counter (µW·s) difference over [from, to].
+// One sample of a rail: its counter (µW·s) and its meter's time of the
+// value (ms, on the meter's clock), where it was read.
+struct RailSample {
+  bool valued = false;
+  std::int64_t uws = 0;
+  std::int64_t ms = 0;
+};
+using RailSeries = std::vector<RailSample>;
+
+// A rail's power over [from, to], by its meter's own times: the counter's
+// rise from the first to the last meter update that the samples in the span
+// saw (with `beside`, also the sample on each side of it, for a run, whose
+// edges fall between samples), over the meter's time between the two; its
+// energy, that power over the span.  As strict as the gauge: fewer than
+// kLeastGaugeUpdates updates give no figure.
 EnergyFigure rail_energy_over(const std::vector<double>& t,
-                              const std::vector<double>& uws, double from,
-                              double to);
+                              const RailSeries& rail, double from, double to,
+                              bool beside);
 
 // A baseline's power: over its samples in [from, to], from the first of
 // them to the last, with the spread of their power.

@@ -5,7 +5,6 @@ layouts run interleaved and pinned; build folders are reused; the A/A
 floor takes other seeds; a failing build or run ends it with one line.
 Usage: layouts_test.py --emulator=COMMAND <bench/layouts> <fixture project>
                        <bench/compare>"""
-import json
 import os
 import subprocess
 import sys
@@ -33,7 +32,7 @@ def layouts(tmp, *args, fmt="json"):
                         "--cpu", str(CPU), "--format", fmt, *args, FIXTURE],
                        capture_output=True, text=True, check=False)
     if fmt == "json" and r.returncode == 0:
-        return r, json.loads(r.stdout)
+        return r, programs.parse_json(r.stdout)
     return r, None
 
 

@@ -96,7 +96,7 @@ def data_and_pictures():
     path = write("results.json", DOC)
     proc = plot(path, "--data")
     assert proc.returncode == 0, proc.stderr
-    data = json.loads(proc.stdout)
+    data = programs.parse_json(proc.stdout)
     series = data["runs"]
     assert [s["label"] for s in series] == ["dhrystone run 1", "dhrystone run 3, CPU 2"], series
     assert series[0]["t"] == [0, 1, 2, 3], series[0]
@@ -157,7 +157,7 @@ def why_panels_are_empty():
              "not in this file", "not in this file")):
         proc = plot(write("why.json", doc), "--data")
         assert proc.returncode == 0, proc.stderr
-        why = json.loads(proc.stdout)["why_none"]
+        why = programs.parse_json(proc.stdout)["why_none"]
         assert why == {"frequency": frequency, "temperature": temperature}, (why, doc)
 
 
@@ -358,7 +358,7 @@ def power_panel(module):
     doc["energy"] = {"watts": [0.4, None, 2.0], "baseline": {"status": "ok", "watts": 0.4}}
     proc = plot(write("power.json", doc), "--data")
     assert proc.returncode == 0, proc.stderr
-    power = json.loads(proc.stdout)["power"]
+    power = programs.parse_json(proc.stdout)["power"]
     assert [ln["label"] for ln in power["lines"]] == ["battery (gross)", "rail VDD_CPU"], power
     assert power["lines"][1]["y"] == [None, 1.2, 1.2] and power["baseline"] == 0.4, power
     fig = figure_of(module, doc)
@@ -453,7 +453,7 @@ def comparison_picture(module):
         assert f.read(4) == b"\x89PNG"
     proc = plot(*paths, "--data")
     assert proc.returncode == 0, proc.stderr
-    table = json.loads(proc.stdout)
+    table = programs.parse_json(proc.stdout)
     assert [c["label"] for c in table["columns"]] == ["phone-a", "b-clang", "phone-c",
                                                       "phone-d"], table["columns"]
     fig = module.comparison_figure(table)

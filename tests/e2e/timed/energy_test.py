@@ -13,7 +13,6 @@ first run on; VDD_CPU 0.2 W idle and 1.2 W in the runs, VDD_MEM 0.05 W.
 - slow: a gauge that updates every 2 s gives a 5 s run `not measured: N
   gauge updates`, N the updates that fell in it, and its interval.
 Usage: energy_test.py --emulator=COMMAND <cpubench-timed> <part>"""
-import json
 import os
 import re
 import subprocess
@@ -51,7 +50,7 @@ def measure(*args, counter=False, **gauge):
             out, err = proc.communicate(timeout=600)
             g.stop()
             assert proc.returncode == 0, (proc.returncode, err)
-            results.append((json.loads(out) if fmt == "json" else out, g))
+            results.append((programs.parse_json(out) if fmt == "json" else out, g))
     return results
 
 

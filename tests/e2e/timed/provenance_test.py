@@ -9,7 +9,6 @@ status.  Also the SHA-256 of the binary against Python's hashlib, and
 or too long.
 Usage: provenance_test.py --emulator=COMMAND <cpubench-timed>"""
 import hashlib
-import json
 import os
 import stat
 import sys
@@ -41,7 +40,7 @@ def run(root, *args, fmt="json"):
                         "--only", "dhrystone", "--sensors", "off", "--format", fmt,
                         *args, env=env)
     assert proc.returncode == 0, proc.stderr
-    return json.loads(proc.stdout) if fmt == "json" else proc.stdout
+    return programs.parse_json(proc.stdout) if fmt == "json" else proc.stdout
 
 
 def value(v):

@@ -25,6 +25,7 @@ struct Gauge {
   std::vector<const char*> status;    // by sample; empty: Discharging
   std::vector<int> online;            // by sample; empty: no supply
   std::vector<long long> rail_uws;    // a rail's counter, or empty
+  std::vector<long long> rail_ms;     // its meter's times; empty: the samples'
   long long microvolts = 4000000;
 };
 
@@ -61,7 +62,12 @@ SensorSeries series_of(const Gauge& g) {
     if (!g.energy_uwh.empty()) s.readings.push_back(valued(g.energy_uwh[i]));
     if (!g.charge_uah.empty()) s.readings.push_back(valued(g.charge_uah[i]));
     if (!g.online.empty()) s.readings.push_back(valued(g.online[i]));
-    if (!g.rail_uws.empty()) s.readings.push_back(valued(g.rail_uws[i]));
+    if (!g.rail_uws.empty()) {
+      SensorReading rail = valued(g.rail_uws[i]);
+      rail.meter_ms =
+          g.rail_ms.empty() ? std::llround(1000 * s.t.back()) : g.rail_ms[i];
+      s.readings.push_back(rail);
+    }
   }
   return s;
 }
@@ -255,6 +261,63 @@ TEST(Energy, CounterIsPreferredAndBaselineIsNetted) {
             "not measured: copies at once share the device");
 }
 
+// A meter that refreshes once a second, read four times a second: each
+// refresh adds 1.2 W x 1 s, stamped with the meter's own time.  The power
+// comes from those times, not from the samples that happened to read them;
+// a run needs as many updates as the gauge does, and a counter that goes
+// back gives none.
+TEST(Energy, RailPowerIsOverItsMetersOwnTimes) {
+  Gauge g;
+  g.step = 0.25;
+  g.current = alternating(-500000, 61);
+  for (int i = 0; i < 61; ++i) {
+    const long long second = i / 4;
+    g.rail_uws.push_back(second * 1200000);
+    g.rail_ms.push_back(5000 + 1000 * second);  // another clock's origin
+  }
+  const SensorSeries s = series_of(g);
+  const EnergySetup setup = energy_setup(s, CURRENT_MICROAMPS, NAN, NAN);
+  struct Case {
+    double from, to;
+    std::string status;
+  };
+  const Case cases[] = {
+      {1.1, 11.2, "ok"},
+      {0.6, 10.6, "ok"},
+      {2.0, 14.9, "ok"},
+      // The samples from 1.0 to 4.25 saw the refreshes at 2, 3 and 4 s.
+      {1.1, 4.1, "not measured: 3 meter updates"},
+      {5.9, 6.1, "not measured: 1 meter update"},
+      {5.3, 5.4, "not measured: 0 meter updates"},
+  };
+  for (const Case& c : cases) {
+    const RunEnergy run = run_energy(s, setup, c.from, c.to, 100, 100, 0);
+    ASSERT_EQ(run.rails.size(), 1u);
+    const EnergyFigure& f = run.rails[0].figure;
+    EXPECT_EQ(f.status, c.status) << c.from << " " << c.to;
+    if (c.status != "ok") continue;
+    EXPECT_NEAR(f.watts, 1.2, 1e-9) << c.from;
+    EXPECT_NEAR(f.joules, 1.2 * (c.to - c.from), 1e-9) << c.from;
+    EXPECT_GE(f.updates, 10) << c.from;
+  }
+  // The baseline over its own samples: those of 0-9.9 s saw 9 refreshes.
+  EXPECT_EQ(energy_setup(s, CURRENT_MICROAMPS, 0.0, 9.9)
+                .rail_baselines[0]
+                .figure.status,
+            "not measured: 9 meter updates");
+  const EnergySetup idle = energy_setup(s, CURRENT_MICROAMPS, 0.0, 10.0);
+  ASSERT_EQ(idle.rail_baselines[0].figure.status, "ok");
+  EXPECT_NEAR(idle.rail_baselines[0].figure.watts, 1.2, 1e-9);
+
+  Gauge reset = g;
+  // The counter starts again at the refresh of 8 s.
+  for (std::size_t i = 32; i < reset.rail_uws.size(); ++i)
+    reset.rail_uws[i] -= 8 * 1200000;
+  const SensorSeries r = series_of(reset);
+  EXPECT_EQ(run_energy(r, setup, 1.1, 11.2, 100, 100, 0).rails[0].figure.status,
+            "not measured: the counter went back");
+}
+
 TEST(Energy, ChargeCounterTimesTheMeanVoltage) {
   Gauge g;
   g.current = alternating(-500000, 41);
@@ -333,14 +396,15 @@ TEST(Energy, RailNamesAndValuesFromTheMetersFile) {
       "CH1(T=123450)[VSYS_PWR_DISPLAY], 42\n";
   EXPECT_EQ(rail_names(text),
             (std::vector<std::string>{"S4M_VDD_CPUCL0", "VSYS_PWR_DISPLAY"}));
-  std::int64_t v = 0;
-  ASSERT_TRUE(rail_energy(text.data(), text.size(), "S4M_VDD_CPUCL0", v));
-  EXPECT_EQ(v, 987654321012);  // past 32 bits
-  ASSERT_TRUE(rail_energy(text.data(), text.size(), "VSYS_PWR_DISPLAY", v));
-  EXPECT_EQ(v, 42);
-  EXPECT_FALSE(rail_energy(text.data(), text.size(), "VDD_GPU", v));
-  const std::string bad = "CH0(T=1)[VDD_GPU], 12x\n";
-  EXPECT_FALSE(rail_energy(bad.data(), bad.size(), "VDD_GPU", v));
+  SensorReading r = parse_rail(text.data(), text.size(), "S4M_VDD_CPUCL0");
+  ASSERT_TRUE(r.valued);
+  EXPECT_EQ(r.value, 987654321012);  // past 32 bits
+  EXPECT_EQ(r.meter_ms, 123456);
+  r = parse_rail(text.data(), text.size(), "VSYS_PWR_DISPLAY");
+  ASSERT_TRUE(r.valued);
+  EXPECT_EQ(r.value, 42);
+  EXPECT_EQ(r.meter_ms, 123450);  // each rail's own time, not the file's
+  EXPECT_FALSE(parse_rail(text.data(), text.size(), "VDD_GPU").valued);
   EXPECT_TRUE(rail_names("garbage\n").empty());
 }
 
