@@ -51,6 +51,15 @@ std::string format(const char* pattern, double v) {
 
 std::string watts_text(double w) { return format("%.3f W", w); }
 
+// The energy of a pass, but nothing where the net power it comes from is
+// within rounding of nothing (0.000 W as watts_text shows it): a pass
+// cannot cost what the power line says is not there, and a difference of
+// two equal figures is noise ("-4.08e-11 J").
+std::string per_pass_text(double joules, double net_watts) {
+  if (std::fabs(net_watts) < 0.0005) return "0 J";
+  return format("%.3g J", joules);
+}
+
 // A counter's span: its values at both ends, its updates, and no value
 // missing at either end.
 EnergyFigure counter_span(const std::vector<double>& t,
@@ -233,8 +242,10 @@ GaugeSeries gauge_series(const SensorSeries& s, CurrentUnit unit) {
           if (r.valued) g.status[i] = static_cast<int>(r.value);
           break;
         case SENSOR_SUPPLY_ONLINE:
+          // 1 online, and the kernel's 2 too (online, its current set by
+          // software).
           if (r.valued)
-            g.online[i] = std::max(g.online[i], r.value == 1 ? 1 : 0);
+            g.online[i] = std::max(g.online[i], r.value != 0 ? 1 : 0);
           break;
         default:
           break;
@@ -433,7 +444,14 @@ EnergySetup energy_setup(const SensorSeries& s, CurrentUnit unit,
   e.idle_end = idle_end;
   const GaugeSeries g = gauge_series(s, unit);
   const bool idle = !std::isnan(idle_start) && idle_end > idle_start;
-  if (idle) {
+  const bool rails = std::any_of(
+      s.sources.begin(), s.sources.end(), [](const SensorSource& src) {
+        return src.kind == SENSOR_RAIL_MICROWATT_SECONDS;
+      });
+  if (!rails && !g.has_current && !g.has_energy && !g.has_charge) {
+    // Nothing that a baseline could be taken of, and none was waited for.
+    e.baseline.status = kNothingToMeasure;
+  } else if (idle) {
     e.baseline = baseline_of(g, idle_start, idle_end);
   } else {
     e.baseline.status = "not measured: no idle baseline (--idle 0)";
@@ -509,7 +527,7 @@ std::string figure_text(const EnergyFigure& f, const char* unit,
     text = watts_text(f.net_watts) + " net (" + watts_text(f.watts) +
            " gross), " + format("%.2f J", f.net_joules) + " net";
     if (!std::isnan(f.joules_per_pass))
-      text += ", " + format("%.3g J", f.joules_per_pass) + " a pass";
+      text += ", " + per_pass_text(f.joules_per_pass, f.net_watts) + " a pass";
     if (!std::isnan(f.score_per_watt))
       text += ", " + format("%.1f ", f.score_per_watt) + unit + " per W";
   }
@@ -558,7 +576,7 @@ std::string summary_text(const EnergySummary& s, const char* unit) {
     return "no run measured (of " + std::to_string(s.runs) + ")";
   std::string text = "median " + watts_text(s.net_watts) + " net";
   if (!std::isnan(s.joules_per_pass))
-    text += ", " + format("%.3g J", s.joules_per_pass) + " a pass";
+    text += ", " + per_pass_text(s.joules_per_pass, s.net_watts) + " a pass";
   if (!std::isnan(s.score_per_watt))
     text += ", " + format("%.1f ", s.score_per_watt) + unit + " per W";
   return text + ", " + std::to_string(s.measured) + " of " +

@@ -94,7 +94,7 @@ struct GaugeSeries {
   std::vector<double> energy_uwh;
   std::vector<double> charge_uah;
   std::vector<int> status;  // battery status code, -1 where not read
-  std::vector<int> online;  // 1 where any supply was online, 0, or -1
+  std::vector<int> online;  // 1 where any supply was online (1 or 2), 0, -1
   bool has_energy = false, has_charge = false, has_current = false;
   std::string unreadable;  // the status of an unread current, or ""
   CurrentUnit unit = CURRENT_MICROAMPS;
@@ -136,6 +136,10 @@ EnergyFigure baseline_of(const GaugeSeries& g, double from, double to);
 // and score: J per pass and score per watt (net).
 void net_of(EnergyFigure& f, const EnergyFigure& baseline, double passes,
             double score);
+
+// The baseline's status on a machine with no gauge and no rail.
+constexpr const char* kNothingToMeasure =
+    "not measured: no gauge and no rail to measure";
 
 // Everything of the energy over a set of runs that is not one run's.
 struct EnergySetup {

@@ -309,6 +309,22 @@ SensorReading read_sensor(const SensorSource& s) {
   return parse_sensor(s.kind, buf, f.size);
 }
 
+bool energy_to_measure(const std::vector<SensorSource>& sources) {
+  for (const SensorSource& s : sources) {
+    if (s.kind == SENSOR_RAIL_MICROWATT_SECONDS) return true;
+    if (s.kind != SENSOR_BATTERY_CURRENT &&
+        s.kind != SENSOR_BATTERY_ENERGY_UWH &&
+        s.kind != SENSOR_BATTERY_CHARGE_UAH)
+      continue;
+    const SampleStatus status =
+        static_cast<SampleStatus>(read_sensor(s).status);
+    if (status != SAMPLE_MISSING && status != SAMPLE_NOT_READABLE &&
+        status != SAMPLE_NOT_REGULAR)
+      return true;
+  }
+  return false;
+}
+
 long read_preemptions() {
   rusage u{};
   return getrusage(RUSAGE_SELF, &u) == 0 ? u.ru_nivcsw : 0;

@@ -142,6 +142,11 @@ void sample_sources(const std::vector<SensorSource>& sources,
                     Clock clock = read_monotonic_seconds,
                     Preemptions preemptions = read_preemptions);
 
+// Whether `sources` (those of --energy) have anything whose energy could be
+// measured: a rail, or a gauge's current or counter that is there to read
+// (read once now).  Without, the idle baseline is not waited for.
+bool energy_to_measure(const std::vector<SensorSource>& sources);
+
 // The reading of a source of this kind that held `text` (`size` bytes).
 SensorReading parse_sensor(SensorKind kind, const char* text, std::size_t size);
 

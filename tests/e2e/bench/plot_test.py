@@ -348,19 +348,25 @@ def gaps_share_and_marks(module):
 
 def power_panel(module):
     """With --energy, a fifth panel: the battery's gross power at each
-    sample (a gap where it has none), each rail's power between two samples
-    of its counter, and the baseline as a line; none without it."""
+    sample (a gap where it has none), each rail's power over its meter's
+    updates, by the meter's own times, and the baseline as a line; none
+    without it."""
     assert len(figure_of(module, DOC).axes) == 4
     doc = copy.deepcopy(DOC)
+    # A meter that refreshed once in the three samples: 2.4 J over its own
+    # 2 s, drawn flat at 1.2 W across the samples that saw the two updates,
+    # never as a spike of 2.4 W beside 0.
     doc["sensors"]["sources"].append(
         {"name": "iio:device0", "kind": "rail energy", "type": "VDD_CPU",
-         "values": [1000000, 2200000, 3400000]})  # 1.2 W
+         "values": [1000000, 1000000, 3400000], "meter_ms": [5000, 5000, 7000]})
     doc["energy"] = {"watts": [0.4, None, 2.0], "baseline": {"status": "ok", "watts": 0.4}}
     proc = plot(write("power.json", doc), "--data")
     assert proc.returncode == 0, proc.stderr
     power = programs.parse_json(proc.stdout)["power"]
     assert [ln["label"] for ln in power["lines"]] == ["battery (gross)", "rail VDD_CPU"], power
-    assert power["lines"][1]["y"] == [None, 1.2, 1.2] and power["baseline"] == 0.4, power
+    rail_line = power["lines"][1]
+    assert (rail_line["t"], rail_line["y"]) == ([0.5, 2.5], [1.2, 1.2]), power
+    assert power["baseline"] == 0.4, power
     fig = figure_of(module, doc)
     panel = fig.axes[4]
     battery, rail, baseline = panel.get_lines()

@@ -108,6 +108,17 @@ with tempfile.TemporaryDirectory() as root:
     put(root, ps + "usb/online", "0\n")
     assert run(root)["environment"]["charger"] == "not on a charger"
     assert run(root)["label"] is None
+    # An online that is neither 0 nor 1 (the kernel's 2: online, its
+    # current set by software) says nothing this program knows.
+    for odd in ("2", "-1", "yes"):
+        put(root, ps + "usb/online", odd + "\n")
+        env = run(root)["environment"]
+        assert env["power_supplies"][1] == {"name": "usb", "online": {
+            "status": "ok", "value": odd}}, env
+        assert env["charger"] == "not known", (odd, env)
+        assert "  power supplies: ac online 0, usb online " + odd + "; not known" \
+            in run(root, fmt="text").splitlines(), odd
+    put(root, ps + "usb/online", "0\n")
 
     # Each value that cannot be read says why, and has none.
     put(root, "/proc/device-tree/model", "\0")

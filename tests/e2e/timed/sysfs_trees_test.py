@@ -120,6 +120,18 @@ def bytes_not_utf8(root):
     assert env["power_supplies"][0]["name"] == "usb\ufffd", env
 
 
+def energy_with_no_gauge_and_no_rail(root):
+    """--energy on a phone with no gauge and no rail: no idle baseline is
+    waited for (its span is null, though 30 s were asked for), and the
+    report says there is nothing to measure."""
+    doc = json_report(root, "--energy", "--idle", "30")
+    e = doc["energy"]
+    assert e["idle_start"] is None and e["idle_end"] is None, e
+    assert e["baseline"]["status"] == "not measured: no gauge and no rail to measure", e
+    text = text_report(root, "--energy", "--idle", "30")
+    assert "  energy: baseline not measured: no gauge and no rail to measure;" in text, text
+
+
 POLICY4 = CPUFREQ + "policy4/"
 AS_NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
@@ -327,7 +339,8 @@ def cpu_in_no_policy(root):
     assert " requested " not in line and "time at frequency" not in text, text
 
 
-CASES = [control_bytes, bytes_not_utf8, fifo_as_zone_type_and_temp, fifo_as_governor, fifo_as_time_in_state,
+CASES = [control_bytes, bytes_not_utf8, energy_with_no_gauge_and_no_rail,
+         fifo_as_zone_type_and_temp, fifo_as_governor, fifo_as_time_in_state,
          cpuinfo_is_dev_zero, cpuinfo_over_its_bound, symlink_loop_policy, zones_300_and_301,
          three_thousand_zones, thermal_folder_not_listable, whole_degrees, largest_int,
          junk_past_64_bytes, time_in_state_over_its_bound, path_under_a_file, cpu_in_no_policy]

@@ -188,6 +188,9 @@ TEST(Energy, NoFigureWithoutTheRulesMet) {
   charging.status[25] = "Charging";
   Gauge full = charging;
   full.status[25] = "Full";
+  // Plugged in, the charge held: what the battery gives is no draw either.
+  Gauge held = charging;
+  held.status[25] = "Not charging";
   Gauge plugged;
   plugged.current = alternating(-500000, 31);
   plugged.online.assign(31, 0);
@@ -203,6 +206,7 @@ TEST(Energy, NoFigureWithoutTheRulesMet) {
        "not measured: the current changed sign"},
       {"charging", charging, CURRENT_MICROAMPS, "not measured: on a charger"},
       {"full", full, CURRENT_MICROAMPS, "not measured: on a charger"},
+      {"not charging", held, CURRENT_MICROAMPS, "not measured: on a charger"},
       {"online", plugged, CURRENT_MICROAMPS, "not measured: on a charger"},
       {"mA", milliamps, CURRENT_MICROAMPS,
        "implausible: 0.002 W in \u00b5A; in mA it would be 2 W"},
@@ -334,13 +338,35 @@ TEST(Energy, ChargeCounterTimesTheMeanVoltage) {
 
 TEST(Energy, NoPowerOfASampleOnACharger) {
   Gauge g;
-  g.current = alternating(-500000, 6);
-  g.online = {0, 0, 1, 1, 0, 0};
-  g.status = {"Discharging", "Discharging", "Charging",
-              "Discharging", "Full",        "Discharging"};
+  g.current = alternating(-500000, 8);
+  // A supply online (1, or the kernel's 2), or the battery Charging, Full
+  // or Not charging: a charger is in.
+  g.online = {0, 0, 1, 1, 0, 0, 2, 0};
+  g.status = {"Discharging", "Discharging", "Charging",    "Discharging",
+              "Full",        "Discharging", "Discharging", "Not charging"};
   const GaugeSeries gauge = gauge_series(series_of(g), CURRENT_MICROAMPS);
-  for (std::size_t i = 0; i < 6; ++i)
-    EXPECT_EQ(std::isnan(gauge.watts[i]), i >= 2 && i <= 4) << i;
+  for (std::size_t i = 0; i < 8; ++i)
+    EXPECT_EQ(std::isnan(gauge.watts[i]), i >= 2 && i != 5) << i;
+}
+
+// A voltage x current baseline is the mean power over its own samples: its
+// edges fall between samples, and the sample after its end is already at
+// the first run's draw, which a line drawn out to the edge would take in.
+TEST(Energy, VoltageTimesCurrentBaselineOverItsOwnSamplesOnly) {
+  Gauge g;
+  g.current = alternating(-100000, 11);  // 0.4 W from 0 to 1.0 s
+  for (long long i : alternating(-500000, 10)) g.current.push_back(i);  // 2 W
+  const SensorSeries s = series_of(g);
+  for (const double from : {0.0, 0.04}) {
+    for (const double to : {1.0, 1.06, 1.09}) {
+      const EnergySetup e = energy_setup(s, CURRENT_MICROAMPS, from, to);
+      ASSERT_EQ(e.baseline.status, "ok") << from << " " << to;
+      EXPECT_EQ(e.baseline.method, "voltage x current");
+      EXPECT_NEAR(e.baseline.watts, 0.4, 1e-6) << from << " " << to;
+      EXPECT_NEAR(e.baseline.seconds, to - from, 1e-12);
+      EXPECT_NEAR(e.baseline.joules, 0.4 * (to - from), 1e-6);
+    }
+  }
 }
 
 TEST(Energy, NetFiguresAgainstTheBaseline) {
@@ -368,8 +394,9 @@ TEST(Energy, NetFiguresAgainstTheBaseline) {
   EXPECT_TRUE(std::isnan(alone.score_per_watt));
 }
 
-// A net figure within rounding of nothing reads as nothing, not as less;
-// a small one keeps its sign.
+// A net figure within rounding of nothing reads as nothing, not as less,
+// and so does the energy of a pass drawn from it; a small one keeps its
+// sign.
 TEST(Energy, NoNegativeZeroInTheRunsLine) {
   RunEnergy e;
   e.on = true;
@@ -382,11 +409,66 @@ TEST(Energy, NoNegativeZeroInTheRunsLine) {
   e.battery.net_watts = -0.0000001;
   e.battery.net_joules = -0.0000003;
   e.battery.joules_per_pass = -5e-8;
-  const std::string text = energy_text(e, "VAX MIPS");
-  EXPECT_NE(text.find("battery 0.000 W net (0.050 W gross), 0.00 J net, "
-                      "-5e-08 J a pass"),
-            std::string::npos)
-      << text;
+  struct Case {
+    double net_watts, per_pass;
+    std::string text;
+  };
+  const Case cases[] = {
+      {-0.0000001, -5e-8,
+       "battery 0.000 W net (0.050 W gross), 0.00 J net, 0 J a pass ("},
+      {-1.4e-17, -4.08e-11,
+       "battery 0.000 W net (0.050 W gross), 0.00 J net, 0 J a pass ("},
+      {0.00049, 2.45e-7,
+       "battery 0.000 W net (0.050 W gross), 0.00 J net, 0 J a pass ("},
+      {-0.002, -1e-6,
+       "battery -0.002 W net (0.050 W gross), -0.01 J net, -1e-06 J a pass ("},
+      {0.0006, 3e-7,
+       "battery 0.001 W net (0.050 W gross), 0.00 J net, 3e-07 J a pass ("},
+  };
+  for (const Case& c : cases) {
+    e.battery.net_watts = c.net_watts;
+    e.battery.net_joules = c.net_watts * e.battery.seconds;
+    e.battery.joules_per_pass = c.per_pass;
+    const std::string text = energy_text(e, "VAX MIPS");
+    EXPECT_EQ(text.find(c.text), 0u) << text;
+  }
+  // The medians of a cluster's runs, the same.
+  EnergySummary s;
+  s.runs = s.measured = 2;
+  s.net_watts = 1e-12;
+  s.joules_per_pass = -4.08e-11;
+  EXPECT_EQ(summary_text(s, "VAX MIPS"),
+            "median 0.000 W net, 0 J a pass, 2 of 2 runs measured");
+}
+
+// With no gauge and no rail, there is nothing to take a baseline of,
+// whether or not the program waited for one.
+TEST(Energy, NothingToMeasureWithoutAGaugeOrARail) {
+  SensorSeries s;
+  s.status = "ok";
+  s.sources.push_back({SENSOR_BATTERY_STATUS, "battery", "", "", ""});
+  s.sources.push_back({SENSOR_BATTERY_CURRENT, "battery", "", "", ""});
+  for (int i = 0; i < 20; ++i) {
+    s.t.push_back(0.1 * i);
+    s.readings.push_back(parse_sensor(SENSOR_BATTERY_STATUS, "Full", 4));
+    s.readings.push_back(SensorReading{});  // missing
+  }
+  EXPECT_EQ(energy_setup(s, CURRENT_MICROAMPS, NAN, NAN).baseline.status,
+            kNothingToMeasure);
+  EXPECT_EQ(energy_setup(s, CURRENT_MICROAMPS, 0.0, 1.0).baseline.status,
+            kNothingToMeasure);
+  // A rail alone is something.
+  s.sources.push_back(
+      {SENSOR_RAIL_MICROWATT_SECONDS, "iio:device0", "", "", ""});
+  std::vector<SensorReading> rows;
+  for (int i = 0; i < 20; ++i) {
+    rows.push_back(s.readings[2 * i]);
+    rows.push_back(s.readings[2 * i + 1]);
+    rows.push_back(SensorReading{});
+  }
+  s.readings = rows;
+  EXPECT_EQ(energy_setup(s, CURRENT_MICROAMPS, NAN, NAN).baseline.status,
+            "not measured: no idle baseline (--idle 0)");
 }
 
 TEST(Energy, RailNamesAndValuesFromTheMetersFile) {
