@@ -265,19 +265,20 @@ TEST(Energy, CounterIsPreferredAndBaselineIsNetted) {
             "not measured: copies at once share the device");
 }
 
-// A meter that refreshes once a second, read four times a second: each
-// refresh adds 1.2 W x 1 s, stamped with the meter's own time.  The power
-// comes from those times, not from the samples that happened to read them;
-// a run needs as many updates as the gauge does, and a counter that goes
-// back gives none.
+// A meter that refreshes every 1.1 s, read four times a second: each
+// refresh adds 1.2 W x 1.1 s, stamped with the meter's own time, and is
+// seen by the first sample after it, up to 0.25 s late.  The power comes
+// from the meter's times, not from those of the samples that happened to
+// read them; a run needs as many updates as the gauge does, and a counter
+// that goes back gives none.
 TEST(Energy, RailPowerIsOverItsMetersOwnTimes) {
   Gauge g;
   g.step = 0.25;
-  g.current = alternating(-500000, 61);
-  for (int i = 0; i < 61; ++i) {
-    const long long second = i / 4;
-    g.rail_uws.push_back(second * 1200000);
-    g.rail_ms.push_back(5000 + 1000 * second);  // another clock's origin
+  g.current = alternating(-500000, 81);
+  for (long long i = 0; i < 81; ++i) {
+    const long long refresh = 250 * i / 1100;  // the last one by now
+    g.rail_uws.push_back(refresh * 1320000);
+    g.rail_ms.push_back(5000 + 1100 * refresh);  // another clock's origin
   }
   const SensorSeries s = series_of(g);
   const EnergySetup setup = energy_setup(s, CURRENT_MICROAMPS, NAN, NAN);
@@ -286,13 +287,17 @@ TEST(Energy, RailPowerIsOverItsMetersOwnTimes) {
     std::string status;
   };
   const Case cases[] = {
+      // The samples from 1.0 to 11.25 s saw the refreshes at 1.1 ... 11 s
+      // (at 1.25, 2.25, 3.5 ... 11 s).
       {1.1, 11.2, "ok"},
-      {0.6, 10.6, "ok"},
-      {2.0, 14.9, "ok"},
-      // The samples from 1.0 to 4.25 saw the refreshes at 2, 3 and 4 s.
+      {1.6, 12.9, "ok"},
+      {0.1, 19.9, "ok"},
+      // From 0.5 to 10.75 s: those at 1.1 ... 9.9 s.
+      {0.6, 10.6, "not measured: 9 meter updates"},
+      // From 1.0 to 4.25 s: those at 1.1, 2.2 and 3.3 s.
       {1.1, 4.1, "not measured: 3 meter updates"},
-      {5.9, 6.1, "not measured: 1 meter update"},
-      {5.3, 5.4, "not measured: 0 meter updates"},
+      {6.55, 6.6, "not measured: 1 meter update"},
+      {5.8, 5.9, "not measured: 0 meter updates"},
   };
   for (const Case& c : cases) {
     const RunEnergy run = run_energy(s, setup, c.from, c.to, 100, 100, 0);
@@ -304,19 +309,21 @@ TEST(Energy, RailPowerIsOverItsMetersOwnTimes) {
     EXPECT_NEAR(f.joules, 1.2 * (c.to - c.from), 1e-9) << c.from;
     EXPECT_GE(f.updates, 10) << c.from;
   }
-  // The baseline over its own samples: those of 0-9.9 s saw 9 refreshes.
-  EXPECT_EQ(energy_setup(s, CURRENT_MICROAMPS, 0.0, 9.9)
+  // The baseline over its own samples: those of 0-11 s saw 10 refreshes
+  // (the first, at 1.25 s, against the one before it at 1 s); those of
+  // 0.25-10.9 s, 9.
+  const EnergySetup idle = energy_setup(s, CURRENT_MICROAMPS, 0.0, 11.0);
+  ASSERT_EQ(idle.rail_baselines[0].figure.status, "ok");
+  EXPECT_NEAR(idle.rail_baselines[0].figure.watts, 1.2, 1e-9);
+  EXPECT_EQ(energy_setup(s, CURRENT_MICROAMPS, 0.25, 10.9)
                 .rail_baselines[0]
                 .figure.status,
             "not measured: 9 meter updates");
-  const EnergySetup idle = energy_setup(s, CURRENT_MICROAMPS, 0.0, 10.0);
-  ASSERT_EQ(idle.rail_baselines[0].figure.status, "ok");
-  EXPECT_NEAR(idle.rail_baselines[0].figure.watts, 1.2, 1e-9);
 
   Gauge reset = g;
-  // The counter starts again at the refresh of 8 s.
-  for (std::size_t i = 32; i < reset.rail_uws.size(); ++i)
-    reset.rail_uws[i] -= 8 * 1200000;
+  // The counter starts again at the refresh of 5.5 s, seen at 5.5 s.
+  for (std::size_t i = 22; i < reset.rail_uws.size(); ++i)
+    reset.rail_uws[i] -= 5 * 1320000;
   const SensorSeries r = series_of(reset);
   EXPECT_EQ(run_energy(r, setup, 1.1, 11.2, 100, 100, 0).rails[0].figure.status,
             "not measured: the counter went back");
