@@ -5,7 +5,8 @@ first run on; VDD_CPU 0.2 W idle and 1.2 W in the runs, VDD_MEM 0.05 W.
 - signs: the net energy of every run wholly at the run current is within
   1 % of 1.6 W over its time, with the current negative while discharging,
   positive, or always positive, and by energy_now where there is one; the
-  rails give theirs; every value was written before its sample's time.
+  rails give theirs (VDD_MEM, the same idle and busy, 0 J a pass); every
+  value was written before its sample's time.
 - units: a gauge in mA read with --current-unit mA, or in nA with nA, gives
   the same; a gauge in mA read as µA is implausible and names mA.
 - charger: a charger plugged in mid-run makes the runs after it `not
@@ -128,6 +129,10 @@ def signs():
         assert len(lines) == 2, text
         assert re.search(r"[0-9.]+ W net \([0-9.]+ W gross\), [0-9.]+ J net, .* VAX MIPS per W "
                          r"\(voltage x current, [0-9]+ gauge updates\); rail VDD_CPU ", lines[-1]), lines
+        # VDD_MEM draws the same through the idle and the runs: a net power
+        # within rounding of nothing, and so its energy of a pass.
+        assert re.search(r"; rail VDD_MEM 0\.000 W net \(0\.050 W gross\), 0\.00 J net, "
+                         r"0 J a pass \(energy_value, \d+ meter updates\)$", lines[-1]), lines
         (start,) = text_line(text, "  energy: baseline ")
         # The idle of 1.5 s, or more where a loaded machine woke it late.
         over = re.search(r", over ([0-9.]+) s ", start)
