@@ -106,10 +106,6 @@ def bytes_not_utf8(root):
     put_bytes(root, "/sys/class/power_supply/usb\udcff/online", b"0\n")
     model, kernel, zone = ("Fake \ufffd SoC \ufffd\ufffd", "5.10.0-\ufffd\ufffd-fake",
                            "cpu-\ufffd\ufffdhot\ufffd")
-    text = text_report(root, "--sensors", "0.1")
-    assert f"  CPU model: {model}\n  kernel: {kernel}\n" in text, text
-    assert f"hottest {zone} at 36.0 \u00b0C" in text, text
-    assert "  power supplies: usb\ufffd online 0; not on a charger\n" in text, text
     doc = json_report(root, "--sensors", "0.1")
     env = doc["environment"]
     assert (env["cpu_model"]["value"], env["kernel"]["value"]) == (model, kernel), env
@@ -118,6 +114,10 @@ def bytes_not_utf8(root):
     source = next(x for x in doc["sensors"]["sources"] if x["name"] == "thermal_zone1")
     assert source["type"] == zone, source
     assert env["power_supplies"][0]["name"] == "usb\ufffd", env
+    text = text_report(root, "--sensors", "0.1")
+    assert f"  CPU model: {model}\n  kernel: {kernel}\n" in text, text
+    assert f"hottest {zone} at 36.0 \u00b0C" in text, text
+    assert "  power supplies: usb\ufffd online 0; not on a charger\n" in text, text
 
 
 def energy_with_no_gauge_and_no_rail(root):
