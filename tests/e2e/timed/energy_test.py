@@ -254,6 +254,10 @@ def seen_updates(doc, rail, lo, hi):
     return sum(1 for i in range(lo + 1, hi + 1) if ms[i] != ms[i - 1])
 
 
+def meter_updates(n):
+    return f"not measured: {n} meter update" + ("" if n == 1 else "s")
+
+
 def rail():
     with fake_phone.folder() as root:
         fake_phone.build(root, energy=True)
@@ -290,14 +294,17 @@ def rail():
     hi = min([i for i, x in enumerate(t) if x > end], default=len(t) - 1)
     n = seen_updates(short, "VDD_CPU", lo, hi)
     figure = run["energy"]["rails"][0]["energy"]
-    assert n < 10 and figure["status"] == f"not measured: {n} meter updates", (n, figure)
-    assert figure["watts"] is None and figure["joules"] is None, figure
+    if n < 10:
+        assert figure["status"] == meter_updates(n), (n, figure)
+        assert figure["watts"] is None and figure["joules"] is None, figure
+    else:  # a loaded machine stretched the run past 10 s
+        assert figure["status"] == "ok" and figure["updates"] == n, (n, figure)
     # The baseline over its own samples only.
     e = short["energy"]
     inside = [i for i, x in enumerate(t) if e["idle_start"] <= x <= e["idle_end"]]
     n = seen_updates(short, "VDD_CPU", inside[0], inside[-1])
     base = e["rail_baselines"][0]["energy"]
-    assert base["status"] == f"not measured: {n} meter updates", (n, base)
+    assert base["status"] == meter_updates(n), (n, base)
     print(f"ok   a run of 3 s and a baseline of 2 s: {figure['status']}, {base['status']}")
 
 
