@@ -374,8 +374,8 @@ bool within_limits(const Plan& p) {
 // The sampler, on a CPU that no run measures where there is one, with room
 // for the samples of the runs at half their CPU share (it thins them out
 // beyond), and never more than a few MiB.
-void start_sensors(const Plan& p) {
-  const std::vector<SensorSource> sources =
+std::vector<SensorSource> start_sensors(const Plan& p) {
+  std::vector<SensorSource> sources =
       sensor_sources(*p.environment, p.options.energy);
   std::vector<int> measured = p.cpus;
   if (p.copies > 0 && measured.empty()) measured = allowed_cpus();
@@ -388,6 +388,7 @@ void start_sensors(const Plan& p) {
   start_sampler(sources, p.options.sensor_seconds,
                 sampler_cpu(allowed_cpus(), measured), capacity,
                 isatty(STDERR_FILENO) == 1);
+  return sources;
 }
 
 // The idle baseline: the program asleep while the sampler alone reads the
@@ -460,15 +461,18 @@ int measure(Plan& plan) {
       isatty(STDOUT_FILENO) == 1) {
     setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
   }
+  // With no gauge and no rail, there is nothing to take a baseline of.
+  bool baseline = false;
   if (o.sensor_seconds > 0.0) {
-    start_sensors(plan);
+    const std::vector<SensorSource> sources = start_sensors(plan);
+    baseline = o.energy && energy_to_measure(sources);
     plan.sensors = true;
   }
   if (!timed_control_reserve(kReadingsCapacity)) return out_of_memory();
   std::FILE* out = open_report(o.json);
   if (out == nullptr) return EXIT_FAILED;
   timed_control_set_seconds(o.seconds);
-  const Span idle = idle_baseline(o.energy ? o.idle_seconds : 0.0);
+  const Span idle = idle_baseline(baseline ? o.idle_seconds : 0.0);
   const Stop stop = run_all(plan, runs);
   const SensorSeries sensors = stop_sampler();
   if (stop == Stop::cannot_write) return report_write_failure(kProgram);

@@ -589,29 +589,36 @@ void print_sensors(std::FILE* out, const SensorSeries& s, double origin,
                json_number(origin).c_str(), json_numbers(s.t).c_str());
   for (std::size_t i = 0; i < s.sources.size(); ++i) {
     const SensorSource& src = s.sources[i];
-    std::string values = "[", statuses = "[";
+    const bool rail = src.kind == SENSOR_RAIL_MICROWATT_SECONDS;
+    std::string values = "[", statuses = "[", meter_ms = "[";
     for (std::size_t k = 0; k < s.t.size(); ++k) {
       const SensorReading& r = s.at(k, i);
       const char* sep = k == 0 ? "" : ", ";
       values += sep;
+      meter_ms += sep;
       if (!r.valued) {
         values += "null";
+        meter_ms += "null";
       } else if (src.kind == SENSOR_BATTERY_STATUS) {
         values += json_string(battery_status_name(r.value));
       } else {
         values += std::to_string(r.value);
+        meter_ms += std::to_string(r.meter_ms);
       }
       statuses += sep + json_string(sensor_status(r));
     }
+    // A rail's value has its meter's own time beside it.
     std::fprintf(out,
                  "%s\n    {\"name\": %s, \"kind\": %s, \"type\": %s, "
                  "\"path\": %s, \"unit\": %s,\n     \"values\": %s,\n"
-                 "     \"status\": %s}",
+                 "%s%s%s     \"status\": %s}",
                  i == 0 ? "" : ",", json_string(src.name).c_str(),
                  json_string(kind_name(src.kind)).c_str(),
                  src.type.empty() ? "null" : json_string(src.type).c_str(),
                  json_string(src.path).c_str(), kind_unit(src.kind),
-                 (values + "]").c_str(), (statuses + "]").c_str());
+                 (values + "]").c_str(), rail ? "     \"meter_ms\": " : "",
+                 rail ? meter_ms.c_str() : "", rail ? "],\n" : "",
+                 (statuses + "]").c_str());
   }
   std::fprintf(out, "%s], \"events\": %s}", s.sources.empty() ? "" : "\n  ",
                json_events(events).c_str());

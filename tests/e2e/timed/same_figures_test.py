@@ -10,7 +10,6 @@ rule matches fails the test: a figure added to the text needs its place in
 the JSON, and a rule here.  The benchmarks' own lines before the summary are
 theirs, and go to /dev/null in JSON mode.
 Usage: same_figures_test.py --emulator=COMMAND <cpubench-timed_scripted_clock>"""
-import json
 import os
 import re
 import shutil
@@ -562,7 +561,7 @@ def main():
             text = programs.run(EMULATOR, TIMED, *args, env=env)
             doc = programs.run(EMULATOR, TIMED, *args, "--format", "json", env=env)
             assert text.returncode == doc.returncode == 0, (args, text.stderr, doc.stderr)
-            found, reading = compare(text.stdout, json.loads(doc.stdout))
+            found, reading = compare(text.stdout, programs.parse_json(doc.stdout))
             problems += [f"{' '.join(args)}: {p}" for p in found]
             used |= reading.rules
             checked += reading.checked

@@ -9,7 +9,6 @@ soft-float for softfp and Android's armeabi-v7a), so that a result file
 says which of a phone's two builds it came from.
 Usage: timed_json_test.py --emulator=COMMAND <seconds> <project version>
                           <architecture> <cpubench-timed>"""
-import json
 import math
 import os
 import statistics
@@ -17,10 +16,6 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import programs  # noqa: E402
-
-
-def no_constants(name):
-    raise ValueError(f"not JSON: {name}")
 
 
 def close(a, b, rel=1e-9):
@@ -50,7 +45,7 @@ proc = programs.run(EMULATOR, TIMED, "--seconds", SECONDS, "--repeat", "2",
                     "--format", "json")
 assert proc.returncode == 0, proc.stderr
 assert proc.stderr == "", proc.stderr
-doc = json.loads(proc.stdout, parse_constant=no_constants)
+doc = programs.parse_json(proc.stdout)
 
 for key in ("compiler", "flags", "arch"):
     assert isinstance(doc[key], str) and doc[key], key

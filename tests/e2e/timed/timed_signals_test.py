@@ -10,7 +10,6 @@ Usage: timed_signals_test.py --emulator=COMMAND <cpubench-timed>
                              <cpubench-timed raising SIGINT at a pass>"""
 import fcntl
 import itertools
-import json
 import os
 import re
 import resource
@@ -93,7 +92,7 @@ def sigint_at_a_pass(tmp):
     proc = programs.run(EMULATOR, AT_PASS, "--only", "dhrystone", "--seconds", "1",
                         "--repeat", "3", "--format", "json")
     assert proc.returncode == 128 + signal.SIGINT, (proc.returncode, proc.stderr)
-    doc = json.loads(proc.stdout)
+    doc = programs.parse_json(proc.stdout)
     assert doc["interrupted_by"] == "SIGINT", doc["interrupted_by"]
     assert [r["status"] for r in doc["runs"]] == ["checked", "interrupted"], doc["runs"]
     assert doc["runs"][1]["passes"] == 5, doc["runs"][1]
@@ -130,7 +129,7 @@ def sigterm_in_json(tmp):
         proc.send_signal(signal.SIGTERM)
         _, err = proc.communicate(timeout=300)
     assert proc.returncode == 128 + signal.SIGTERM, (proc.returncode, err)
-    doc = json.load(open(path))
+    doc = programs.read_json(path)
     assert doc["interrupted_by"] == "SIGTERM", doc
     statuses = [r["status"] for r in doc["runs"]]
     # Checked runs, then the one it stopped (none if it fell between two).
@@ -175,7 +174,7 @@ def sighup_and_sigxcpu_as_sigterm(tmp):
             proc.send_signal(sig)
             _, err = proc.communicate(timeout=300)
         assert proc.returncode == 128 + sig, (sig.name, proc.returncode, err)
-        doc = json.load(open(path))
+        doc = programs.read_json(path)
         assert doc["interrupted_by"] == sig.name, doc["interrupted_by"]
         assert doc["runs"] and doc["runs"][0]["status"] == "checked", doc["runs"]
 
@@ -210,7 +209,7 @@ def sigint_while_many_copies_start(tmp):
         _, err = proc.communicate(timeout=300)
     assert proc.returncode == 128 + signal.SIGINT, (proc.returncode, err)
     assert err == "", err
-    statuses = {r["status"] for r in json.load(open(path))["runs"]}
+    statuses = {r["status"] for r in programs.read_json(path)["runs"]}
     assert statuses <= {"checked", "interrupted"}, statuses
     assert "interrupted" in statuses, statuses
 
@@ -353,7 +352,7 @@ def cpu_time_limit(tmp):
             resource.prlimit(proc.pid, resource.RLIMIT_CPU, (soft, soft + 60))
             _, err = proc.communicate(timeout=300)
         assert proc.returncode == 128 + signal.SIGXCPU, (proc.returncode, err)
-        doc = json.load(open(path))
+        doc = programs.read_json(path)
         assert doc["interrupted_by"] == "SIGXCPU", doc["interrupted_by"]
         assert doc["runs"] and doc["runs"][0]["status"] == "checked", doc["runs"]
 
