@@ -4,8 +4,9 @@ install), it answers from folders that stand for devices, and runs a pushed
 ARM binary under the qemu of its machine, with CPUBENCH_SYSFS_ROOT set to
 the device's fake tree.
 
-$FAKE_ADB_ROOT/devices/<serial>/ is a device:
-  device.json  its state (device, unauthorized, offline; gone once it
+$FAKE_ADB_ROOT/devices/<n>/ is a device (named by a number, so that no
+path the program reports names its serial):
+  device.json  its serial, its state (device, unauthorized, offline; gone once it
                vanished), ABI list, getprop values, whether it has a
                sha256sum, and `vanish_after`: seconds into a run after
                which it disconnects, killing what runs there
@@ -53,7 +54,8 @@ def install(bin_dir):
 def add_device(root, serial, abilist, manufacturer, model, state="device",
                vanish_after=None, sha256sum=True, tree=None):
     """A device folder; `tree` writes its /sys (given the folder)."""
-    base = os.path.join(root, "devices", serial)
+    os.makedirs(os.path.join(root, "devices"), exist_ok=True)
+    base = os.path.join(root, "devices", str(len(os.listdir(os.path.join(root, "devices")))))
     os.makedirs(os.path.join(base, "fs", TMP.lstrip("/")))
     os.makedirs(os.path.join(base, "procs"))
     os.makedirs(os.path.join(base, "sys"))
@@ -66,14 +68,20 @@ def add_device(root, serial, abilist, manufacturer, model, state="device",
              "ro.product.device": model.lower().replace(" ", "")[:8],
              "ro.serialno": serial}
     write_json(os.path.join(base, "device.json"),
-               {"state": state, "props": props, "vanish_after": vanish_after,
+               {"serial": serial, "state": state, "props": props, "vanish_after": vanish_after,
                 "sha256sum": sha256sum})
     return base
 
 
+def folder_of(root, serial):
+    folder = os.path.join(root, "devices")
+    return next(os.path.join(folder, n) for n in os.listdir(folder)
+                if json.load(open(os.path.join(folder, n, "device.json")))["serial"] == serial)
+
+
 def log_lines(root, serial):
     try:
-        with open(os.path.join(root, "devices", serial, "log")) as f:
+        with open(os.path.join(folder_of(root, serial), "log")) as f:
             return f.read().splitlines()
     except FileNotFoundError:
         return []
@@ -81,8 +89,14 @@ def log_lines(root, serial):
 
 def running_pids(root, serial):
     """The programs still running on a device."""
-    procs = os.path.join(root, "devices", serial, "procs")
+    procs = os.path.join(folder_of(root, serial), "procs")
     return [int(p) for p in os.listdir(procs) if alive(int(p))]
+
+
+def set_state(root, serial, state):
+    d = Device(folder_of(root, serial))
+    d.info["state"] = state
+    d.save()
 
 
 # --- the device's side ----------------------------------------------------
@@ -104,8 +118,8 @@ def alive(pid):
 class Device:
     def __init__(self, base):
         self.base = base
-        self.serial = os.path.basename(base)
         self.info = json.load(open(os.path.join(base, "device.json")))
+        self.serial = self.info["serial"]
 
     def save(self):
         write_json(os.path.join(self.base, "device.json"), self.info)
@@ -127,7 +141,7 @@ class Device:
 
 def devices(root):
     folder = os.path.join(root, "devices")
-    found = [Device(os.path.join(folder, s)) for s in sorted(os.listdir(folder))]
+    found = [Device(os.path.join(folder, n)) for n in sorted(os.listdir(folder), key=int)]
     return [d for d in found if d.info["state"] != "gone"]
 
 
