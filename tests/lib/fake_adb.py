@@ -237,7 +237,10 @@ class Shell:
             self.say(err, f"/system/bin/sh: {name}: Exec format error\n")
             return 126
         env = dict(os.environ, CPUBENCH_SYSFS_ROOT=os.path.join(self.device.base, "sys"))
+        # A device is its own CPU, with no sysroot: not the test leg's
+        # choice of core, which names an AArch64 one qemu-arm has not.
         env.pop("QEMU_LD_PREFIX", None)
+        env.pop("QEMU_CPU", None)
         self.device.log("run " + " ".join(words))
         proc = subprocess.Popen([QEMU[elf[1]], host] + words[1:], env=env,
                                 cwd=self.device.path(TMP), stdin=subprocess.DEVNULL,
@@ -248,11 +251,14 @@ class Shell:
         if background:
             self.last_bg = proc.pid
             return 0
+        started = time.monotonic()
         if self.pending_echo is not None:
             # `echo $$; exec PROGRAM`: the shell's pid is the program's.
             self.say(self.out, self.pending_echo.replace("\0", str(proc.pid)))
             self.pending_echo = None
-        return self.follow(proc)
+        status = self.follow(proc)
+        self.device.log(f"ran {time.monotonic() - started:.3f} s")
+        return status
 
     def follow(self, proc):
         """Passes the program's output on to the end; the device may vanish."""

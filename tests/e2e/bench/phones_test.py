@@ -175,6 +175,7 @@ def part_interrupt(tmp):
     for serial, *_ in THREE:
         assert fake_adb.running_pids(root, serial) == [], (serial, stdout)
     # What finished is kept: each program wrote its JSON, interrupted.
+    assert len(result_files(out)) == 3, (stdout, os.listdir(out))
     for name in result_files(out):
         doc = json.load(open(os.path.join(out, name)))
         assert doc["interrupted_by"] == "SIGINT", (name, doc["interrupted_by"])
