@@ -8,8 +8,9 @@ $FAKE_ADB_ROOT/devices/<n>/ is a device (named by a number, so that no
 path the program reports names its serial):
   device.json  its serial, its state (device, unauthorized, offline; gone once it
                vanished), ABI list, getprop values, whether it has a
-               sha256sum, and `vanish_after`: seconds into a run after
-               which it disconnects, killing what runs there
+               sha256sum, whether a push arrives corrupt (`corrupt_push`),
+               and `vanish_after`: seconds into a run after which it
+               disconnects, killing what runs there
   sys/         its fake /sys and /proc (tests/lib/fake_phone.py builds one)
   fs/          its files: fs/data/local/tmp is /data/local/tmp
   procs/       one file per program running there, named by its pid
@@ -23,7 +24,8 @@ The device's shell knows what bench/phones and a user send: commands
 joined by ; or &&, redirections (>, 2>, 2>&1, <), `exec`, `nohup ... &`,
 `echo` (with $$ and $!), getprop, mkdir -p, chmod, rm, cat, sha256sum,
 kill, ls.  As on a phone whose ABI list has no 32-bit ABI, a 32-bit
-binary does not start there: `Exec format error`, status 126.  A program
+binary does not start there: `Exec format error`, status 126 (and a
+64-bit one on a 32-bit phone).  A program
 started by exec-out runs in a session of its own, so a client that dies
 (Ctrl-C) leaves it running, as adbd does: only `kill` on the device stops
 it."""
@@ -52,7 +54,7 @@ def install(bin_dir):
 
 
 def add_device(root, serial, abilist, manufacturer, model, state="device",
-               vanish_after=None, sha256sum=True, tree=None):
+               vanish_after=None, sha256sum=True, corrupt_push=False, tree=None):
     """A device folder; `tree` writes its /sys (given the folder)."""
     os.makedirs(os.path.join(root, "devices"), exist_ok=True)
     base = os.path.join(root, "devices", str(len(os.listdir(os.path.join(root, "devices")))))
@@ -69,7 +71,7 @@ def add_device(root, serial, abilist, manufacturer, model, state="device",
              "ro.serialno": serial}
     write_json(os.path.join(base, "device.json"),
                {"serial": serial, "state": state, "props": props, "vanish_after": vanish_after,
-                "sha256sum": sha256sum})
+                "sha256sum": sha256sum, "corrupt_push": corrupt_push})
     return base
 
 
@@ -233,7 +235,8 @@ class Shell:
         if elf is None or elf[1] not in QEMU:
             self.say(err, f"/system/bin/sh: {name}: Exec format error\n")
             return 126
-        if elf[0] == 1 and not any(a in ABIS_32 for a in self.device.abis()):
+        if (elf[0] == 1 and not any(a in ABIS_32 for a in self.device.abis())) or \
+                (elf[0] == 2 and "arm64-v8a" not in self.device.abis()):
             self.say(err, f"/system/bin/sh: {name}: Exec format error\n")
             return 126
         env = dict(os.environ, CPUBENCH_SYSFS_ROOT=os.path.join(self.device.base, "sys"))
@@ -543,6 +546,13 @@ def main(argv):
                 fail(f"adb: error: failed to copy '{src}' to '{target}': remote "
                      "couldn't create file: No such file or directory")
             shutil.copy(src, dest)
+            if device.info.get("corrupt_push"):
+                # A bad cable or a full disk: the last byte arrives wrong.
+                with open(dest, "r+b") as f:
+                    f.seek(-1, os.SEEK_END)
+                    last = f.read(1)
+                    f.seek(-1, os.SEEK_END)
+                    f.write(bytes([last[0] ^ 0xFF]))
             elf = elf_machine(dest)
             bits = {1: "32-bit", 2: "64-bit"}.get(elf[0], "?") if elf else "not ELF"
             device.log(f"push {target} {bits}")

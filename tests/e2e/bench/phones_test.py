@@ -113,7 +113,7 @@ def part_three(tmp):
     # --abi armeabi-v7a on a 64-bit-only device: said, and nothing pushed.
     before = len(fake_adb.log_lines(root, "R58N90ABCDEF"))
     p = phones(env, os.path.join(tmp, "v7"), "-s", "R58N90ABCDEF", "--abi", "armeabi-v7a")
-    assert p.returncode == 2 or p.returncode == 1, p.stdout + p.stderr
+    assert p.returncode == 1, p.stdout + p.stderr
     assert "does not run armeabi-v7a (its ABIs: arm64-v8a)" in p.stdout, p.stdout
     assert not [x for x in fake_adb.log_lines(root, "R58N90ABCDEF")[before:]
                 if x.startswith("push")]
@@ -129,15 +129,26 @@ def part_three(tmp):
 
 
 def part_twins(tmp):
-    """Two devices of one model: the last four characters of each serial."""
-    twins = [("AAAA0000X111", "arm64-v8a", "Google", "Pixel 7"),
-             ("BBBB0000Y222", "arm64-v8a", "Google", "Pixel 7")]
-    _, env = setup(tmp, twins)
+    """Two devices of one model: the last four characters of each serial;
+    a device without sha256sum runs unchecked, one whose push arrives
+    corrupt is failed and runs nothing."""
+    twins = [("AAAA0000X111", "arm64-v8a", "Google", "Pixel 7", {"sha256sum": False}),
+             ("BBBB0000Y222", "arm64-v8a", "Google", "Pixel 7"),
+             ("CCCC0000Z333", "arm64-v8a", "Fair", "Phone 5", {"corrupt_push": True})]
+    root, env = setup(tmp, twins)
     out = os.path.join(tmp, "out")
     p = phones(env, out)
-    assert p.returncode == 0, p.stdout + p.stderr
+    assert p.returncode == 1, p.stdout + p.stderr
     assert result_files(out) == ["Google Pixel 7 X111.json", "Google Pixel 7 Y222.json"], \
         os.listdir(out)
+    lines = p.stdout.splitlines()
+    assert "Google Pixel 7 X111 [arm64-v8a]: pushed; not checked: the device has no sha256sum" \
+        in lines, p.stdout
+    assert "Google Pixel 7 Y222 [arm64-v8a]: pushed, SHA-256 checked" in lines, p.stdout
+    bad = [x for x in lines if x.startswith("Fair Phone 5") and "failed" in x]
+    assert len(bad) == 1 and "SHA-256" in bad[0], p.stdout
+    assert not [x for x in fake_adb.log_lines(root, "CCCC0000Z333") if x.startswith("run ")]
+    print("ok: twins told apart; unchecked without sha256sum; a corrupt push runs nothing")
 
 
 def part_vanish(tmp):
@@ -184,11 +195,14 @@ def part_interrupt(tmp):
 
 def part_detach(tmp):
     _, env = setup(tmp, THREE)
+    # Runs long enough to be still going when collect starts, most times:
+    # a collect that did not wait for them would find no result.
+    longer = ["--only", "dhrystone", "--seconds", "2", "--repeat", "1"]
     attached = os.path.join(tmp, "attached")
-    p = phones(env, attached)
+    p = phones(env, attached, program=longer)
     assert p.returncode == 0, p.stdout + p.stderr
     detached = os.path.join(tmp, "detached")
-    p = phones(env, detached, "--detach", "--poll", "0.05")
+    p = phones(env, detached, "--detach", "--poll", "0.05", program=longer)
     assert p.returncode == 0, p.stdout + p.stderr
     assert "unplug" in p.stdout and "bench/phones collect" in p.stdout, p.stdout
     p = subprocess.run([PHONES, "collect", "--out", detached, "--poll", "0.05"], env=env,
