@@ -530,7 +530,7 @@ def main(argv):
     if server_killed():
         # The next command starts the server again.
         os.unlink(os.path.join(root, "server-killed"))
-        sys.stdout.write("* daemon not running; starting now at tcp:5037\n"
+        sys.stderr.write("* daemon not running; starting now at tcp:5037\n"
                          "* daemon started successfully\n")
     device = pick(root, serial)
     if cmd == "get-state":

@@ -58,6 +58,8 @@ def phones(env, out, *args, program=QUICK, **options):
 
 
 def result_files(out):
+    if not os.path.isdir(out):
+        return []
     return sorted(f for f in os.listdir(out) if f.endswith(".json") and not f.startswith("."))
 
 
@@ -165,6 +167,25 @@ def part_vanish(tmp):
     assert result_files(out) == ["motorola moto e5 play.json", "samsung SM-S918B.json"]
     assert sorted(table_columns(p.stdout)) == ["motorola moto e5 play", "samsung SM-S918B"]
     print("ok: a device that vanished is failed with its reason, the others tabled")
+
+    # adb dies mid-run (its server killed): every device fails with what
+    # adb said, and the programs it lost are stopped on the devices.
+    tmp2 = os.path.join(tmp, "dies")
+    root, env = setup(tmp2, THREE)
+    cmd = [PHONES, "--out", os.path.join(tmp2, "out"), "--build", f"arm64-v8a={BUILD64}",
+           "--build", f"armeabi-v7a={BUILD32}", "--", "--seconds", "30", "--repeat", "3"]
+    p = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    while sum(len(fake_adb.running_pids(root, s)) for s, *_ in THREE) < 3:
+        assert p.poll() is None, p.communicate()
+        time.sleep(0.05)
+    subprocess.run(["adb", "kill-server"], env=env, check=True)
+    stdout, stderr = p.communicate(timeout=300)
+    assert p.returncode == 1, (stdout, stderr)
+    failed = [x for x in stdout.splitlines() if "failed: no result (error: protocol fault" in x]
+    assert len(failed) == 3 and not result_files(os.path.join(tmp2, "out")), stdout
+    for serial, *_ in THREE:
+        assert fake_adb.running_pids(root, serial) == [], (serial, stdout)
+    print("ok: an adb that dies fails every device with its words, and stops their programs")
 
 
 def part_interrupt(tmp):
