@@ -653,7 +653,8 @@ void print_header(std::FILE* out, const Measurements& m) {
       out,
       "{\n  \"program\": \"%s\",\n  \"version\": %s,\n"
       "  \"compiler\": %s,\n  \"flags\": %s,\n  \"layout_seed\": %s,\n"
-      "  \"arch\": %s,\n  \"binary_sha256\": %s,\n  \"label\": %s,\n"
+      "  \"arch\": %s,\n  \"linking\": \"%s\",\n  \"binary_sha256\": %s,\n"
+      "  \"label\": %s,\n"
       "  \"reportable\": %s,\n"
       "  \"seconds\": %s,\n  \"repeat\": %d,\n  \"cpus\": %s,\n"
       "  \"copies\": %s,\n  \"interrupted_by\": %s,\n  \"runs\": [",
@@ -661,7 +662,7 @@ void print_header(std::FILE* out, const Measurements& m) {
       json_string(build_compiler()).c_str(), json_string(build_flags()).c_str(),
       build_layout_seed() != 0 ? std::to_string(build_layout_seed()).c_str()
                                : "null",
-      json_string(build_arch()).c_str(),
+      json_string(build_arch()).c_str(), build_linking(),
       m.provenance != nullptr ? json_value(m.provenance->binary_sha256).c_str()
                               : "null",
       options.has_label ? json_string(options.label).c_str() : "null",

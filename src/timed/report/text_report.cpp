@@ -718,9 +718,11 @@ void print_build(std::FILE* out, const Measurements& m) {
   std::string layout;
   if (build_layout_seed() != 0)
     layout = ", layout seed " + std::to_string(build_layout_seed());
-  std::fprintf(out, "\nBuilt with %s, flags %s%s, for %s\n",
+  // A dynamic build is what every other program is, so only static is said.
+  const bool is_static = std::string(build_linking()) == "static";
+  std::fprintf(out, "\nBuilt with %s, flags %s%s, for %s%s\n",
                build_compiler().c_str(), build_flags().c_str(), layout.c_str(),
-               build_arch().c_str());
+               build_arch().c_str(), is_static ? ", statically linked" : "");
   if (m.provenance != nullptr) {
     std::fprintf(out, "Binary SHA-256: %s\n",
                  shown(m.provenance->binary_sha256).c_str());

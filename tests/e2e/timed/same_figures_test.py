@@ -506,12 +506,14 @@ def legend(r, m):
     pass
 
 
-@rule(r"Built with (.*), flags (.*?)(?:, layout seed (\d+))?, for (.*)")
+@rule(r"Built with (.*), flags (.*?)(?:, layout seed (\d+))?, for (.*?)"
+      r"(, statically linked)?")
 def build(r, m):
     r.same("compiler", m[1], r.doc["compiler"], "%s")
     r.same("flags", m[2], r.doc["flags"], "%s")
     r.same("layout seed", m[3] or "null", r.doc["layout_seed"], "%d")
     r.same("architecture", m[4], r.doc["arch"], "%s")
+    r.same("linking", "static" if m[5] else "dynamic", r.doc["linking"], "%s")
 
 
 @rule(r"Figures: (.*)")
