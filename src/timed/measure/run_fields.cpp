@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
@@ -46,7 +47,10 @@ FieldPlace place(std::vector<double>& v) {
 }
 
 using R = TimedRun&;
-const std::vector<RunField> kFields = {
+// An array, initialised before the program runs with nothing allocated: an
+// allocation there would fail outside main, where nothing can say "out of
+// memory".
+const RunField kFields[] = {
     {"status", [](R r) { return place(r.status); }},
     {"passes", [](R r) { return place(r.passes); }},
     {"seconds", [](R r) { return place(r.seconds); }},
@@ -187,7 +191,11 @@ bool get(Reader& in, const FieldPlace& p) {
 
 }  // namespace
 
-const std::vector<RunField>& run_fields() { return kFields; }
+const std::vector<RunField>& run_fields() {
+  static const std::vector<RunField> fields(std::begin(kFields),
+                                            std::end(kFields));
+  return fields;
+}
 
 std::string encode_run(TimedRun run) {
   std::string out = "run";
