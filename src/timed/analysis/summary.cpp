@@ -39,11 +39,10 @@ std::vector<BenchmarkSummary> summarise(const std::vector<TimedRun>& runs) {
       s.passes += r.passes;
       s.seconds += r.seconds;
       sustained.push_back(r.score);
-      if (!std::isnan(r.peak)) peak.push_back(r.peak);
+      if (r.peak) peak.push_back(*r.peak);
       if (r.windows.disturbed) ++s.disturbed;
-      // Written so that it also holds while slowest_trend is still NaN.
-      if (!std::isnan(r.windows.trend) &&
-          !(r.windows.trend >= s.slowest_trend)) {
+      if (r.windows.trend &&
+          (!s.slowest_trend || *r.windows.trend < *s.slowest_trend)) {
         s.slowest_trend = r.windows.trend;
         s.slowest = &r;
       }
@@ -51,7 +50,7 @@ std::vector<BenchmarkSummary> summarise(const std::vector<TimedRun>& runs) {
     if (!any) continue;
     s.sustained = figure(sustained);
     s.peak = figure(peak);
-    s.slowdown = s.slowest_trend < kSlowdownRatio;
+    s.slowdown = s.slowest_trend && *s.slowest_trend < kSlowdownRatio;
     out.push_back(s);
   }
   return out;

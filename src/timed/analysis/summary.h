@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "benchmark_info.h"
@@ -26,10 +27,12 @@ struct BenchmarkSummary {
   double seconds = 0.0;
   FigureSummary sustained;
   FigureSummary peak;
-  int disturbed = 0;                  // counted runs flagged as disturbed
-  double slowest_trend = NAN;         // the lowest trend of the counted runs
-  const TimedRun* slowest = nullptr;  // the run that has it
-  bool slowdown = false;              // slowest_trend below kSlowdownRatio
+  int disturbed = 0;  // counted runs flagged as disturbed
+  // The lowest trend of the counted runs, and the run that has it; none
+  // where no counted run has a trend.
+  std::optional<double> slowest_trend;
+  const TimedRun* slowest = nullptr;
+  bool slowdown = false;  // slowest_trend below kSlowdownRatio
 };
 
 // One summary for every benchmark that has runs, in benchmark order.  The

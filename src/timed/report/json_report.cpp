@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "benchmarks.h"
@@ -40,6 +41,9 @@ std::string json_number(double v) {
     if (std::strtod(buf, nullptr) == v) break;
   }
   return buf;
+}
+std::string json_number(const std::optional<double>& v) {
+  return v ? json_number(*v) : "null";
 }
 
 std::string json_string(const std::string& s) {
@@ -185,7 +189,7 @@ void print_run_windows(std::FILE* out, const TimedRun& r) {
                json_number(r.peak).c_str(), w.windows,
                json_number(w.seconds_for_peak).c_str(),
                json_number(w.low_high_ratio).c_str(),
-               std::isnan(w.low_high_ratio) ? "null" : json_bool(w.disturbed),
+               !w.low_high_ratio ? "null" : json_bool(w.disturbed),
                json_number(w.trend).c_str());
 }
 

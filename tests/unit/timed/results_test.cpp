@@ -43,8 +43,8 @@ SensorSeries sampled() {
 }
 
 TimedRun on_cpu(int cpu, int index, double trend = 1.0) {
-  TimedRun r =
-      run_of("dhrystone", index, 100.0 + index, RUN_CHECKED, NAN, trend);
+  TimedRun r = run_of("dhrystone", index, 100.0 + index, RUN_CHECKED,
+                      std::nullopt, trend);
   r.cpu = r.cpu_start = r.cpu_end = cpu;
   return r;
 }
