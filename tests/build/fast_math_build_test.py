@@ -3,7 +3,9 @@
 runs fail their known-answer check and are invalid, the Dhrystone runs are
 checked, and the report is whole, in text and in JSON (read by a strict
 parser), alone and with copies, with exit status 1.  cpubench gives its
-diagnostic, its whole report and status 1.
+diagnostic, its whole report and status 1.  Only the benchmark units are
+compiled with the flags as given; every other unit turns them off after
+them (-fno-fast-math -fno-finite-math-only), as its compile command shows.
 Usage: fast_math_build_test.py --emulator=COMMAND <cmake> <source folder>
          <seconds per run> [configure options...]"""
 import json
@@ -24,7 +26,8 @@ WRONG = "Whetstone benchmark gave a wrong result: extern_array["
 def build(folder, flags):
     """Configured and built in `folder`; the failure's output, or None."""
     for cmd in ([CMAKE, "-S", SOURCE, "-B", folder, "-DCPUBENCH_BUILD_TESTS=OFF", *OPTIONS,
-                 "-DCMAKE_BUILD_TYPE=Release", f"-DCMAKE_CXX_FLAGS_RELEASE={flags}"],
+                 "-DCMAKE_BUILD_TYPE=Release", f"-DCMAKE_CXX_FLAGS_RELEASE={flags}",
+                 "-DCMAKE_EXPORT_COMPILE_COMMANDS=ON"],
                 [CMAKE, "--build", folder, "-j", "3", "--target", "cpubench", "cpubench-timed"]):
         proc = subprocess.run(cmd, capture_output=True, text=True, check=False)
         if proc.returncode != 0:
@@ -74,7 +77,35 @@ def check_text(name, flags, out, err, invalid):
     assert len(lines) == invalid and all(WRONG in line for line in lines), (name, err)
 
 
+BENCHMARK_UNITS = {"whetstone.cpp", "dhrystone.cpp", "dhrystone2.cpp"}
+FAST = {"-ffast-math", "-Ofast", "-ffinite-math-only"}
+STRICT = {"-fno-fast-math", "-fno-finite-math-only"}
+
+
+def check_compile_commands(name, folder):
+    """The user's flags rule the benchmark units, and the strict ones, after
+    them, every other unit."""
+    with open(os.path.join(folder, "compile_commands.json")) as f:
+        commands = json.load(f)
+    units = 0
+    for c in commands:
+        words = shlex.split(c["command"]) if "command" in c else c["arguments"]
+        unit = os.path.basename(c["file"])
+        fast = [i for i, w in enumerate(words) if w in FAST]
+        strict = [i for i, w in enumerate(words) if w in STRICT]
+        assert fast, (name, unit, words)
+        if unit in BENCHMARK_UNITS:
+            assert not strict, (name, unit, "compiled without the user's flags", words)
+        else:
+            assert len(strict) == 2 and min(strict) > max(fast), (
+                name, unit, "compiled with the user's floating-point flags", words)
+            units += 1
+    assert units > 10 and BENCHMARK_UNITS <= {os.path.basename(c["file"]) for c in commands}
+    print(f"ok: {name}: the benchmark units with the flags as given, {units} others without")
+
+
 def check_build(name, folder, flags):
+    check_compile_commands(name, folder)
     timed = os.path.join(folder, "cpubench-timed")
     for copies in (0, 2):
         args = ["--seconds", SECONDS, "--repeat", "2", "--sensors", "off"]
