@@ -312,10 +312,10 @@ void print_round(std::FILE* out, const BenchmarkInfo& b,
     return;
   }
   std::fprintf(out, "  round %d: one copy ", r.round);
-  if (std::isnan(rr.single_rate)) {
+  if (!rr.single_rate) {
     std::fprintf(out, "n/a");
   } else {
-    std::fprintf(out, "%.2f", rr.single_rate);
+    std::fprintf(out, "%.2f", *rr.single_rate);
   }
   std::fprintf(out, ", %d copies", r.copies);
   const char* sep = " ";
@@ -328,18 +328,18 @@ void print_round(std::FILE* out, const BenchmarkInfo& b,
     }
     sep = " + ";
   }
-  if (std::isnan(r.aggregate)) {
+  if (!r.aggregate) {
     std::fprintf(out,
                  " = n/a: %d cop%s did not finish with the known results\n",
                  r.failed, r.failed == 1 ? "y" : "ies");
     return;
   }
-  std::fprintf(out, " = %.2f %s", r.aggregate, b.unit);
-  if (!std::isnan(r.scaling)) {
-    std::fprintf(out, ", %.2f x one copy", r.scaling);
+  std::fprintf(out, " = %.2f %s", *r.aggregate, b.unit);
+  if (r.scaling) {
+    std::fprintf(out, ", %.2f x one copy", *r.scaling);
   }
-  std::fprintf(out, "; together %.2f of %.2f wall seconds\n", r.together,
-               r.longest);
+  std::fprintf(out, "; together %.2f of %.2f wall seconds\n",
+               r.together.value_or(0.0), r.longest.value_or(0.0));
   std::fprintf(out, "    CPU share of each copy:");
   for (const RunResult& c : rr.copies)
     std::fprintf(out, " %.2f", c.run->cpu_share);

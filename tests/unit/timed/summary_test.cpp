@@ -45,13 +45,14 @@ TEST(Copies, AggregateIsTheWorkOverWallTimeAndAFailedCopyMakesItUnavailable) {
   const std::vector<CopyRound> rounds = copy_rounds(runs);
   ASSERT_EQ(rounds.size(), 2u);
   EXPECT_EQ(rounds[0].runs.size(), 3u);
-  EXPECT_DOUBLE_EQ(rounds[0].aggregate, 2700.0);
-  EXPECT_DOUBLE_EQ(rounds[0].scaling, 2.7);
-  EXPECT_DOUBLE_EQ(rounds[0].together, 1.0);  // until the first one ended
-  EXPECT_DOUBLE_EQ(rounds[0].longest, 2.0);
+  EXPECT_DOUBLE_EQ(rounds[0].aggregate.value(), 2700.0);
+  EXPECT_DOUBLE_EQ(rounds[0].scaling.value(), 2.7);
+  EXPECT_DOUBLE_EQ(rounds[0].together.value(),
+                   1.0);  // until the first one ended
+  EXPECT_DOUBLE_EQ(rounds[0].longest.value(), 2.0);
   EXPECT_EQ(rounds[1].failed, 1);
-  EXPECT_TRUE(std::isnan(rounds[1].aggregate)) << "not smaller: unavailable";
-  EXPECT_TRUE(std::isnan(rounds[1].scaling));
+  EXPECT_FALSE(rounds[1].aggregate.has_value()) << "not smaller: unavailable";
+  EXPECT_FALSE(rounds[1].scaling.has_value());
   const std::vector<CopiesSummary> s = summarise_copies(rounds);
   ASSERT_EQ(s.size(), 1u);
   EXPECT_EQ(s[0].aggregate.runs, 1);
@@ -65,8 +66,8 @@ TEST(Copies, AggregateIsTheWorkOverWallTimeAndAFailedCopyMakesItUnavailable) {
 TEST(Copies, CopiesThatShareACpuGiveNoMoreThanIt) {
   const std::vector<CopyRound> rounds = copy_rounds(copies_sharing_a_cpu());
   ASSERT_EQ(rounds.size(), 1u);
-  EXPECT_DOUBLE_EQ(rounds[0].aggregate, 1000.0);
-  EXPECT_DOUBLE_EQ(rounds[0].scaling, 1.0);
+  EXPECT_DOUBLE_EQ(rounds[0].aggregate.value(), 1000.0);
+  EXPECT_DOUBLE_EQ(rounds[0].scaling.value(), 1.0);
 }
 
 }  // namespace
