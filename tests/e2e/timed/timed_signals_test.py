@@ -220,8 +220,8 @@ def sigint_while_many_copies_start(tmp):
 def signal_while_stopping(tmp):
     """A second signal while the program stops: the runs stopped, it
     writes its report to a pipe that the test keeps full, and the second
-    comes then, from the test (the sender of the first) or from a kill(1)
-    of its own.  SIGTERM, SIGHUP and SIGXCPU again are the same request
+    comes then, from the test (the sender of the first) or from a shell's
+    kill of its own.  SIGTERM, SIGHUP and SIGXCPU again are the same request
     (timeout sends its signal twice, the kernel SIGXCPU every second past
     the soft limit), and so is SIGINT again from the same sender (timeout
     -s INT); a SIGINT from another sender, someone who will not wait, or
@@ -248,7 +248,8 @@ def signal_while_stopping(tmp):
         if sender == "same":
             proc.send_signal(second)
         else:
-            subprocess.run(["kill", f"-{second.name[3:]}", str(proc.pid)], check=True)
+            # The shell's own kill, from the shell's process.
+            subprocess.run(["sh", "-c", f"kill -{second.name[3:]} {proc.pid}"], check=True)
         text = drain(r, filled)
         err = proc.stderr.read()
         proc.wait(timeout=300)
