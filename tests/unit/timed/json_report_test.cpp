@@ -34,7 +34,7 @@ TEST(JsonReport, OnlyCheckedRunsCountAndEveryRunIsMarked) {
 TEST(JsonReport, InfiniteAndNanScoresAreNullInJson) {
   std::vector<TimedRun> runs = {
       run_of("whetstone", 1, INFINITY),
-      run_of("whetstone", 2, NAN, RUN_CHECKED, NAN, NAN)};
+      run_of("whetstone", 2, NAN, RUN_CHECKED, std::nullopt, std::nullopt)};
   const std::string doc = json_of(runs);
   EXPECT_FALSE(has(doc, "inf")) << doc;
   EXPECT_FALSE(has(doc, "nan")) << doc;
