@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <exception>
 #include <new>
 #include <string>
 #include <vector>
@@ -46,6 +49,34 @@ int bad_input(const std::string& error) {
 int out_of_memory() {
   hide_progress();
   return print_failure(kProgram, "out of memory");
+}
+
+// Most failed allocations reach main as std::bad_alloc.  With no memory
+// left the runtime cannot allocate the exception it would throw, and ends
+// the program through std::terminate instead, as it does for one thrown
+// where none may pass (a destructor, a noexcept function).  So the new
+// handler notes the failure before it throws, and the terminate handler
+// gives the same line and status, with calls that allocate nothing.
+volatile std::sig_atomic_t allocation_failed = 0;
+std::terminate_handler runtime_terminate = nullptr;
+
+void on_no_memory() {
+  allocation_failed = 1;
+  throw std::bad_alloc();
+}
+
+[[noreturn]] void on_terminate() {
+  if (allocation_failed == 0 && runtime_terminate != nullptr) {
+    runtime_terminate();  // a fault of another kind: the runtime's words
+  }
+  hide_progress();
+  const char line[] = ": out of memory\n";
+  if (write(STDERR_FILENO, kProgram, std::strlen(kProgram)) < 0 ||
+      write(STDERR_FILENO, line, sizeof line - 1) < 0) {
+    // Nowhere left to say it; the status still does.
+  }
+  std::fflush(stdout);  // the runs' own lines, as an exit would
+  _exit(EXIT_FAILED);
 }
 
 // Standard output while the sampler draws the progress line on the same
@@ -374,8 +405,8 @@ bool within_limits(const Plan& p) {
 // The sampler, on a CPU that no run measures where there is one, with room
 // for the samples of the runs at half their CPU share (it thins them out
 // beyond), and never more than a few MiB.
-void start_sensors(const Plan& p) {
-  const std::vector<SensorSource> sources =
+std::vector<SensorSource> start_sensors(const Plan& p) {
+  std::vector<SensorSource> sources =
       sensor_sources(*p.environment, p.options.energy);
   std::vector<int> measured = p.cpus;
   if (p.copies > 0 && measured.empty()) measured = allowed_cpus();
@@ -388,6 +419,7 @@ void start_sensors(const Plan& p) {
   start_sampler(sources, p.options.sensor_seconds,
                 sampler_cpu(allowed_cpus(), measured), capacity,
                 isatty(STDERR_FILENO) == 1);
+  return sources;
 }
 
 // The idle baseline: the program asleep while the sampler alone reads the
@@ -460,15 +492,18 @@ int measure(Plan& plan) {
       isatty(STDOUT_FILENO) == 1) {
     setvbuf(stdout, stdout_buffer, _IOFBF, sizeof stdout_buffer);
   }
+  // With no gauge and no rail, there is nothing to take a baseline of.
+  bool baseline = false;
   if (o.sensor_seconds > 0.0) {
-    start_sensors(plan);
+    const std::vector<SensorSource> sources = start_sensors(plan);
+    baseline = o.energy && energy_to_measure(sources);
     plan.sensors = true;
   }
   if (!timed_control_reserve(kReadingsCapacity)) return out_of_memory();
   std::FILE* out = open_report(o.json);
   if (out == nullptr) return EXIT_FAILED;
   timed_control_set_seconds(o.seconds);
-  const Span idle = idle_baseline(o.energy ? o.idle_seconds : 0.0);
+  const Span idle = idle_baseline(baseline ? o.idle_seconds : 0.0);
   const Stop stop = run_all(plan, runs);
   const SensorSeries sensors = stop_sampler();
   if (stop == Stop::cannot_write) return report_write_failure(kProgram);
@@ -498,6 +533,8 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // A failed allocation anywhere is a message, not an abort.
+  runtime_terminate = std::set_terminate(on_terminate);
+  std::set_new_handler(on_no_memory);
   try {
     return run(argc, argv);
   } catch (const std::bad_alloc&) {

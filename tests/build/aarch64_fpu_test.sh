@@ -3,7 +3,7 @@
 # board runs, and does its doubles in the FP unit as the benchmark says:
 # - the executable and every object of the benchmark library are 64-bit
 #   AArch64 ELF, and the executable asks for the LP64 dynamic linker (not
-#   the ILP32 one, whose pointers are 32-bit);
+#   the ILP32 one, whose pointers are 32-bit), or for none when static;
 # - pa and p3 do their arithmetic in double-precision scalar instructions
 #   (fadd, fsub, fmul, fdiv on d registers), not in single precision.
 # AArch64 has no soft-float variant and no optional FPU, so there is no
@@ -26,9 +26,12 @@ echo "$headers" | grep -E 'Class:|Machine:' | sort | uniq -c
 [ "$(echo "$headers" | grep -cE 'Machine: +AArch64$' || true)" = "$files" ] ||
   fail "not every file is AArch64"
 interp=$("$readelf" -l "$exe" | sed -n 's/.*program interpreter: \(.*\)\]/\1/p')
-echo "program interpreter: $interp"
+echo "program interpreter: ${interp:-none}"
 case $interp in
   */ld-linux-aarch64.so.1) ;;
+  # A static build has none, and no dynamic section either.
+  "") "$readelf" -d "$exe" | grep -q 'no dynamic section' ||
+        fail "no program interpreter, yet a dynamic section" ;;
   *) fail "the program interpreter is not the LP64 one: $interp" ;;
 esac
 

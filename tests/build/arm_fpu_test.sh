@@ -61,8 +61,12 @@ echo "soft-float helper references: $helpers"
 [ "$helpers" = 0 ] || fail "soft-float double helpers are called"
 
 # Registers in the operands of VFP and NEON instructions (not in
-# addresses or comments).
-high=$(echo "$all" | awk -F'\t' '$2 ~ /^v/ { ops = $3; sub(/[@;<].*/, "", ops)
+# addresses or comments).  A static build holds libgcc's unwinder, whose
+# helpers that save and restore d16-d31 run only for a frame that saved
+# them, which no frame of a D16 build does.
+high=$(echo "$all" | awk -F'\t' '/^[0-9a-f]+ <.*>:$/ { fn = $0 }
+  fn ~ /<__gnu_Unwind_(Save|Restore)_VFP_D_16_to_31>/ { next }
+  $2 ~ /^v/ { ops = $3; sub(/[@;<].*/, "", ops)
   if (ops ~ /(^|[^a-z0-9])(d(1[6-9]|2[0-9]|3[01])|q([89]|1[0-5]))([^0-9]|$)/) n++ }
   END { print n + 0 }')
 echo "instructions using d16-d31: $high"

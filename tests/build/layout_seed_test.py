@@ -7,12 +7,14 @@ optimisation are refused at configure time, each with one message.
 Usage: layout_seed_test.py --emulator=COMMAND <cmake> <nm> <source folder>
          <this build's cpubench> <compiler id> <seconds per run>
          [configure options...]"""
-import json
 import os
 import shlex
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "lib"))
+import programs  # noqa: E402
 
 EMULATOR = shlex.split(sys.argv[1][len("--emulator="):])
 CMAKE, NM, SOURCE, DEFAULT_CPUBENCH, COMPILER_ID, SECONDS = sys.argv[2:8]
@@ -85,7 +87,7 @@ with tempfile.TemporaryDirectory() as tmp:
         r = run(timed, "--seconds", SECONDS, "--repeat", "1", "--format", "json",
                 "--sensors", "off")
         assert r.returncode == 0, (seed, r.stderr)
-        doc = json.loads(r.stdout)
+        doc = programs.parse_json(r.stdout)
         assert doc["layout_seed"] == int(seed), doc["layout_seed"]
         assert [x["status"] for x in doc["runs"]] == ["checked", "checked"], doc["runs"]
         r = run(timed, "--seconds", SECONDS, "--repeat", "1", "--only", "dhrystone",

@@ -88,6 +88,8 @@ def named_options(text, owner, found):
         elif re.search(r"\s", word):  # a quoted command or argument list
             inner = TIMED_NAME if previous in ("--args", "--args-b") else None
             named_options(word, inner, found)
+        elif word == "--" and owner == "bench/phones":
+            owner = TIMED_NAME  # what follows is the program's on the phones
         elif OPTION.match(word):
             found.append((owner or TIMED_NAME, word.split("=")[0]))
         elif expect_program and re.fullmatch(r"[A-Z_]+=.*", word):

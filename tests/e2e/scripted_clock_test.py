@@ -5,7 +5,7 @@ scripted_clock/ to the byte.  Those files were first written by the
 programs as they were before their units were reorganised; since then a
 report changes only with these files, on purpose and in plain sight
 (--write rewrites them).  Only what names the build (compiler, flags,
-architecture, version) and the CPU this test runs on are set aside.
+architecture, linking, version) and the CPU this test runs on are set aside.
 Usage: scripted_clock_test.py --emulator=COMMAND <cpubench> <cpubench-timed>
        [--write]  (writes the expected files instead of comparing)"""
 import difflib
@@ -58,7 +58,7 @@ def normalised(text):
     text = re.sub(r"(?m)^Binary SHA-256: [0-9a-f]{64}$", "Binary SHA-256: <build>", text)
     text = re.sub(r'("binary_sha256": \{"status": "ok", "value": )"[0-9a-f]{64}"',
                   r"\1<build>", text)
-    text = re.sub(r'(?m)^(  "(?:version|compiler|flags|layout_seed|arch)": ).*,$', r"\1<build>,", text)
+    text = re.sub(r'(?m)^(  "(?:version|compiler|flags|layout_seed|arch|linking)": ).*,$', r"\1<build>,", text)
     return re.sub(rf'("cpu_(?:start|end)": ){cpu}\b', r"\1<cpu>", text)
 
 

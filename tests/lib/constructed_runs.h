@@ -8,14 +8,16 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "report.h"
 
 inline TimedRun run_of(const char* benchmark, int index, double sustained,
-                       RunStatus status = RUN_CHECKED, double peak = NAN,
-                       double trend = 1.0) {
+                       RunStatus status = RUN_CHECKED,
+                       std::optional<double> peak = std::nullopt,
+                       std::optional<double> trend = 1.0) {
   TimedRun r;
   r.benchmark = find_benchmark(benchmark);
   EXPECT_NE(r.benchmark, nullptr) << benchmark;
@@ -29,7 +31,7 @@ inline TimedRun run_of(const char* benchmark, int index, double sustained,
   r.per_second = sustained * 1757.0;
   r.status = status;
   r.peak = peak;
-  r.windows.windows = std::isnan(peak) ? 20 : 60;
+  r.windows.windows = peak ? 60 : 20;
   r.windows.seconds_for_peak = 2.5;
   r.windows.trend = trend;
   if (status == RUN_INVALID) r.problem = "Int_Glob = 6, expected 5";

@@ -114,7 +114,9 @@ def build(root, energy=False):
         put(root, USB + "online", "0\n")
         put(root, METER + "enabled_rails",
             "".join(f"CH{i}[{r}]\n" for i, r in enumerate(RAILS)))
-        put(root, METER + "energy_value", meter_text(0, [0] * len(RAILS)))
+        # Stamped now, as a meter that has just counted nothing more.
+        put(root, METER + "energy_value",
+            meter_text(int(time.monotonic() * 1000), [0] * len(RAILS)))
         # A sensor of another kind, with no energy_value: not a meter.
         put(root, "/sys/bus/iio/devices/iio:device1/name", "accel\n")
 

@@ -2,6 +2,7 @@
 processes, and what one pass of each benchmark counts for.  Every test gets
 the emulator as its first argument, --emulator=<command> (empty for a native
 build), then the paths it needs; `arguments` splits them."""
+import json
 import os
 import shlex
 import shutil
@@ -31,16 +32,60 @@ def command(emulator, exe, *args):
     return emulator + [exe] + [str(a) for a in args]
 
 
+def strict_text(options):
+    """Output taken as text is UTF-8, decoded strictly whatever the locale:
+    a byte that is not UTF-8 fails the test that reads it."""
+    if options.get("text") or options.get("universal_newlines"):
+        options.setdefault("encoding", "utf-8")
+        options.setdefault("errors", "strict")
+    return options
+
+
 def run(emulator, exe, *args, **options):
     """Runs a program to its end; its output is captured as text."""
     options.setdefault("capture_output", True)
     options.setdefault("text", True)
-    return subprocess.run(command(emulator, exe, *args), check=False, **options)
+    return subprocess.run(command(emulator, exe, *args), check=False, **strict_text(options))
 
 
 def start(emulator, exe, *args, **options):
     """Starts a program and returns at once."""
-    return subprocess.Popen(command(emulator, exe, *args), **options)
+    return subprocess.Popen(command(emulator, exe, *args), **strict_text(options))
+
+
+def no_constant(name):
+    raise ValueError(f"{name} is not JSON")
+
+
+def no_surrogate(value):
+    """Every string of a document is text a UTF-8 writer could write: a
+    lone surrogate (an escape such as \\udcff) is none."""
+    if isinstance(value, str):
+        value.encode("utf-8")
+    elif isinstance(value, dict):
+        for k, v in value.items():
+            no_surrogate(k)
+            no_surrogate(v)
+    elif isinstance(value, list):
+        for v in value:
+            no_surrogate(v)
+
+
+def parse_json(data):
+    """A JSON document that the programs (or the scripts) wrote, read as a
+    strict reader reads it: bytes decoded as UTF-8 with errors='strict'
+    (text is encoded back, so that it went through the same check), no
+    NaN or Infinity, no lone surrogate.  Every test reads its JSON here."""
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    doc = json.loads(data.decode("utf-8", errors="strict"), parse_constant=no_constant)
+    no_surrogate(doc)
+    return doc
+
+
+def read_json(path):
+    with open(path, "rb") as f:
+        return parse_json(f.read())
 
 
 def stat_fields(pid):

@@ -51,6 +51,15 @@ std::string format(const char* pattern, double v) {
 
 std::string watts_text(double w) { return format("%.3f W", w); }
 
+// The energy of a pass, but nothing where the net power it comes from is
+// within rounding of nothing (0.000 W as watts_text shows it): a pass
+// cannot cost what the power line says is not there, and a difference of
+// two equal figures is noise ("-4.08e-11 J").
+std::string per_pass_text(double joules, double net_watts) {
+  if (std::fabs(net_watts) < 0.0005) return "0 J";
+  return format("%.3g J", joules);
+}
+
 // A counter's span: its values at both ends, its updates, and no value
 // missing at either end.
 EnergyFigure counter_span(const std::vector<double>& t,
@@ -66,18 +75,20 @@ EnergyFigure counter_span(const std::vector<double>& t,
   return f;
 }
 
-// A rail's counter, sample by sample; `unread` is the status of its first
-// reading when none of them has a value (a meter this user may not read).
-std::vector<double> rail_series(const SensorSeries& s, std::size_t k,
-                                std::string& unread) {
-  std::vector<double> uws(s.t.size());
+// A rail's counter and its meter's times, sample by sample; `unread` is the
+// status of its first reading when none of them has a value (a meter this
+// user may not read).
+RailSeries rail_series(const SensorSeries& s, std::size_t k,
+                       std::string& unread) {
+  RailSeries r(s.t.size());
   bool any = false;
   for (std::size_t i = 0; i < s.t.size(); ++i) {
-    uws[i] = value_of(s.at(i, k));
-    any = any || s.at(i, k).valued;
+    const SensorReading& reading = s.at(i, k);
+    if (reading.valued) r[i] = {true, reading.value, reading.meter_ms};
+    any = any || reading.valued;
   }
   if (!any && !s.t.empty()) unread = sensor_status(s.at(0, k));
-  return uws;
+  return r;
 }
 
 // A charger feeds the device at sample i, and what the battery gives is
@@ -231,8 +242,10 @@ GaugeSeries gauge_series(const SensorSeries& s, CurrentUnit unit) {
           if (r.valued) g.status[i] = static_cast<int>(r.value);
           break;
         case SENSOR_SUPPLY_ONLINE:
+          // 1 online, and the kernel's 2 too (online, its current set by
+          // software).
           if (r.valued)
-            g.online[i] = std::max(g.online[i], r.value == 1 ? 1 : 0);
+            g.online[i] = std::max(g.online[i], r.value != 0 ? 1 : 0);
           break;
         default:
           break;
@@ -333,22 +346,46 @@ EnergyFigure battery_energy(const GaugeSeries& g, double from, double to) {
 }
 
 EnergyFigure rail_energy_over(const std::vector<double>& t,
-                              const std::vector<double>& uws, double from,
-                              double to) {
-  double delta = NAN;
-  EnergyFigure f = counter_span(t, uws, from, to, delta);
+                              const RailSeries& rail, double from, double to,
+                              bool beside) {
+  EnergyFigure f;
   f.method = "energy_value";
-  if (f.status != "not measured") return f;
-  if (delta < 0.0) {
-    f.status = "not measured: the counter went back";
-  } else if (f.updates < 2) {
+  f.seconds = to - from;
+  std::pair<std::size_t, std::size_t> in = span_of(t, from, to);
+  if (beside && in.first > 0) --in.first;
+  if (beside && in.second < t.size()) ++in.second;
+  if (in.first == in.second) {
+    f.status = "not measured: no sample";
+    return f;
+  }
+  // The meter's updates that the samples saw, each by its own time: the
+  // first and the last of them give the power, whenever the samples read
+  // them.
+  std::size_t first = in.second, last = in.second;
+  for (std::size_t i = in.first; i < in.second; ++i) {
+    const RailSample& now = rail[i];
+    if (!now.valued) {
+      f.status = "not measured: a counter has no value";
+      return f;
+    }
+    if (i == in.first || now.ms == rail[i - 1].ms) continue;
+    if (now.ms < rail[i - 1].ms || now.uws < rail[i - 1].uws) {
+      f.status = "not measured: the counter went back";
+      return f;
+    }
+    ++f.updates;
+    if (first == in.second) first = i;
+    last = i;
+  }
+  if (f.updates < kLeastGaugeUpdates) {
     f.status = "not measured: " + std::to_string(f.updates) + " meter update" +
                (f.updates == 1 ? "" : "s");
-  } else {
-    f.status = "ok";
-    f.joules = delta * 1e-6;
-    f.watts = f.joules / f.seconds;
+    return f;
   }
+  f.status = "ok";
+  f.watts = static_cast<double>(rail[last].uws - rail[first].uws) * 1e-6 /
+            (static_cast<double>(rail[last].ms - rail[first].ms) * 1e-3);
+  f.joules = f.watts * f.seconds;
   return f;
 }
 
@@ -407,7 +444,14 @@ EnergySetup energy_setup(const SensorSeries& s, CurrentUnit unit,
   e.idle_end = idle_end;
   const GaugeSeries g = gauge_series(s, unit);
   const bool idle = !std::isnan(idle_start) && idle_end > idle_start;
-  if (idle) {
+  const bool rails = std::any_of(
+      s.sources.begin(), s.sources.end(), [](const SensorSource& src) {
+        return src.kind == SENSOR_RAIL_MICROWATT_SECONDS;
+      });
+  if (!rails && !g.has_current && !g.has_energy && !g.has_charge) {
+    // Nothing that a baseline could be taken of, and none was waited for.
+    e.baseline.status = kNothingToMeasure;
+  } else if (idle) {
     e.baseline = baseline_of(g, idle_start, idle_end);
   } else {
     e.baseline.status = "not measured: no idle baseline (--idle 0)";
@@ -420,16 +464,13 @@ EnergySetup energy_setup(const SensorSeries& s, CurrentUnit unit,
     const SensorSource& src = s.sources[k];
     if (src.kind != SENSOR_RAIL_MICROWATT_SECONDS) continue;
     std::string unread;
-    const std::vector<double> uws = rail_series(s, k, unread);
+    const RailSeries rail = rail_series(s, k, unread);
     RailFigure r{src.name, src.type, {}};
     if (!unread.empty()) {
       r.figure.status = unread;
     } else if (idle) {
-      r.figure = rail_energy_over(s.t, uws, idle_start, idle_end);
-      if (r.figure.status == "ok") {
-        r.figure.watts = counter_rate(s.t, uws, idle_start, idle_end) * 1e-6;
-        r.figure.joules = r.figure.watts * r.figure.seconds;
-      }
+      // Over the baseline's own samples: the one after it is under load.
+      r.figure = rail_energy_over(s.t, rail, idle_start, idle_end, false);
     } else {
       r.figure.status = e.baseline.status;
     }
@@ -456,14 +497,14 @@ RunEnergy run_energy(const SensorSeries& s, const EnergySetup& setup,
     const SensorSource& src = s.sources[k];
     if (src.kind != SENSOR_RAIL_MICROWATT_SECONDS) continue;
     std::string unread;
-    const std::vector<double> uws = rail_series(s, k, unread);
+    const RailSeries series = rail_series(s, k, unread);
     RailFigure r{src.name, src.type, {}};
     if (copies > 1) {
       r.figure.status = shared;
     } else if (!unread.empty()) {
       r.figure.status = unread;
     } else {
-      r.figure = rail_energy_over(s.t, uws, from, to);
+      r.figure = rail_energy_over(s.t, series, from, to, true);
       if (rail < setup.rail_baselines.size())
         net_of(r.figure, setup.rail_baselines[rail].figure, passes, score);
     }
@@ -486,7 +527,7 @@ std::string figure_text(const EnergyFigure& f, const char* unit,
     text = watts_text(f.net_watts) + " net (" + watts_text(f.watts) +
            " gross), " + format("%.2f J", f.net_joules) + " net";
     if (!std::isnan(f.joules_per_pass))
-      text += ", " + format("%.3g J", f.joules_per_pass) + " a pass";
+      text += ", " + per_pass_text(f.joules_per_pass, f.net_watts) + " a pass";
     if (!std::isnan(f.score_per_watt))
       text += ", " + format("%.1f ", f.score_per_watt) + unit + " per W";
   }
@@ -535,7 +576,7 @@ std::string summary_text(const EnergySummary& s, const char* unit) {
     return "no run measured (of " + std::to_string(s.runs) + ")";
   std::string text = "median " + watts_text(s.net_watts) + " net";
   if (!std::isnan(s.joules_per_pass))
-    text += ", " + format("%.3g J", s.joules_per_pass) + " a pass";
+    text += ", " + per_pass_text(s.joules_per_pass, s.net_watts) + " a pass";
   if (!std::isnan(s.score_per_watt))
     text += ", " + format("%.1f ", s.score_per_watt) + unit + " per W";
   return text + ", " + std::to_string(s.measured) + " of " +

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,7 @@ struct GaugeSeries {
   std::vector<double> energy_uwh;
   std::vector<double> charge_uah;
   std::vector<int> status;  // battery status code, -1 where not read
-  std::vector<int> online;  // 1 where any supply was online, 0, or -1
+  std::vector<int> online;  // 1 where any supply was online (1 or 2), 0, -1
   bool has_energy = false, has_charge = false, has_current = false;
   std::string unreadable;  // the status of an unread current, or ""
   CurrentUnit unit = CURRENT_MICROAMPS;
@@ -108,10 +109,24 @@ GaugeSeries gauge_series(const SensorSeries& s, CurrentUnit unit);
 // trapezoid of voltage x current; gross only, with the span's updates.
 EnergyFigure battery_energy(const GaugeSeries& g, double from, double to);
 
-// A rail's counter (µW·s) difference over [from, to].
+// One sample of a rail: its counter (µW·s) and its meter's time of the
+// value (ms, on the meter's clock), where it was read.
+struct RailSample {
+  bool valued = false;
+  std::int64_t uws = 0;
+  std::int64_t ms = 0;
+};
+using RailSeries = std::vector<RailSample>;
+
+// A rail's power over [from, to], by its meter's own times: the counter's
+// rise from the first to the last meter update that the samples in the span
+// saw (with `beside`, also the sample on each side of it, for a run, whose
+// edges fall between samples), over the meter's time between the two; its
+// energy, that power over the span.  As strict as the gauge: fewer than
+// kLeastGaugeUpdates updates give no figure.
 EnergyFigure rail_energy_over(const std::vector<double>& t,
-                              const std::vector<double>& uws, double from,
-                              double to);
+                              const RailSeries& rail, double from, double to,
+                              bool beside);
 
 // A baseline's power: over its samples in [from, to], from the first of
 // them to the last, with the spread of their power.
@@ -121,6 +136,10 @@ EnergyFigure baseline_of(const GaugeSeries& g, double from, double to);
 // and score: J per pass and score per watt (net).
 void net_of(EnergyFigure& f, const EnergyFigure& baseline, double passes,
             double score);
+
+// The baseline's status on a machine with no gauge and no rail.
+constexpr const char* kNothingToMeasure =
+    "not measured: no gauge and no rail to measure";
 
 // Everything of the energy over a set of runs that is not one run's.
 struct EnergySetup {

@@ -228,21 +228,26 @@ bool clock_gap_beyond(double measured_mhz, double requested_mhz) {
 }
 
 ClockComparison compare_clock(const ClockReading& reading,
-                              double requested_mhz) {
+                              std::optional<double> requested_mhz) {
   ClockComparison c;
   c.reading = reading;
   c.requested_mhz = requested_mhz;
-  if (reading.status != CLOCK_OK || !(requested_mhz > 0.0)) return c;
-  c.gap_percent = (reading.mhz / requested_mhz - 1.0) * 100.0;
-  c.beyond = clock_gap_beyond(reading.mhz, requested_mhz);
+  if (reading.status != CLOCK_OK || !reading.mhz || !requested_mhz ||
+      !(*requested_mhz > 0.0)) {
+    return c;
+  }
+  c.gap_percent = (*reading.mhz / *requested_mhz - 1.0) * 100.0;
+  c.beyond = clock_gap_beyond(*reading.mhz, *requested_mhz);
   return c;
 }
 
-double requested_mhz_near(const SensorSeries& s, const std::string& policy,
-                          double t, double within) {
+std::optional<double> requested_mhz_near(const SensorSeries& s,
+                                         const std::string& policy, double t,
+                                         double within) {
   const int src = source_index(s, SENSOR_REQUESTED_KHZ, policy);
-  if (src < 0) return NAN;
-  double best = NAN, distance = INFINITY;
+  if (src < 0) return std::nullopt;
+  std::optional<double> best;
+  double distance = INFINITY;
   for (std::size_t i = 0; i < s.t.size(); ++i) {
     const SensorReading& r = s.at(i, static_cast<std::size_t>(src));
     const double d = std::fabs(s.t[i] - t);
@@ -256,7 +261,7 @@ double requested_mhz_near(const SensorSeries& s, const std::string& policy,
 
 MeasuredClock measured_clock(const SensorSeries* s, const Environment* env,
                              const TimedRun& r, double origin) {
-  double before = NAN, after = NAN;
+  std::optional<double> before, after;
   const Policy* p = env != nullptr ? policy_of_run(*env, r) : nullptr;
   if (s != nullptr && p != nullptr && !std::isnan(r.wall_start)) {
     before =
@@ -274,12 +279,12 @@ std::string clock_side(const char* when, const ClockComparison& c) {
   if (c.reading.status != CLOCK_OK)
     return out + " n/a (" + clock_status_name(c.reading.status) + ")";
   char buf[96];
-  std::snprintf(buf, sizeof buf, " %.0f MHz", c.reading.mhz);
+  std::snprintf(buf, sizeof buf, " %.0f MHz", c.reading.mhz.value_or(0.0));
   out += buf;
-  if (c.beyond) {
+  if (c.beyond && c.gap_percent && c.requested_mhz) {
     std::snprintf(buf, sizeof buf, " (%.0f %% %s the requested %.0f MHz)",
-                  std::fabs(c.gap_percent),
-                  c.gap_percent < 0.0 ? "below" : "above", c.requested_mhz);
+                  std::fabs(*c.gap_percent),
+                  *c.gap_percent < 0.0 ? "below" : "above", *c.requested_mhz);
     out += buf;
   }
   return out;

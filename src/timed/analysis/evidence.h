@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,9 @@ const Policy* policy_of_run(const Environment& env, const TimedRun& r);
 // policy requested at the sample nearest to it.
 struct ClockComparison {
   ClockReading reading;
-  double requested_mhz = NAN;  // NaN when no sample is near enough
-  double gap_percent = NAN;    // measured over requested, less 100 %
-  bool beyond = false;         // more than a tenth of the requested apart
+  std::optional<double> requested_mhz;  // none when no sample is near
+  std::optional<double> gap_percent;    // measured over requested, less 100 %
+  bool beyond = false;  // more than a tenth of the requested apart
 };
 struct MeasuredClock {
   ClockComparison before;
@@ -49,12 +50,13 @@ struct MeasuredClock {
 // it, above or below (a tenth exactly is not).
 bool clock_gap_beyond(double measured_mhz, double requested_mhz);
 ClockComparison compare_clock(const ClockReading& reading,
-                              double requested_mhz);
+                              std::optional<double> requested_mhz);
 
 // The MHz that `policy` requested at the sample nearest to t of those
-// with a value, when it is at most `within` seconds away; else NaN.
-double requested_mhz_near(const SensorSeries& s, const std::string& policy,
-                          double t, double within);
+// with a value, when it is at most `within` seconds away; else none.
+std::optional<double> requested_mhz_near(const SensorSeries& s,
+                                         const std::string& policy, double t,
+                                         double within);
 
 // The run's two readings, each beside the requested frequency of its
 // policy at the run's start or end (none without the series, the

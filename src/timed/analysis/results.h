@@ -7,6 +7,7 @@
 // sensors saw beside it, and the warnings.  The reports only format it.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,8 +98,8 @@ struct ClusterResult {
 struct RoundResult {
   CopyRound round;
   // The one copy's wall rate that the scaling is against (the round's
-  // reference); NaN if it failed or in a round of one copy.
-  double single_rate = 0.0;
+  // reference); none if it failed or in a round of one copy.
+  std::optional<double> single_rate;
   std::vector<RunResult> copies;
   bool shared = false;  // more copies than CPUs
   // What the sensors saw over the round, for the policies of all its

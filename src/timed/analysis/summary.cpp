@@ -39,11 +39,10 @@ std::vector<BenchmarkSummary> summarise(const std::vector<TimedRun>& runs) {
       s.passes += r.passes;
       s.seconds += r.seconds;
       sustained.push_back(r.score);
-      if (!std::isnan(r.peak)) peak.push_back(r.peak);
+      if (r.peak) peak.push_back(*r.peak);
       if (r.windows.disturbed) ++s.disturbed;
-      // Written so that it also holds while slowest_trend is still NaN.
-      if (!std::isnan(r.windows.trend) &&
-          !(r.windows.trend >= s.slowest_trend)) {
+      if (r.windows.trend &&
+          (!s.slowest_trend || *r.windows.trend < *s.slowest_trend)) {
         s.slowest_trend = r.windows.trend;
         s.slowest = &r;
       }
@@ -51,7 +50,7 @@ std::vector<BenchmarkSummary> summarise(const std::vector<TimedRun>& runs) {
     if (!any) continue;
     s.sustained = figure(sustained);
     s.peak = figure(peak);
-    s.slowdown = s.slowest_trend < kSlowdownRatio;
+    s.slowdown = s.slowest_trend && *s.slowest_trend < kSlowdownRatio;
     out.push_back(s);
   }
   return out;
@@ -70,12 +69,14 @@ std::vector<TimedRun> runs_on(const std::vector<TimedRun>& runs,
 
 namespace {
 
-// The rate of a copy alone on `cpu` (-1: not pinned), or NaN.
-double alone_rate(const CopyRound& round, int cpu) {
+// The rate of a copy alone on `cpu` (-1: not pinned), if it counts.
+std::optional<double> alone_rate(const CopyRound& round, int cpu) {
   for (const TimedRun* a : round.alone) {
-    if (a->cpu == cpu) return counts(*a) ? wall_rate(*a) : NAN;
+    if (a->cpu != cpu) continue;
+    if (counts(*a)) return wall_rate(*a);
+    break;
   }
-  return NAN;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -115,20 +116,23 @@ std::vector<CopyRound> copy_rounds(const std::vector<TimedRun>& runs,
     // Started together; each copy's rate holds over its whole run, so the
     // sum of their wall rates is their work in the span they shared.
     double sum = 0.0, first_end = INFINITY, last_start = -INFINITY;
-    double alone_sum = 0.0;
-    round.longest = 0.0;
+    double alone_sum = 0.0, longest = 0.0;
+    bool all_alone = !round.alone.empty();
     for (const TimedRun* r : round.runs) {
       sum += wall_rate(*r);
-      alone_sum += alone_rate(round, r->cpu);
+      const std::optional<double> alone = alone_rate(round, r->cpu);
+      all_alone = all_alone && alone;
+      if (alone) alone_sum += *alone;
       first_end = std::min(first_end, r->wall_end);
       last_start = std::max(last_start, r->wall_start);
-      round.longest = std::max(round.longest, wall_seconds(*r));
+      longest = std::max(longest, wall_seconds(*r));
     }
     round.aggregate = sum;
+    round.longest = longest;
     round.together = std::max(0.0, first_end - last_start);
-    if (!round.alone.empty()) {
+    if (all_alone) {
       round.reference = alone_sum / static_cast<double>(round.runs.size());
-      round.scaling = sum / round.reference;
+      round.scaling = sum / *round.reference;
     }
   }
   return out;
@@ -175,8 +179,8 @@ std::vector<CopiesSummary> summarise_copies(
     for (const CopyRound& r : rounds) {
       if (r.benchmark != &b) continue;
       s.copies = r.copies;
-      if (!std::isnan(r.aggregate)) aggregate.push_back(r.aggregate);
-      if (!std::isnan(r.scaling)) scaling.push_back(r.scaling);
+      if (r.aggregate) aggregate.push_back(*r.aggregate);
+      if (r.scaling) scaling.push_back(*r.scaling);
     }
     if (s.copies == 0) continue;
     s.aggregate = figure(aggregate);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "benchmark_info.h"
@@ -26,10 +27,12 @@ struct BenchmarkSummary {
   double seconds = 0.0;
   FigureSummary sustained;
   FigureSummary peak;
-  int disturbed = 0;                  // counted runs flagged as disturbed
-  double slowest_trend = NAN;         // the lowest trend of the counted runs
-  const TimedRun* slowest = nullptr;  // the run that has it
-  bool slowdown = false;              // slowest_trend below kSlowdownRatio
+  int disturbed = 0;  // counted runs flagged as disturbed
+  // The lowest trend of the counted runs, and the run that has it; none
+  // where no counted run has a trend.
+  std::optional<double> slowest_trend;
+  const TimedRun* slowest = nullptr;
+  bool slowdown = false;  // slowest_trend below kSlowdownRatio
 };
 
 // One summary for every benchmark that has runs, in benchmark order.  The
@@ -53,17 +56,18 @@ struct CopyRound {
   int failed = 0;                     // copies that are not checked
   int cpus = 0;                       // the CPUs the copies had
   // The copies' work over the wall time they ran, summed: copies that share
-  // a CPU give no more than it.  NaN if any copy failed.
-  double aggregate = NAN;
+  // a CPU give no more than it.  None if any copy failed, as for the
+  // figures below.
+  std::optional<double> aggregate;
   // The rate of one copy alone that the scaling is taken against: the
   // mean, over the copies, of the rate of a copy alone on each one's CPU;
-  // NaN if one of them did not count, and in a round of one copy.
-  double reference = NAN;
+  // none if one of them did not count, and in a round of one copy.
+  std::optional<double> reference;
   // The aggregate over the reference: N copies on N CPUs give at most N,
   // however the CPUs differ.
-  double scaling = NAN;
-  double together = NAN;  // wall seconds in which all of them ran
-  double longest = NAN;   // wall seconds of the copy that ran longest
+  std::optional<double> scaling;
+  std::optional<double> together;  // wall seconds in which all of them ran
+  std::optional<double> longest;   // of the copy that ran longest
 };
 
 // A run's work over its wall time, in the score's unit: what it gave the

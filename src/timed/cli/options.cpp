@@ -8,6 +8,7 @@
 
 #include "benchmark_info.h"
 #include "diagnostics.h"
+#include "utf8.h"
 
 namespace {
 
@@ -159,6 +160,8 @@ std::string set_label(const std::string& value, TimedOptions& o) {
     return "longer than " + std::to_string(kMaxLabelBytes) +
            " bytes: " + quoted(value);
   }
+  // Both reports keep it as it is, and a JSON reader needs UTF-8.
+  if (!is_utf8(value)) return "not UTF-8 text: " + quoted(value);
   o.has_label = true;
   o.label = value;
   return "";

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "diagnostics.h"
+#include "utf8.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ SystemValue cpu_model() {
     std::string value = s.substr(colon + 1);
     value.erase(0, value.find_first_not_of(" \t"));
     if (value.empty()) continue;
-    found = {"ok", value};
+    found = {"ok", as_utf8(value)};
     if (key == "Hardware") break;  // the phone's SoC says most
   }
   return found;
@@ -106,7 +107,7 @@ std::vector<Cluster> policy_clusters(const std::vector<int>& cpus,
 
 Environment read_environment() {
   Environment env;
-  env.root = sysfs_root();
+  env.root = as_utf8(sysfs_root());
   env.cpu_model = cpu_model();
   env.kernel = read_system_value("/proc/sys/kernel/osrelease");
   std::vector<std::string> names;

@@ -3,7 +3,8 @@
 // frequency against the hardware's and the least it may ask for, the
 // thermal zones with their trip points, the cooling devices, the CPU
 // model, the kernel, the battery, and the sysfs root in use.  Every value says
-// how it was read.
+// how it was read; every text is UTF-8, each byte that was not replaced by
+// U+FFFD where it was read, so that both reports show the same text.
 #pragma once
 
 #include <string>

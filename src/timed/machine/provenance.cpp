@@ -16,6 +16,7 @@
 
 #include "sensors.h"
 #include "sha256.h"
+#include "utf8.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ SystemValue command_output(const std::string& program, const std::string& arg,
   }
   if (out.size() > 255) out.resize(255);
   if (out.empty()) return {"no data", ""};
-  return {"ok", out};
+  return {"ok", as_utf8(out)};
 }
 
 std::string charger_state(const Provenance& p) {
@@ -176,7 +177,7 @@ Provenance read_provenance(const Environment& env) {
     const SystemValue online = read_system_value(file);
     // A supply without the file (a battery) says nothing of a charger.
     if (online.status == "missing") continue;
-    p.power_supplies.push_back({name, online});
+    p.power_supplies.push_back({as_utf8(name), online});
   }
 
   for (const SensorSource& s : sensor_sources(env)) {

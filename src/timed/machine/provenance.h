@@ -2,7 +2,7 @@
 // without its maker: the hash of the binary that ran, the device's model,
 // whether it was on a charger, and how warm it was at the start.  Read
 // once, before the sampler and the runs start; every value says how it was
-// read, as the environment's do.
+// read, and every text is UTF-8, as the environment's are.
 #pragma once
 
 #include <string>

@@ -11,32 +11,53 @@
 
 #include "diagnostics.h"
 #include "process_clock.h"
+#include "utf8.h"
 
 namespace {
 
 const char* const kBatteryStatus[] = {"Unknown", "Charging", "Discharging",
                                       "Not charging", "Full"};
 
+// The name and path as the reports show them, the file as it is opened: a
+// supply's folder may be named in any bytes.
 SensorSource source(SensorKind kind, const std::string& name,
                     const std::string& path) {
-  return {kind, name, "", path, system_path(path)};
+  return {kind, as_utf8(name), "", as_utf8(path), system_path(path), ""};
 }
 
-// A whole number that fits 32 bits (or 64 with `wide`), negative only
-// where `sign` allows.
+// The largest magnitude of a 64-bit counter, as digits.
+constexpr const char* kMost64 = "9223372036854775807";
+
+// A whole number that fits 32 bits (or 64 with `wide`: up to 2^63 - 1 in
+// size), negative only where `sign` allows.
 bool parse_whole(const std::string& t, bool sign, std::int64_t& value,
                  bool wide = false) {
   std::size_t digits = t.size();
   if (sign && !t.empty() && t[0] == '-') --digits;
-  if (digits == 0 || digits > (wide ? 18u : 10u) ||
+  const std::size_t most = wide ? std::strlen(kMost64) : 10u;
+  if (digits == 0 || digits > most ||
       t.find_first_not_of("0123456789", t.size() - digits) !=
           std::string::npos) {
     return false;
   }
+  // As many digits as the largest: compared as text, since strtoll would
+  // only clamp it.
+  if (wide && digits == most &&
+      t.compare(t.size() - digits, digits, kMost64) > 0)
+    return false;
   const long long v = std::strtoll(t.c_str(), nullptr, 10);
   if (!wide && (v > INT32_MAX || v < INT32_MIN)) return false;
   value = v;
   return true;
+}
+
+// An unparseable reading that shows the start of `text`.
+SensorReading unparseable(const char* text, std::size_t size) {
+  SensorReading r;
+  r.status = SAMPLE_UNPARSEABLE;
+  r.length = static_cast<std::uint8_t>(std::min<std::size_t>(size, 255));
+  std::memcpy(r.text, text, std::min(size, sizeof r.text));
+  return r;
 }
 
 // The supplies that say whether they are plugged in (a battery does not).
@@ -67,7 +88,8 @@ void add_rails(std::vector<SensorSource>& out) {
       out.push_back(source(SENSOR_RAIL_MICROWATT_SECONDS, meter, path));
     for (const std::string& rail : rails) {
       SensorSource s = source(SENSOR_RAIL_MICROWATT_SECONDS, meter, path);
-      s.type = rail;
+      s.type = as_utf8(rail);
+      s.rail = rail;
       out.push_back(s);
     }
   }
@@ -100,18 +122,9 @@ SensorReading read_rail(const SensorSource& s) {
   if (read_failed(f, r)) return r;
   if (f.size == 0) {
     r.status = SAMPLE_NO_DATA;
-  } else if (!s.type.empty() && rail_energy(buf, f.size, s.type, r.value)) {
-    r.status = SAMPLE_OK;
-    r.valued = true;
-  } else {
-    // No line for the rail: the start of the file says what was there.
-    std::size_t n = 0;
-    while (n < f.size && buf[n] != '\n') ++n;
-    r.status = SAMPLE_UNPARSEABLE;
-    r.length = static_cast<std::uint8_t>(std::min<std::size_t>(n, 255));
-    std::memcpy(r.text, buf, std::min(n, sizeof r.text));
+    return r;
   }
-  return r;
+  return parse_rail(buf, f.size, s.rail);
 }
 
 }  // namespace
@@ -134,16 +147,37 @@ std::vector<std::string> rail_names(const std::string& text) {
   return names;
 }
 
-bool rail_energy(const char* text, std::size_t size, const std::string& rail,
-                 std::int64_t& value) {
-  const std::string key = "[" + rail + "], ";
+SensorReading parse_rail(const char* text, std::size_t size,
+                         const std::string& rail) {
   const char* end = text + size;
-  const char* at = std::search(text, end, key.begin(), key.end());
-  if (at == end) return false;
-  at += key.size();
-  const char* stop = at;
+  const std::string key = "[" + rail + "], ";
+  const char* at =
+      rail.empty() ? end : std::search(text, end, key.begin(), key.end());
+  if (at == end) {
+    // No line for the rail: the start of the file says what was there.
+    return unparseable(
+        text, static_cast<std::size_t>(std::find(text, end, '\n') - text));
+  }
+  const char* line = at;
+  while (line > text && line[-1] != '\n') --line;
+  const char* value = at + key.size();
+  const char* stop = value;
   while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
-  return parse_whole(std::string(at, stop), false, value, true);
+  SensorReading r;
+  if (!parse_whole(std::string(value, stop), false, r.value, true))
+    return unparseable(value, static_cast<std::size_t>(stop - value));
+  // The meter's own time of the value: "CH0(T=1234)[rail]".
+  const std::string open = "(T=";
+  const char* t = std::search(line, at, open.begin(), open.end());
+  const char* t_end = std::find(t, at, ')');
+  std::int64_t ms = 0;
+  if (t == at || t_end == at ||
+      !parse_whole(std::string(t + open.size(), t_end), false, ms, true))
+    return unparseable(line, static_cast<std::size_t>(at - line));
+  r.meter_ms = ms;
+  r.status = SAMPLE_OK;
+  r.valued = true;
+  return r;
 }
 
 std::vector<SensorSource> sensor_sources(const Environment& env, bool energy) {
@@ -273,6 +307,22 @@ SensorReading read_sensor(const SensorSource& s) {
   const FileRead f = read_file(s.file.c_str(), buf, sizeof buf);
   if (read_failed(f, r)) return r;
   return parse_sensor(s.kind, buf, f.size);
+}
+
+bool energy_to_measure(const std::vector<SensorSource>& sources) {
+  for (const SensorSource& s : sources) {
+    if (s.kind == SENSOR_RAIL_MICROWATT_SECONDS) return true;
+    if (s.kind != SENSOR_BATTERY_CURRENT &&
+        s.kind != SENSOR_BATTERY_ENERGY_UWH &&
+        s.kind != SENSOR_BATTERY_CHARGE_UAH)
+      continue;
+    const SampleStatus status =
+        static_cast<SampleStatus>(read_sensor(s).status);
+    if (status != SAMPLE_MISSING && status != SAMPLE_NOT_READABLE &&
+        status != SAMPLE_NOT_REGULAR)
+      return true;
+  }
+  return false;
 }
 
 long read_preemptions() {

@@ -43,6 +43,9 @@ struct SensorSource {
   std::string type;
   std::string path;  // under /sys, as the report names it
   std::string file;  // the path opened, the sysfs root in front
+  // A rail's name as its meter's file writes it, byte for byte, by which
+  // the sampler finds its line (`type` is the name as the reports show it).
+  std::string rail{};
 };
 
 // The sources of a machine: the policies, the thermal zones and the
@@ -63,11 +66,6 @@ constexpr const char* kPowerSupplyDir = "/sys/class/power_supply";
 
 // The rails that an energy_value lists, in its order.
 std::vector<std::string> rail_names(const std::string& text);
-
-// The energy of `rail` in `text` (an energy_value): false when no line
-// names it, or its number is not a whole one.
-bool rail_energy(const char* text, std::size_t size, const std::string& rail,
-                 std::int64_t& value);
 
 enum SampleStatus : std::int8_t {
   SAMPLE_OK,
@@ -115,6 +113,9 @@ struct SensorReading {
   std::uint8_t length = 0;  // of text
   char text[15] = {};       // the start of what an unparseable file held
   bool valued = false;      // ok, or slow but read
+  // A rail's: its meter's own time of the value (the T= of its line), in
+  // ms, on the meter's clock; 0 for every other source.
+  std::int64_t meter_ms = 0;
 };
 
 // Reads a source with system calls only: the sampler calls it.
@@ -141,8 +142,21 @@ void sample_sources(const std::vector<SensorSource>& sources,
                     Clock clock = read_monotonic_seconds,
                     Preemptions preemptions = read_preemptions);
 
+// Whether `sources` (those of --energy) have anything whose energy could be
+// measured: a rail, or a gauge's current or counter that is there to read
+// (read once now).  Without, the idle baseline is not waited for.
+bool energy_to_measure(const std::vector<SensorSource>& sources);
+
 // The reading of a source of this kind that held `text` (`size` bytes).
 SensorReading parse_sensor(SensorKind kind, const char* text, std::size_t size);
+
+// The reading of `rail` in `text` (an energy_value, `size` bytes): its line
+// "CHn(T=<ms>)[<rail>], <µW·s>" gives the value and the meter's time of it.
+// Unparseable, quoting the value, where that is not a whole number of 64
+// bits (or quoting the line where its T= is not one); quoting the file's
+// first line where no line names the rail.
+SensorReading parse_rail(const char* text, std::size_t size,
+                         const std::string& rail);
 
 // "ok", "missing", "no data", "not readable: <reason>" (or "not a regular
 // file"), "unparseable: '<text>'", "unparseable: too long",

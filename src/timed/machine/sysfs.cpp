@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "diagnostics.h"
+#include "utf8.h"
 
 std::string sysfs_root() {
   const char* root = std::getenv("CPUBENCH_SYSFS_ROOT");
@@ -119,7 +120,10 @@ SystemValue read_system_file(const std::string& path, std::size_t bound) {
   return {"ok", text};
 }
 
-SystemValue read_system_value(const std::string& path) {
+namespace {
+
+// The first line of the file, as it stands.
+SystemValue first_line(const std::string& path) {
   SystemValue v = read_system_file(path, kSysfsBound);
   if (!v.ok()) return v;
   std::string& text = v.text;
@@ -128,6 +132,14 @@ SystemValue read_system_value(const std::string& path) {
     text.pop_back();
   }
   if (text.empty()) return {"no data", ""};
+  return v;
+}
+
+}  // namespace
+
+SystemValue read_system_value(const std::string& path) {
+  SystemValue v = first_line(path);
+  v.text = as_utf8(v.text);
   return v;
 }
 
@@ -205,7 +217,7 @@ std::string list_numbered(const std::string& path, const std::string& prefix,
 
 SystemValue read_khz(const std::string& path, long& khz) {
   khz = -1;
-  SystemValue v = read_system_value(path);
+  SystemValue v = first_line(path);
   if (!v.ok()) return v;
   const std::string& t = v.text;
   if (t.size() > 12 || t.find_first_not_of("0123456789") != std::string::npos ||
@@ -218,7 +230,7 @@ SystemValue read_khz(const std::string& path, long& khz) {
 
 SystemValue read_whole(const std::string& path, long& value) {
   value = 0;
-  SystemValue v = read_system_value(path);
+  SystemValue v = first_line(path);
   if (!v.ok()) return v;
   const std::string& t = v.text;
   const std::size_t digits = t.size() - (!t.empty() && t[0] == '-' ? 1 : 0);

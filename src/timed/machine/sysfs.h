@@ -48,7 +48,7 @@ FileRead read_file(const char* file, char* buf, std::size_t size);
 // One value and how it was read: status "ok", "missing", "no data",
 // "not readable: <reason>" (a FIFO or a device: "not a regular file"),
 // "unparseable: too long" or "unparseable: '<text>'"; `text` is the first
-// line when the status is ok.
+// line when the status is ok, made UTF-8 (as_utf8) for the reports.
 struct SystemValue {
   std::string status;
   std::string text;
@@ -58,7 +58,7 @@ struct SystemValue {
 SystemValue read_system_value(const std::string& path);
 
 // The whole of a file, at most `bound` bytes: status "ok" with all of it
-// in `text` (perhaps empty), or as above.
+// in `text` (perhaps empty), byte for byte, or as above.
 SystemValue read_system_file(const std::string& path, std::size_t bound);
 
 // The status of a read that did not give the file: "missing", "not

@@ -24,8 +24,8 @@ const char* clock_status_name(int status) {
   }
 }
 
-double clock_mhz(double additions, double seconds) {
-  if (!(additions > 0.0) || !(seconds > 0.0)) return NAN;
+std::optional<double> clock_mhz(double additions, double seconds) {
+  if (!(additions > 0.0) || !(seconds > 0.0)) return std::nullopt;
   return additions / seconds / 1e6;
 }
 
@@ -80,19 +80,20 @@ ClockReading measure_clock(MonotonicRead now, AddChain chain, bool calibrated) {
     const bool started = now(from);
     if (started) chain(additions);
     // A clock that refused once is not trusted with the other trials.
-    if (!started || !now(to)) return {NAN, CLOCK_UNREADABLE};
+    if (!started || !now(to)) return {std::nullopt, CLOCK_UNREADABLE};
     // Only a chain long enough for the clock's resolution counts.
     const bool longest = additions >= kMostAdditions;
     if (to - from < kTrialSeconds && !longest) {
       additions *= 2;
       continue;
     }
-    const double mhz = clock_mhz(static_cast<double>(additions), to - from);
-    if (!std::isnan(mhz) && !(mhz <= out.mhz)) out.mhz = mhz;
+    const std::optional<double> mhz =
+        clock_mhz(static_cast<double>(additions), to - from);
+    if (mhz && (!out.mhz || *mhz > *out.mhz)) out.mhz = mhz;
     // A clock that stands still at the longest chain will not move.
-    if (std::isnan(out.mhz)) break;
+    if (!out.mhz) break;
     ++trials;
   }
-  out.status = std::isnan(out.mhz) ? CLOCK_STILL : CLOCK_OK;
+  out.status = out.mhz ? CLOCK_OK : CLOCK_STILL;
   return out;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 
 enum ClockStatus : int {
   CLOCK_NOT_MEASURED,  // the run did not get so far
@@ -24,13 +25,13 @@ const char* clock_status_name(int status);
 
 // One measurement: the MHz, with CLOCK_OK only.
 struct ClockReading {
-  double mhz = NAN;
+  std::optional<double> mhz;
   int status = CLOCK_NOT_MEASURED;
 };
 
-// At one addition a cycle: additions over seconds, in MHz; NaN unless
+// At one addition a cycle: additions over seconds, in MHz; none unless
 // both are positive.
-double clock_mhz(double additions, double seconds);
+std::optional<double> clock_mhz(double additions, double seconds);
 
 // The chain of `additions` dependent additions (a multiple of
 // kAdditionsPerBlock), in inline assembly where kCalibratedChain says the

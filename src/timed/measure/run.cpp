@@ -129,7 +129,7 @@ Outcome run_benchmark(const BenchmarkInfo& info, int index,
   r.cpu_share = span.cpu_seconds / wall_seconds(r);
   r.timeline = timeline_of(timed_control_readings(), timed_control_origin(),
                            info.unit_per_pass);
-  r.peak = r.windows.peak_rate * info.unit_per_pass;
+  if (r.windows.peak_rate) r.peak = *r.windows.peak_rate * info.unit_per_pass;
   mark(info, o, r);
   return Outcome::ran;
 }

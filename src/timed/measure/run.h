@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,9 @@ struct TimedRun {
   RunStatus status = RUN_TOO_SHORT;
   std::string problem;  // for an invalid or failed run: what went wrong
   WindowFigures windows;
-  double peak = NAN;        // the fastest tenth of windows, in the score's unit
+  // The fastest tenth of windows, in the score's unit; none with fewer
+  // than kMinWindows windows.
+  std::optional<double> peak;
   double wall_start = NAN;  // monotonic seconds at its start and its end
   double wall_end = NAN;
   double cpu_share = NAN;  // CPU seconds over wall seconds

@@ -6,12 +6,18 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
 
 FieldPlace place(double& v) {
   FieldPlace p;
   p.real = &v;
+  return p;
+}
+FieldPlace place(std::optional<double>& v) {
+  FieldPlace p;
+  p.maybe = &v;
   return p;
 }
 FieldPlace place(int& v) {
@@ -46,7 +52,10 @@ FieldPlace place(std::vector<double>& v) {
 }
 
 using R = TimedRun&;
-const std::vector<RunField> kFields = {
+// An array, initialised before the program runs with nothing allocated: an
+// allocation there would fail outside main, where nothing can say "out of
+// memory".
+const RunField kFields[] = {
     {"status", [](R r) { return place(r.status); }},
     {"passes", [](R r) { return place(r.passes); }},
     {"seconds", [](R r) { return place(r.seconds); }},
@@ -89,6 +98,13 @@ void put_real(std::string& out, double v) {
 
 void put(std::string& out, const FieldPlace& p) {
   if (p.real != nullptr) put_real(out, *p.real);
+  if (p.maybe != nullptr) {
+    if (*p.maybe) {
+      put_real(out, **p.maybe);
+    } else {
+      out += " -";
+    }
+  }
   if (p.integer != nullptr) out += " " + std::to_string(*p.integer);
   if (p.count != nullptr) out += " " + std::to_string(*p.count);
   if (p.flag != nullptr) out += *p.flag ? " 1" : " 0";
@@ -124,6 +140,18 @@ struct Reader {
     if (!next(true)) return false;
     v = std::strtod(at, &stop);
     return took(stop);
+  }
+  bool maybe(std::optional<double>& v) {
+    if (end - at >= 2 && at[0] == ' ' && at[1] == '-' &&
+        (end - at == 2 || at[2] == ' ' || at[2] == '\n')) {
+      at += 2;
+      v.reset();
+      return true;
+    }
+    double x = 0.0;
+    if (!real(x)) return false;
+    v = x;
+    return true;
   }
   bool whole(long long& v, long long low, long long high) {
     char* stop = nullptr;
@@ -165,6 +193,7 @@ bool get(Reader& in, const FieldPlace& p) {
   long long v = 0;
   unsigned long long u = 0;
   if (p.real != nullptr) return in.real(*p.real);
+  if (p.maybe != nullptr) return in.maybe(*p.maybe);
   if (p.integer != nullptr) {
     if (!in.whole(v, INT_MIN, INT_MAX)) return false;
     *p.integer = static_cast<int>(v);
@@ -187,7 +216,11 @@ bool get(Reader& in, const FieldPlace& p) {
 
 }  // namespace
 
-const std::vector<RunField>& run_fields() { return kFields; }
+const std::vector<RunField>& run_fields() {
+  static const std::vector<RunField> fields(std::begin(kFields),
+                                            std::end(kFields));
+  return fields;
+}
 
 std::string encode_run(TimedRun run) {
   std::string out = "run";

@@ -3,6 +3,7 @@
 // a new field is one line of the table.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 // Where one field is in a run: exactly one of these is set.
 struct FieldPlace {
   double* real = nullptr;
+  std::optional<double>* maybe = nullptr;  // "-" where it has none
   int* integer = nullptr;
   unsigned long* count = nullptr;
   bool* flag = nullptr;

@@ -97,9 +97,16 @@ double cpu_seconds_of(pid_t pid) {
 
 // The line, cut to the terminal's width (read at every redraw, so that a
 // resized window is followed) so that it never wraps: a wrapped line
-// cannot be redrawn in place, and leaves a fragment behind.  `tty` does
-// not block: on a paused terminal (Ctrl-S) a redraw is dropped, and the
-// program never waits for one that cannot end.
+// cannot be redrawn in place, and leaves a fragment behind.  The cursor
+// goes back to the line's start after it, and a redraw or the clearing
+// erases the rest of the screen: a terminal that rewraps its lines when it
+// narrows (tmux, VTE) keeps the cursor on the first of the rows that the
+// line then takes, so all of them go, and nothing of the program's own
+// output is ever below the line.  (Never from the first column: tmux
+// keeps a screen erased from its top left corner in its scrollback.)
+// `tty` does not block: on
+// a paused terminal (Ctrl-S) a redraw is dropped, and the program never
+// waits for one that cannot end.
 void draw_progress(Board& b, pid_t parent, int tty) {
   b.drawing.store(1);
   // A terminal that does not know its size (0 columns) is not cut for.
@@ -126,15 +133,14 @@ void draw_progress(Board& b, pid_t parent, int tty) {
       n += std::snprintf(text + n, sizeof text - n, "; last run %s",
                          b.last_rate);
     }
-    // Room after it for the terminal's echo of a Ctrl-C (^C), which would
-    // wrap the line otherwise, and the last column free: a character there
-    // wraps on some terminals.
+    // The last columns free: a character in the last one wraps on some
+    // terminals.
     n = std::min({n, static_cast<int>(sizeof text) - 1, columns - 3});
-    char line[sizeof text + 4];
+    char line[sizeof text + 5];
     line[0] = '\r';
     std::memcpy(line + 1, text, static_cast<std::size_t>(n));
-    std::memcpy(line + 1 + n, "\033[K", 3);
-    if (write(tty, line, static_cast<std::size_t>(n) + 4) < 0) {
+    std::memcpy(line + 1 + n, "\033[J\r", 4);
+    if (write(tty, line, static_cast<std::size_t>(n) + 5) < 0) {
       // Nothing to do: the line is only a help.
     }
   }
@@ -368,7 +374,9 @@ void hide_progress() {
     const timespec pause{0, 1000000};
     nanosleep(&pause, nullptr);
   }
-  if (write(STDERR_FILENO, "\r\033[K", 4) < 0) {
+  // Erased from the second column down, then the row itself (see
+  // draw_progress).
+  if (write(STDERR_FILENO, "\r \033[J\033[2K\r", 10) < 0) {
     // The line stays; the next output goes after it.
   }
 }

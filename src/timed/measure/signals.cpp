@@ -1,5 +1,6 @@
 // cpubench-timed: SIGINT, SIGTERM, SIGHUP and SIGXCPU stop the runs and
-// keep what finished; only a second SIGINT ends the program at once.
+// keep what finished; only a second SIGINT, from the terminal or from
+// another sender than the first, ends the program at once.
 #include "signals.h"
 
 #include <signal.h>
@@ -14,24 +15,40 @@
 namespace {
 
 volatile std::sig_atomic_t caught = 0;
+// The process that sent the first signal with kill(), or 0 (the kernel's,
+// such as a terminal's Ctrl-C, or none yet).
+volatile std::sig_atomic_t first_sender = 0;
 pid_t copies[kMaxCopies];
 volatile std::sig_atomic_t copy_count = 0;
 
+// The process that sent the signal, or 0 where the kernel did: a si_code
+// of 0 or below is a kill(), tgkill() or sigqueue() of a process.
+pid_t sender_of(const siginfo_t* info) {
+  if (info == nullptr || info->si_code > 0) return 0;
+  return info->si_pid;
+}
+
 // The first signal stops the current run after its pass, here and in the
 // copies.  While the program stops, SIGTERM, SIGHUP and SIGXCPU again are
-// the same request: `timeout` sends its SIGTERM to the program and then to
+// the same request: `timeout` sends its signal to the program and then to
 // its process group, a closing session may hang up twice, and the kernel
-// repeats SIGXCPU every second past the soft limit.  A second SIGINT is
-// someone at the terminal who will not wait: it ends the copies and then
-// this process at once, as if nothing had been caught.
-extern "C" void on_signal(int sig) {
+// repeats SIGXCPU every second past the soft limit.  So is the first
+// signal again from the process that sent it (`timeout -s INT` does the
+// same with SIGINT).  Any other SIGINT, a terminal's (the kernel's) or
+// another process's, is someone who will not wait: it ends the copies and
+// then this process at once, as if nothing had been caught.  That tells
+// the two apart by who sent the signal, not by when it came.
+extern "C" void on_signal(int sig, siginfo_t* info, void*) {
+  const pid_t sender = sender_of(info);
   if (caught == 0) {
     caught = sig;
+    first_sender = sender;
     timed_control_ask_stop();
     for (int i = 0; i < copy_count; ++i) kill(copies[i], sig);
     return;
   }
   if (sig != SIGINT) return;
+  if (sig == caught && sender != 0 && sender == first_sender) return;
   for (int i = 0; i < copy_count; ++i) kill(copies[i], SIGKILL);
   hide_progress();  // the shell's prompt comes next
   std::signal(sig, SIG_DFL);
@@ -53,11 +70,11 @@ sigset_t caught_set() {
 
 void catch_signals() {
   struct sigaction action {};
-  action.sa_handler = on_signal;
+  action.sa_sigaction = on_signal;
   // A read or write that a signal interrupts goes on (a repeated request
   // while the report is written must not fail it): nothing here waits in
   // a call for a signal to break it.
-  action.sa_flags = SA_RESTART;
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   for (int sig : kCaught) {
     // One ignored when the program started (nohup, `trap '' HUP`, SIGINT

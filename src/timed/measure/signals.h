@@ -1,7 +1,8 @@
 // cpubench-timed: SIGINT, SIGTERM, SIGHUP and SIGXCPU, unless ignored when
 // the program started.  The first stops the current run after its pass (and
 // is passed on to the copies that run); more of them are the same request,
-// but for a second SIGINT, which ends the program, and its copies, at once.
+// but for a second SIGINT from the terminal or from another sender than
+// the first, which ends the program, and its copies, at once.
 #pragma once
 
 #include <string>

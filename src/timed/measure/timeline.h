@@ -3,7 +3,7 @@
 // time axis that every run of the program shares.
 #pragma once
 
-#include <cmath>
+#include <optional>
 #include <vector>
 
 #include "control.h"
@@ -21,12 +21,12 @@ struct Timeline {
   std::vector<double> rate;
   std::vector<double> cpu_share;
   int full_bins = 0;  // bins that more than half of their wall time covers
-  // The slowest full bin's rate over the fastest's, in percent; NaN with
+  // The slowest full bin's rate over the fastest's, in percent; none with
   // fewer than two full bins.
-  double stability_percent = NAN;
+  std::optional<double> stability_percent;
   // The start of the first full bin from which every full bin runs below
-  // kSlowRatio of the fastest; NaN if the rate never stays there.
-  double slow_from = NAN;
+  // kSlowRatio of the fastest; none if the rate never stays there.
+  std::optional<double> slow_from;
 };
 
 // The timeline of one run's readings; `origin` is the time axis's zero in

@@ -51,12 +51,12 @@ void peak_figures(std::vector<double> rates, WindowFigures& f) {
   }
   f.peak_rate = sum / static_cast<double>(fastest);
   f.low_high_ratio = percentile(rates, 0.1) / percentile(rates, 0.9);
-  f.disturbed = f.low_high_ratio < kDisturbedRatio;
+  f.disturbed = *f.low_high_ratio < kDisturbedRatio;
 }
 
 // The rate over the last third of the run's CPU time against the rate over
-// its first third, each from whole passes; NaN where a third has none.
-double trend_of(const PassReadings& r) {
+// its first third, each from whole passes; none where a third has none.
+std::optional<double> trend_of(const PassReadings& r) {
   const PassReading* p = r.readings;
   const PassReading& first = p[0];
   const PassReading& last = p[r.count - 1];
@@ -72,7 +72,7 @@ double trend_of(const PassReadings& r) {
       last.cpu_seconds > p[i2].cpu_seconds) {
     return rate(p[i2], last) / rate(first, p[i1]);
   }
-  return NAN;
+  return std::nullopt;
 }
 
 // Rounded up to two significant digits, so that a report that prints it

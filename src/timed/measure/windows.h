@@ -2,7 +2,7 @@
 // of at least kWindowSeconds (control.h) of CPU time, whole passes each.
 #pragma once
 
-#include <cmath>
+#include <optional>
 
 #include "control.h"
 #include "options.h"
@@ -11,13 +11,17 @@ constexpr int kMinWindows = 50;          // fewer, and there is no peak
 constexpr double kDisturbedRatio = 0.9;  // 10th over 90th percentile rate
 constexpr double kSlowdownRatio = 0.95;  // a trend below it is a slowdown
 
+// A figure that could not be had is empty, never NaN: the code around the
+// benchmarks must hold whatever floating-point flags the build was given.
 struct WindowFigures {
   int windows = 0;
-  double peak_rate = NAN;         // passes per second, fastest tenth of windows
-  double low_high_ratio = NAN;    // 10th over 90th percentile window rate
-  bool disturbed = false;         // low_high_ratio below kDisturbedRatio
-  double trend = NAN;             // rate of the last third over the first third
-  double seconds_for_peak = NAN;  // a run length that gives kMinWindows
+  // Passes per second, fastest tenth of windows; with kMinWindows or more.
+  std::optional<double> peak_rate;
+  std::optional<double> low_high_ratio;  // 10th over 90th percentile rate
+  bool disturbed = false;                // low_high_ratio below kDisturbedRatio
+  // The rate of the last third over the first third; with 3 windows or more.
+  std::optional<double> trend;
+  double seconds_for_peak = 0.0;  // a run length that gives kMinWindows
 };
 
 // A --seconds value that gives kMinWindows windows of `per_window` CPU

@@ -42,3 +42,11 @@ std::string build_arch() {
   return "unknown architecture";
 #endif
 }
+
+const char* build_linking() {
+#if defined(CPUBENCH_STATIC_LINK)
+  return "static";
+#else
+  return "dynamic";
+#endif
+}

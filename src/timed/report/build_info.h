@@ -1,6 +1,6 @@
 // What the score means without the build: version, compiler, the flags of
 // the benchmark units, the order its functions were linked in,
-// architecture.
+// architecture, and whether it needs a dynamic linker.
 #pragma once
 
 #include <string>
@@ -12,3 +12,6 @@ std::string build_flags();
 // the linker's own order.
 unsigned long build_layout_seed();
 std::string build_arch();
+// "static" for a build that CPUBENCH_STATIC linked statically, "dynamic"
+// otherwise.
+const char* build_linking();

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "benchmarks.h"
@@ -41,6 +42,13 @@ std::string json_number(double v) {
   }
   return buf;
 }
+std::string json_number(const std::optional<double>& v) {
+  return v ? json_number(*v) : "null";
+}
+// `v` where `given`, else null: no NaN stands for the gap.
+std::string json_number_if(bool given, double v) {
+  return given ? json_number(v) : "null";
+}
 
 std::string json_string(const std::string& s) {
   return "\"" + escape_control_bytes(s, "\"\\") + "\"";
@@ -52,13 +60,12 @@ const char* json_bool(bool b) { return b ? "true" : "false"; }
 // where a figure does not exist (no run, or a spread of one run).
 std::string json_figure(const FigureSummary& f) {
   const bool any = f.runs > 0;
-  const double nan = std::nan("");
   return "{\"runs\": " + std::to_string(f.runs) +
-         ", \"median\": " + json_number(any ? f.spread.median : nan) +
-         ", \"min\": " + json_number(any ? f.spread.min : nan) +
-         ", \"max\": " + json_number(any ? f.spread.max : nan) +
+         ", \"median\": " + json_number_if(any, f.spread.median) +
+         ", \"min\": " + json_number_if(any, f.spread.min) +
+         ", \"max\": " + json_number_if(any, f.spread.max) +
          ", \"cv_percent\": " +
-         json_number(f.runs > 1 ? f.spread.cv_percent : nan) +
+         json_number_if(f.runs > 1, f.spread.cv_percent) +
          ", \"unstable\": " + json_bool(f.unstable) + "}";
 }
 
@@ -185,7 +192,7 @@ void print_run_windows(std::FILE* out, const TimedRun& r) {
                json_number(r.peak).c_str(), w.windows,
                json_number(w.seconds_for_peak).c_str(),
                json_number(w.low_high_ratio).c_str(),
-               std::isnan(w.low_high_ratio) ? "null" : json_bool(w.disturbed),
+               !w.low_high_ratio ? "null" : json_bool(w.disturbed),
                json_number(w.trend).c_str());
 }
 
@@ -193,8 +200,8 @@ void print_run_windows(std::FILE* out, const TimedRun& r) {
 void print_run_place(std::FILE* out, const RunResult& rr) {
   const TimedRun& r = *rr.run;
   std::fprintf(out, "\"wall_seconds\": %s, \"cpu_share\": %s, ",
-               json_number(scored(r) ? rr.wall_seconds : NAN).c_str(),
-               json_number(scored(r) ? r.cpu_share : NAN).c_str());
+               json_number_if(scored(r), rr.wall_seconds).c_str(),
+               json_number_if(scored(r), r.cpu_share).c_str());
   const auto cpu = [](int c) { return c >= 0 ? std::to_string(c) : "null"; };
   std::fprintf(out,
                "\"cpu\": %s, \"cpu_start\": %s, \"cpu_end\": %s, "
@@ -380,8 +387,7 @@ void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
         alone +=
             std::string(alone.size() > 1 ? ", " : "") +
             "{\"cpu\": " + (a->cpu >= 0 ? std::to_string(a->cpu) : "null") +
-            ", \"rate\": " + json_number(counts(*a) ? wall_rate(*a) : NAN) +
-            "}";
+            ", \"rate\": " + json_number_if(counts(*a), wall_rate(*a)) + "}";
       }
       alone += "]";
       std::fprintf(out,
@@ -584,34 +590,41 @@ void print_sensors(std::FILE* out, const SensorSeries& s, double origin,
                "\"cpu\": %s, \"monotonic_origin\": %s, \"t\": %s, "
                "\"sources\": [",
                json_string(s.status).c_str(),
-               json_number(sampled(s) ? s.interval : NAN).c_str(),
+               json_number_if(sampled(s), s.interval).c_str(),
                s.cpu >= 0 ? std::to_string(s.cpu).c_str() : "null",
                json_number(origin).c_str(), json_numbers(s.t).c_str());
   for (std::size_t i = 0; i < s.sources.size(); ++i) {
     const SensorSource& src = s.sources[i];
-    std::string values = "[", statuses = "[";
+    const bool rail = src.kind == SENSOR_RAIL_MICROWATT_SECONDS;
+    std::string values = "[", statuses = "[", meter_ms = "[";
     for (std::size_t k = 0; k < s.t.size(); ++k) {
       const SensorReading& r = s.at(k, i);
       const char* sep = k == 0 ? "" : ", ";
       values += sep;
+      meter_ms += sep;
       if (!r.valued) {
         values += "null";
+        meter_ms += "null";
       } else if (src.kind == SENSOR_BATTERY_STATUS) {
         values += json_string(battery_status_name(r.value));
       } else {
         values += std::to_string(r.value);
+        meter_ms += std::to_string(r.meter_ms);
       }
       statuses += sep + json_string(sensor_status(r));
     }
+    // A rail's value has its meter's own time beside it.
     std::fprintf(out,
                  "%s\n    {\"name\": %s, \"kind\": %s, \"type\": %s, "
                  "\"path\": %s, \"unit\": %s,\n     \"values\": %s,\n"
-                 "     \"status\": %s}",
+                 "%s%s%s     \"status\": %s}",
                  i == 0 ? "" : ",", json_string(src.name).c_str(),
                  json_string(kind_name(src.kind)).c_str(),
                  src.type.empty() ? "null" : json_string(src.type).c_str(),
                  json_string(src.path).c_str(), kind_unit(src.kind),
-                 (values + "]").c_str(), (statuses + "]").c_str());
+                 (values + "]").c_str(), rail ? "     \"meter_ms\": " : "",
+                 rail ? meter_ms.c_str() : "", rail ? "],\n" : "",
+                 (statuses + "]").c_str());
   }
   std::fprintf(out, "%s], \"events\": %s}", s.sources.empty() ? "" : "\n  ",
                json_events(events).c_str());
@@ -630,9 +643,9 @@ void print_headlines(std::FILE* out, const std::vector<Headline>& all) {
                  sep, json_string(h.benchmark->name).c_str(),
                  json_string(h.figure).c_str(),
                  h.cpu >= 0 ? std::to_string(h.cpu).c_str() : "null",
-                 json_number(f.runs > 0 ? f.spread.median : NAN).c_str(),
+                 json_number_if(f.runs > 0, f.spread.median).c_str(),
                  json_string(h.benchmark->unit).c_str(), f.runs, h.processes,
-                 json_number(f.runs > 1 ? f.spread.cv_percent : NAN).c_str());
+                 json_number_if(f.runs > 1, f.spread.cv_percent).c_str());
     sep = ",\n";
   }
   std::fprintf(out, "\n  ]");
@@ -647,7 +660,8 @@ void print_header(std::FILE* out, const Measurements& m) {
       "{\n  \"program\": \"%s\",\n  \"schema_version\": %d,\n"
       "  \"version\": %s,\n"
       "  \"compiler\": %s,\n  \"flags\": %s,\n  \"layout_seed\": %s,\n"
-      "  \"arch\": %s,\n  \"binary_sha256\": %s,\n  \"label\": %s,\n"
+      "  \"arch\": %s,\n  \"linking\": \"%s\",\n  \"binary_sha256\": %s,\n"
+      "  \"label\": %s,\n"
       "  \"reportable\": %s,\n"
       "  \"seconds\": %s,\n  \"repeat\": %d,\n  \"cpus\": %s,\n"
       "  \"copies\": %s,\n  \"interrupted_by\": %s,\n  \"runs\": [",
@@ -655,7 +669,7 @@ void print_header(std::FILE* out, const Measurements& m) {
       json_string(build_compiler()).c_str(), json_string(build_flags()).c_str(),
       build_layout_seed() != 0 ? std::to_string(build_layout_seed()).c_str()
                                : "null",
-      json_string(build_arch()).c_str(),
+      json_string(build_arch()).c_str(), build_linking(),
       m.provenance != nullptr ? json_value(m.provenance->binary_sha256).c_str()
                               : "null",
       options.has_label ? json_string(options.label).c_str() : "null",

@@ -16,15 +16,15 @@ namespace {
 
 // How the rate moved over the run, where it had two full bins or more.
 void print_over_time(std::FILE* out, const Timeline& tl) {
-  if (tl.full_bins < 2) return;
+  if (!tl.stability_percent) return;
   std::fprintf(out, "    over time: %d bins of %g s, stability %.1f %%, ",
-               tl.full_bins, tl.bin_seconds, tl.stability_percent);
-  if (std::isnan(tl.slow_from)) {
+               tl.full_bins, tl.bin_seconds, *tl.stability_percent);
+  if (!tl.slow_from) {
     std::fprintf(out, "not below %.0f %% of the fastest bin at its end\n",
                  kSlowRatio * 100.0);
   } else {
     std::fprintf(out, "below %.0f %% of the fastest bin from %g s on\n",
-                 kSlowRatio * 100.0, tl.slow_from);
+                 kSlowRatio * 100.0, *tl.slow_from);
   }
 }
 
@@ -129,14 +129,14 @@ void print_run(std::FILE* out, const BenchmarkInfo& b, const RunResult& rr) {
   }
   if (print_left_out(out, r)) return;
   std::fprintf(out, "sustained %.2f %s, peak ", r.score, b.unit);
-  if (std::isnan(r.peak)) {
+  if (!r.peak) {
     std::fprintf(out, "n/a (%d windows; --seconds %g gives %d)",
                  r.windows.windows, r.windows.seconds_for_peak, kMinWindows);
   } else {
-    std::fprintf(out, "%.2f", r.peak);
+    std::fprintf(out, "%.2f", *r.peak);
   }
-  if (!std::isnan(r.windows.trend)) {
-    std::fprintf(out, ", trend %+.1f %%", (r.windows.trend - 1.0) * 100.0);
+  if (r.windows.trend) {
+    std::fprintf(out, ", trend %+.1f %%", (*r.windows.trend - 1.0) * 100.0);
   }
   std::fprintf(out, ", wall %.2f s, CPU share %.2f", rr.wall_seconds,
                r.cpu_share);
@@ -210,12 +210,12 @@ void print_figure_warnings(std::FILE* out, const BenchmarkResult& b) {
                  s.disturbed, s.disturbed == 1 ? " was" : "s were",
                  s.disturbed == 1 ? "its" : "their", kDisturbedRatio * 100.0);
   }
-  if (!s.slowdown) return;
+  if (!s.slowdown || s.slowest == nullptr || !s.slowest_trend) return;
   // What was measured beside it, never a guess at the cause.
   std::fprintf(out,
                "  warning: run %d's rate fell %.1f %% from its first third "
                "to its last; ",
-               s.slowest->index, (1.0 - s.slowest_trend) * 100.0);
+               s.slowest->index, (1.0 - *s.slowest_trend) * 100.0);
   if (b.slowest_evidence.empty()) {
     std::fprintf(out, "CPU share %.2f; CPU frequency not read.\n",
                  s.slowest->cpu_share);
@@ -312,10 +312,10 @@ void print_round(std::FILE* out, const BenchmarkInfo& b,
     return;
   }
   std::fprintf(out, "  round %d: one copy ", r.round);
-  if (std::isnan(rr.single_rate)) {
+  if (!rr.single_rate) {
     std::fprintf(out, "n/a");
   } else {
-    std::fprintf(out, "%.2f", rr.single_rate);
+    std::fprintf(out, "%.2f", *rr.single_rate);
   }
   std::fprintf(out, ", %d copies", r.copies);
   const char* sep = " ";
@@ -328,18 +328,18 @@ void print_round(std::FILE* out, const BenchmarkInfo& b,
     }
     sep = " + ";
   }
-  if (std::isnan(r.aggregate)) {
+  if (!r.aggregate) {
     std::fprintf(out,
                  " = n/a: %d cop%s did not finish with the known results\n",
                  r.failed, r.failed == 1 ? "y" : "ies");
     return;
   }
-  std::fprintf(out, " = %.2f %s", r.aggregate, b.unit);
-  if (!std::isnan(r.scaling)) {
-    std::fprintf(out, ", %.2f x one copy", r.scaling);
+  std::fprintf(out, " = %.2f %s", *r.aggregate, b.unit);
+  if (r.scaling) {
+    std::fprintf(out, ", %.2f x one copy", *r.scaling);
   }
-  std::fprintf(out, "; together %.2f of %.2f wall seconds\n", r.together,
-               r.longest);
+  std::fprintf(out, "; together %.2f of %.2f wall seconds\n",
+               r.together.value_or(0.0), r.longest.value_or(0.0));
   std::fprintf(out, "    CPU share of each copy:");
   for (const RunResult& c : rr.copies)
     std::fprintf(out, " %.2f", c.run->cpu_share);
@@ -718,9 +718,11 @@ void print_build(std::FILE* out, const Measurements& m) {
   std::string layout;
   if (build_layout_seed() != 0)
     layout = ", layout seed " + std::to_string(build_layout_seed());
-  std::fprintf(out, "\nBuilt with %s, flags %s%s, for %s\n",
+  // A dynamic build is what every other program is, so only static is said.
+  const bool is_static = std::string(build_linking()) == "static";
+  std::fprintf(out, "\nBuilt with %s, flags %s%s, for %s%s\n",
                build_compiler().c_str(), build_flags().c_str(), layout.c_str(),
-               build_arch().c_str());
+               build_arch().c_str(), is_static ? ", statically linked" : "");
   if (m.provenance != nullptr) {
     std::fprintf(out, "Binary SHA-256: %s\n",
                  shown(m.provenance->binary_sha256).c_str());

@@ -54,7 +54,7 @@ def close(a, b):
 def table_json(paths, *options):
     r = compare("--format", "json", *options, *paths)
     assert r.returncode == 0, r
-    return json.loads(r.stdout)
+    return programs.parse_json(r.stdout)
 
 
 def row_of(table, name, figure="sustained"):

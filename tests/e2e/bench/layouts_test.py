@@ -6,7 +6,6 @@ floor takes other seeds; a failing build or run ends it with one line, and
 so do build jobs that are not a positive number.
 Usage: layouts_test.py --emulator=COMMAND <bench/layouts> <fixture project>
                        <bench/compare>"""
-import json
 import os
 import subprocess
 import sys
@@ -34,7 +33,7 @@ def layouts(tmp, *args, fmt="json"):
                         "--cpu", str(CPU), "--format", fmt, *args, FIXTURE],
                        capture_output=True, text=True, check=False)
     if fmt == "json" and r.returncode == 0:
-        return r, json.loads(r.stdout)
+        return r, programs.parse_json(r.stdout)
     return r, None
 
 

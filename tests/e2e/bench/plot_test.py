@@ -107,7 +107,7 @@ def data_and_pictures():
     path = write("results.json", DOC)
     proc = plot(path, "--data")
     assert proc.returncode == 0, proc.stderr
-    data = json.loads(proc.stdout)
+    data = programs.parse_json(proc.stdout)
     series = data["runs"]
     assert [s["label"] for s in series] == ["dhrystone run 1", "dhrystone run 3, CPU 2"], series
     assert series[0]["t"] == [0, 1, 2, 3], series[0]
@@ -168,7 +168,7 @@ def why_panels_are_empty():
              "not in this file", "not in this file")):
         proc = plot(write("why.json", doc), "--data")
         assert proc.returncode == 0, proc.stderr
-        why = json.loads(proc.stdout)["why_none"]
+        why = programs.parse_json(proc.stdout)["why_none"]
         assert why == {"frequency": frequency, "temperature": temperature}, (why, doc)
 
 
@@ -367,19 +367,25 @@ def gaps_share_and_marks(module):
 
 def power_panel(module):
     """With --energy, a fifth panel: the battery's gross power at each
-    sample (a gap where it has none), each rail's power between two samples
-    of its counter, and the baseline as a line; none without it."""
+    sample (a gap where it has none), each rail's power over its meter's
+    updates, by the meter's own times, and the baseline as a line; none
+    without it."""
     assert len(figure_of(module, DOC).axes) == 4
     doc = copy.deepcopy(DOC)
+    # A meter that refreshed once in the three samples: 2.4 J over its own
+    # 2 s, drawn flat at 1.2 W across the samples that saw the two updates,
+    # never as a spike of 2.4 W beside 0.
     doc["sensors"]["sources"].append(
         {"name": "iio:device0", "kind": "rail energy", "type": "VDD_CPU",
-         "values": [1000000, 2200000, 3400000]})  # 1.2 W
+         "values": [1000000, 1000000, 3400000], "meter_ms": [5000, 5000, 7000]})
     doc["energy"] = {"watts": [0.4, None, 2.0], "baseline": {"status": "ok", "watts": 0.4}}
     proc = plot(write("power.json", doc), "--data")
     assert proc.returncode == 0, proc.stderr
-    power = json.loads(proc.stdout)["power"]
+    power = programs.parse_json(proc.stdout)["power"]
     assert [ln["label"] for ln in power["lines"]] == ["battery (gross)", "rail VDD_CPU"], power
-    assert power["lines"][1]["y"] == [None, 1.2, 1.2] and power["baseline"] == 0.4, power
+    rail_line = power["lines"][1]
+    assert (rail_line["t"], rail_line["y"]) == ([0.5, 2.5], [1.2, 1.2]), power
+    assert power["baseline"] == 0.4, power
     fig = figure_of(module, doc)
     panel = fig.axes[4]
     battery, rail, baseline = panel.get_lines()
@@ -472,7 +478,7 @@ def comparison_picture(module):
         assert f.read(4) == b"\x89PNG"
     proc = plot(*paths, "--data")
     assert proc.returncode == 0, proc.stderr
-    table = json.loads(proc.stdout)
+    table = programs.parse_json(proc.stdout)
     assert [c["label"] for c in table["columns"]] == ["phone-a", "b-clang", "phone-c",
                                                       "phone-d"], table["columns"]
     fig = module.comparison_figure(table)

@@ -5,19 +5,26 @@ first run on; VDD_CPU 0.2 W idle and 1.2 W in the runs, VDD_MEM 0.05 W.
 - signs: the net energy of every run wholly at the run current is within
   1 % of 1.6 W over its time, with the current negative while discharging,
   positive, or always positive, and by energy_now where there is one; the
-  rails give theirs; every value was written before its sample's time.
+  rails give theirs (VDD_MEM, the same idle and busy, 0 J a pass); every
+  value was written before its sample's time.
 - units: a gauge in mA read with --current-unit mA, or in nA with nA, gives
   the same; a gauge in mA read as µA is implausible and names mA.
 - charger: a charger plugged in mid-run makes the runs after it `not
   measured: on a charger`, while the rails still count.
 - slow: a gauge that updates every 2 s gives a 5 s run `not measured: N
   gauge updates`, N the updates that fell in it, and its interval.
+- rail: a meter that refreshes once a second (1.2 W x 1 s a refresh, its
+  T= the refresh's time), read every 0.25 s: a run of 10 s gives 1.2 W
+  within 2 %, by the meter's own times; a run of 3 s and an idle baseline
+  of 2 s say `not measured: N meter updates`, N the updates their samples
+  saw.
 Usage: energy_test.py --emulator=COMMAND <cpubench-timed> <part>"""
-import json
 import os
 import re
 import subprocess
 import sys
+import threading
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import fake_phone  # noqa: E402
@@ -25,7 +32,7 @@ import programs  # noqa: E402
 from fake_phone import BATTERY, METER  # noqa: E402
 
 EMULATOR, TIMED, PART = programs.arguments(
-    ["cpubench-timed", "part: signs, units, charger or slow"])
+    ["cpubench-timed", "part: signs, units, charger, slow or rail"])
 ALLOWED = sorted(os.sched_getaffinity(0))
 PIN = max([c for c in ALLOWED if c <= 7], default=ALLOWED[0])
 NET_WATTS = (fake_phone.Gauge.RUN_AMPS - fake_phone.Gauge.IDLE_AMPS) * fake_phone.Gauge.VOLTS
@@ -51,7 +58,7 @@ def measure(*args, counter=False, **gauge):
             out, err = proc.communicate(timeout=600)
             g.stop()
             assert proc.returncode == 0, (proc.returncode, err)
-            results.append((json.loads(out) if fmt == "json" else out, g))
+            results.append((programs.parse_json(out) if fmt == "json" else out, g))
     return results
 
 
@@ -122,6 +129,10 @@ def signs():
         assert len(lines) == 2, text
         assert re.search(r"[0-9.]+ W net \([0-9.]+ W gross\), [0-9.]+ J net, .* VAX MIPS per W "
                          r"\(voltage x current, [0-9]+ gauge updates\); rail VDD_CPU ", lines[-1]), lines
+        # VDD_MEM draws the same through the idle and the runs: a net power
+        # within rounding of nothing, and so its energy of a pass.
+        assert re.search(r"; rail VDD_MEM 0\.000 W net \(0\.050 W gross\), 0\.00 J net, "
+                         r"0 J a pass \(energy_value, \d+ meter updates\)$", lines[-1]), lines
         (start,) = text_line(text, "  energy: baseline ")
         # The idle of 1.5 s, or more where a loaded machine woke it late.
         over = re.search(r", over ([0-9.]+) s ", start)
@@ -220,4 +231,81 @@ def slow():
     print(f"ok   a gauge every 2 s: {status}, its interval {interval:.2f} s")
 
 
-{"signs": signs, "units": units, "charger": charger, "slow": slow}[PART]()
+def meter_once_a_second(root, done):
+    """Refreshes the meter at each whole second from now until `done`:
+    VDD_CPU 1.2 W x 1 s more, VDD_MEM 0.05 W x 1 s, both stamped with the
+    refresh's time (ms on the monotonic clock), however late it is written."""
+    writer = fake_phone.Player(root, [])
+    start = time.monotonic()
+    k = 0
+    while not done.is_set():
+        k += 1
+        at = start + k
+        while time.monotonic() < at and not done.is_set():
+            time.sleep(min(0.05, max(0.0, at - time.monotonic())))
+        writer.write(METER + "energy_value",
+                     fake_phone.meter_text(int(at * 1000), [1.2e6 * k, 0.05e6 * k]))
+
+
+def seen_updates(doc, rail, lo, hi):
+    """The meter updates that the samples lo+1 ... hi saw."""
+    src = next(x for x in doc["sensors"]["sources"] if x.get("type") == rail)
+    ms = src["meter_ms"]
+    return sum(1 for i in range(lo + 1, hi + 1) if ms[i] != ms[i - 1])
+
+
+def meter_updates(n):
+    return f"not measured: {n} meter update" + ("" if n == 1 else "s")
+
+
+def rail():
+    with fake_phone.folder() as root:
+        fake_phone.build(root, energy=True)
+        done = threading.Event()
+        meter = threading.Thread(target=meter_once_a_second, args=(root, done), daemon=True)
+        meter.start()
+        # The two side by side, on one meter.
+        procs = [programs.start(
+            EMULATOR, os.path.abspath(TIMED), "--energy", "--only", "dhrystone",
+            "--sensors", "0.25", "--repeat", "1", "--format", "json", *args, cwd="/",
+            text=True, env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            for args in (("--idle", "0", "--seconds", "10"), ("--idle", "2", "--seconds", "3"))]
+        outs = [p.communicate(timeout=600) for p in procs]
+        done.set()
+        meter.join()
+    for p, (out, err) in zip(procs, outs):
+        assert p.returncode == 0, (p.returncode, err)
+    long, short = (programs.parse_json(out) for out, _ in outs)
+    (run,) = long["runs"]
+    assert run["timeline"]["end"] - run["timeline"]["start"] >= 10, run["timeline"]
+    cpu, mem = run["energy"]["rails"]
+    for figure, watts in ((cpu["energy"], 1.2), (mem["energy"], 0.05)):
+        assert figure["status"] == "ok" and figure["updates"] >= 10, figure
+        assert abs(figure["watts"] - watts) <= 0.02 * watts, figure
+        assert abs(figure["joules"] - figure["watts"] * figure["seconds"]) < 1e-9, figure
+    print(f"ok   a run of 10 s: VDD_CPU {cpu['energy']['watts']:.4f} W over "
+          f"{cpu['energy']['updates']} meter updates")
+    t = short["sensors"]["t"]
+    (run,) = short["runs"]
+    start, end = run["timeline"]["start"], run["timeline"]["end"]
+    # A run's edges fall between samples: the one on each side counts too.
+    lo = max([i for i, x in enumerate(t) if x < start], default=0)
+    hi = min([i for i, x in enumerate(t) if x > end], default=len(t) - 1)
+    n = seen_updates(short, "VDD_CPU", lo, hi)
+    figure = run["energy"]["rails"][0]["energy"]
+    if n < 10:
+        assert figure["status"] == meter_updates(n), (n, figure)
+        assert figure["watts"] is None and figure["joules"] is None, figure
+    else:  # a loaded machine stretched the run past 10 s
+        assert figure["status"] == "ok" and figure["updates"] == n, (n, figure)
+    # The baseline over its own samples only.
+    e = short["energy"]
+    inside = [i for i, x in enumerate(t) if e["idle_start"] <= x <= e["idle_end"]]
+    n = seen_updates(short, "VDD_CPU", inside[0], inside[-1])
+    base = e["rail_baselines"][0]["energy"]
+    assert base["status"] == meter_updates(n), (n, base)
+    print(f"ok   a run of 3 s and a baseline of 2 s: {figure['status']}, {base['status']}")
+
+
+{"signs": signs, "units": units, "charger": charger, "slow": slow, "rail": rail}[PART]()

@@ -6,7 +6,6 @@ that are the tree's policies.  Every value is
 the one in the tree or says why it is not, the root in use is shown, and
 an empty tree gives "missing" everywhere, never a crash.
 Usage: environment_test.py --emulator=COMMAND <cpubench-timed>"""
-import json
 import os
 import sys
 import tempfile
@@ -67,7 +66,7 @@ with tempfile.TemporaryDirectory() as root:
             "from this machine)\n")
     assert want in text, text
 
-    doc = json.loads(report(root, "--format", "json"))
+    doc = programs.parse_json(report(root, "--format", "json"))
     env = doc["environment"]
     assert env["sysfs_root"] == root, env
     assert [p["name"] for p in env["policies"]] == ["policy0", "policy4", "policy7"], env
@@ -92,7 +91,7 @@ with tempfile.TemporaryDirectory() as root:
     for i, cpu in enumerate(cpus):
         ghz = (1800000 + 600000 * i) / 1e6
         assert f"\n  policy{cpu}, {ghz:.2f} GHz, CPU {cpu}: Dhrystone median " in text, text
-    doc = json.loads(report(root, "--cpu", listed, "--format", "json"))
+    doc = programs.parse_json(report(root, "--cpu", listed, "--format", "json"))
     assert [c["policy"] for c in doc["clusters"]] == [f"policy{c}" for c in cpus], doc
     assert [c["cpus"] for c in doc["clusters"]] == [[c] for c in cpus], doc
 

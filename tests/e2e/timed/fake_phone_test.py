@@ -17,7 +17,6 @@ limits.
 Usage: fake_phone_test.py --emulator=COMMAND <cpubench-timed>
                           <cpubench-timed built with the throttling fixture>
                           <part>"""
-import json
 import os
 import re
 import shutil
@@ -55,7 +54,7 @@ def run(root, *args, player=None, user=(), exe=TIMED, env=None, pinned=None):
     does, however long the start took."""
     proc = subprocess.Popen(list(user) + programs.command(
         EMULATOR, os.path.abspath(exe), "--repeat", "1", "--only", "dhrystone", *args), cwd="/",
-        env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root, **(env or {})), text=True,
+        env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root, **(env or {})), encoding="utf-8",
         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     if pinned is not None:
         programs.wait_until_pinned(proc, pinned)
@@ -65,7 +64,7 @@ def run(root, *args, player=None, user=(), exe=TIMED, env=None, pinned=None):
     if player:
         player.join()
     assert proc.returncode == 0, (proc.returncode, err)
-    return json.loads(out) if "json" in args else out
+    return programs.parse_json(out) if "json" in args else out
 
 
 def column(doc, path):
@@ -265,7 +264,7 @@ def sampler_on_a_cpu_not_measured():
         out, err = proc.communicate(timeout=300)
         assert proc.returncode == 0, err
         assert pinned == {ALLOWED[1]}, (pinned, ALLOWED)
-        assert json.loads(out)["sensors"]["cpu"] == ALLOWED[1], out
+        assert programs.parse_json(out)["sensors"]["cpu"] == ALLOWED[1], out
     print("ok   the sampler on a CPU that no run measures")
 
 
@@ -290,7 +289,7 @@ def sampler_killed():
         killed = time.monotonic()
         out, err = proc.communicate(timeout=300)
         assert proc.returncode == 0, (proc.returncode, err)
-        doc = json.loads(out)
+        doc = programs.parse_json(out)
         s = doc["sensors"]
         assert s["t"], s
         assert s["monotonic_origin"] + s["t"][-1] <= killed, (s["t"], killed)

@@ -19,7 +19,7 @@ sample = json.loads(re.search(r"```json\n(.*?)\n```", text, re.S).group(1))
 proc = programs.run(EMULATOR, TIMED, "--seconds", "0.05", "--repeat", "1",
                     "--format", "json")
 assert proc.returncode == 0, proc.stderr
-real = json.loads(proc.stdout)
+real = programs.parse_json(proc.stdout)
 
 
 def kind(v):

@@ -6,7 +6,6 @@ frequency, and called beyond 10 % exactly when it is; the text's sensors
 line gives the same shape; with the sensors off nothing is measured.  No
 bound on the figure: it is whatever this machine, or its emulator, runs at.
 Usage: measured_clock_test.py --emulator=COMMAND <seconds> <cpubench-timed>"""
-import json
 import math
 import os
 import re
@@ -42,7 +41,7 @@ for sensors_on in (True, False):
     extra = () if sensors_on else ("--sensors", "off")
     proc = programs.run(EMULATOR, TIMED, *common, "--format", "json", *extra)
     assert proc.returncode == 0, proc.stderr
-    runs = json.loads(proc.stdout)["runs"]
+    runs = programs.parse_json(proc.stdout)["runs"]
     assert len(runs) == 2, runs
     for run in runs:
         clock = run["measured_clock"]

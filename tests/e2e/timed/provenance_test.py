@@ -9,7 +9,6 @@ status.  Also the SHA-256 of the binary against Python's hashlib, and
 or too long.
 Usage: provenance_test.py --emulator=COMMAND <cpubench-timed>"""
 import hashlib
-import json
 import os
 import stat
 import sys
@@ -41,7 +40,7 @@ def run(root, *args, fmt="json"):
                         "--only", "dhrystone", "--sensors", "off", "--format", fmt,
                         *args, env=env)
     assert proc.returncode == 0, proc.stderr
-    return json.loads(proc.stdout) if fmt == "json" else proc.stdout
+    return programs.parse_json(proc.stdout) if fmt == "json" else proc.stdout
 
 
 def value(v):
@@ -109,6 +108,17 @@ with tempfile.TemporaryDirectory() as root:
     put(root, ps + "usb/online", "0\n")
     assert run(root)["environment"]["charger"] == "not on a charger"
     assert run(root)["label"] is None
+    # An online that is neither 0 nor 1 (the kernel's 2: online, its
+    # current set by software) says nothing this program knows.
+    for odd in ("2", "-1", "yes"):
+        put(root, ps + "usb/online", odd + "\n")
+        env = run(root)["environment"]
+        assert env["power_supplies"][1] == {"name": "usb", "online": {
+            "status": "ok", "value": odd}}, env
+        assert env["charger"] == "not known", (odd, env)
+        assert "  power supplies: ac online 0, usb online " + odd + "; not known" \
+            in run(root, fmt="text").splitlines(), odd
+    put(root, ps + "usb/online", "0\n")
 
     # Each value that cannot be read says why, and has none.
     put(root, "/proc/device-tree/model", "\0")

@@ -8,7 +8,6 @@ and a charger are each named; the runs added are named so on a terminal.
 Usage: reportable_runs_test.py --emulator=COMMAND <cpubench-timed, scripted
        clock> <cpubench-timed, scripted clock that slows>"""
 import glob
-import json
 import os
 import re
 import shlex
@@ -35,7 +34,7 @@ def run(exe, *args, root=None, slowing=None, fmt="json"):
     proc = programs.run(EMULATOR, exe, "--only", "dhrystone", "--sensors", "off",
                         "--reportable", "--format", fmt, *args, env=env)
     assert proc.returncode == 0, proc.stderr
-    return json.loads(proc.stdout) if fmt == "json" else proc.stdout
+    return programs.parse_json(proc.stdout) if fmt == "json" else proc.stdout
 
 
 def cv(values):
@@ -62,7 +61,7 @@ assert f"\nFigures: {expected}\n" in text, text
 # Without --reportable, nothing is claimed.
 proc = programs.run(EMULATOR, SCRIPTED, "--only", "dhrystone", "--seconds", "0.1",
                     "--repeat", "1", "--sensors", "off", "--format", "json")
-assert json.loads(proc.stdout)["reportable"] is None
+assert programs.parse_json(proc.stdout)["reportable"] is None
 
 if expected == "reportable":
     # The first run 8 % slower: over three runs that spreads 4.6 %, and

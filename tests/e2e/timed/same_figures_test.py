@@ -10,7 +10,6 @@ rule matches fails the test: a figure added to the text needs its place in
 the JSON, and a rule here.  The benchmarks' own lines before the summary are
 theirs, and go to /dev/null in JSON mode.
 Usage: same_figures_test.py --emulator=COMMAND <cpubench-timed_scripted_clock>"""
-import json
 import os
 import re
 import shutil
@@ -507,12 +506,14 @@ def legend(r, m):
     pass
 
 
-@rule(r"Built with (.*), flags (.*?)(?:, layout seed (\d+))?, for (.*)")
+@rule(r"Built with (.*), flags (.*?)(?:, layout seed (\d+))?, for (.*?)"
+      r"(, statically linked)?")
 def build(r, m):
     r.same("compiler", m[1], r.doc["compiler"], "%s")
     r.same("flags", m[2], r.doc["flags"], "%s")
     r.same("layout seed", m[3] or "null", r.doc["layout_seed"], "%d")
     r.same("architecture", m[4], r.doc["arch"], "%s")
+    r.same("linking", "static" if m[5] else "dynamic", r.doc["linking"], "%s")
 
 
 @rule(r"Figures: (.*)")
@@ -562,7 +563,7 @@ def main():
             text = programs.run(EMULATOR, TIMED, *args, env=env)
             doc = programs.run(EMULATOR, TIMED, *args, "--format", "json", env=env)
             assert text.returncode == doc.returncode == 0, (args, text.stderr, doc.stderr)
-            found, reading = compare(text.stdout, json.loads(doc.stdout))
+            found, reading = compare(text.stdout, programs.parse_json(doc.stdout))
             problems += [f"{' '.join(args)}: {p}" for p in found]
             used |= reading.rules
             checked += reading.checked

@@ -8,7 +8,6 @@ of its own (a fault that comes back fails its case, and never hangs the
 suite), and checks what the report says of the fault, and that the rest of
 the tree still reads.
 Usage: sysfs_trees_test.py --emulator=COMMAND <cpubench-timed>"""
-import json
 import os
 import shutil
 import signal
@@ -47,19 +46,19 @@ def run(root, *args, user=()):
         os.killpg(proc.pid, signal.SIGKILL)
         proc.communicate()
         raise AssertionError(f"no end within {LIMIT} s: {' '.join(cmd)}")
-    return proc.returncode, out, err.decode(errors="replace")
+    return proc.returncode, out, err.decode("utf-8")
 
 
 def text_report(root, *args, **options):
     rc, out, err = run(root, *args, **options)
     assert rc == 0, (rc, err)
-    return out.decode(errors="replace")
+    return out.decode("utf-8")
 
 
 def json_report(root, *args, **options):
     rc, out, err = run(root, "--format", "json", *args, **options)
     assert rc == 0, (rc, err)
-    return json.loads(out)
+    return programs.parse_json(out)
 
 
 def column(doc, path):
@@ -87,6 +86,50 @@ def control_bytes(root):
     assert doc["environment"]["cpu_model"]["value"] == "Fake\x1b]0;title\x07SoC", doc
     zone = next(x for x in doc["sensors"]["sources"] if x["name"] == "thermal_zone1")
     assert zone["type"] == "cpu\x1b[31mred\x07", zone
+
+
+def put_bytes(root, path, data):
+    with open(full(root, path), "wb") as f:
+        f.write(data)
+
+
+def bytes_not_utf8(root):
+    """Bytes of no UTF-8 (a stray 0xff, a sequence cut short, an overlong
+    one) read as U+FFFD each, the same text in both reports, whose every
+    byte is UTF-8 (run() and parse_json decode strictly)."""
+    put_bytes(root, "/proc/cpuinfo", b"processor\t: 0\nHardware\t: Fake \xff SoC \xe2\x82\n")
+    put_bytes(root, "/proc/sys/kernel/osrelease", b"5.10.0-\xff\xfe-fake\n")
+    put_bytes(root, THERMAL + "thermal_zone1/type", b"cpu-\xc0\xafhot\xff\n")
+    fake_phone.put(root, THERMAL + "thermal_zone1/temp", "36000\n")
+    supply = os.fsencode(full(root, "/sys/class/power_supply/")) + b"usb\xff"
+    os.makedirs(supply)
+    put_bytes(root, "/sys/class/power_supply/usb\udcff/online", b"0\n")
+    model, kernel, zone = ("Fake \ufffd SoC \ufffd\ufffd", "5.10.0-\ufffd\ufffd-fake",
+                           "cpu-\ufffd\ufffdhot\ufffd")
+    doc = json_report(root, "--sensors", "0.1")
+    env = doc["environment"]
+    assert (env["cpu_model"]["value"], env["kernel"]["value"]) == (model, kernel), env
+    trip = next(t for t in env["trip_points"] if t["zone"] == "thermal_zone1")
+    assert trip["zone_type"] == zone, env["trip_points"]
+    source = next(x for x in doc["sensors"]["sources"] if x["name"] == "thermal_zone1")
+    assert source["type"] == zone, source
+    assert env["power_supplies"][0]["name"] == "usb\ufffd", env
+    text = text_report(root, "--sensors", "0.1")
+    assert f"  CPU model: {model}\n  kernel: {kernel}\n" in text, text
+    assert f"hottest {zone} at 36.0 \u00b0C" in text, text
+    assert "  power supplies: usb\ufffd online 0; not on a charger\n" in text, text
+
+
+def energy_with_no_gauge_and_no_rail(root):
+    """--energy on a phone with no gauge and no rail: no idle baseline is
+    waited for (its span is null, though 30 s were asked for), and the
+    report says there is nothing to measure."""
+    doc = json_report(root, "--energy", "--idle", "30")
+    e = doc["energy"]
+    assert e["idle_start"] is None and e["idle_end"] is None, e
+    assert e["baseline"]["status"] == "not measured: no gauge and no rail to measure", e
+    text = text_report(root, "--energy", "--idle", "30")
+    assert "  energy: baseline not measured: no gauge and no rail to measure;" in text, text
 
 
 POLICY4 = CPUFREQ + "policy4/"
@@ -285,7 +328,7 @@ def cpu_in_no_policy(root):
         proc.communicate()
         raise AssertionError(f"no end within {LIMIT} s: {' '.join(cmd)}")
     assert proc.returncode == 0, err
-    evidence = json.loads(out)["runs"][0]["sensors"]
+    evidence = programs.parse_json(out)["runs"][0]["sensors"]
     assert evidence.startswith(f"no policy for CPU {cpu}; "), evidence
     assert " requested " not in evidence, evidence
     if own is not None:
@@ -296,7 +339,8 @@ def cpu_in_no_policy(root):
     assert " requested " not in line and "time at frequency" not in text, text
 
 
-CASES = [control_bytes, fifo_as_zone_type_and_temp, fifo_as_governor, fifo_as_time_in_state,
+CASES = [control_bytes, bytes_not_utf8, energy_with_no_gauge_and_no_rail,
+         fifo_as_zone_type_and_temp, fifo_as_governor, fifo_as_time_in_state,
          cpuinfo_is_dev_zero, cpuinfo_over_its_bound, symlink_loop_policy, zones_300_and_301,
          three_thousand_zones, thermal_folder_not_listable, whole_degrees, largest_int,
          junk_past_64_bytes, time_in_state_over_its_bound, path_under_a_file, cpu_in_no_policy]

@@ -4,7 +4,6 @@ scaling; and every failure of a copy reported, never lost.  Only what holds
 whatever the speed and the load of the machine is asserted.
 Usage: timed_cpus_test.py --emulator=COMMAND <cpubench-timed> <broken copies>
                           <refused clock> <one copy fails>"""
-import json
 import math
 import os
 import signal
@@ -24,7 +23,7 @@ ALLOWED = sorted(os.sched_getaffinity(0))
 def run(exe, *args, **options):
     proc = programs.run(EMULATOR, exe, "--seconds", "0.02", "--repeat", "1",
                         "--format", "json", *args, **options)
-    return proc, json.loads(proc.stdout) if proc.stdout.startswith("{") else None
+    return proc, programs.parse_json(proc.stdout) if proc.stdout.startswith("{") else None
 
 
 # Each listed CPU in turn, pinned: every run starts and ends on its CPU.
@@ -61,12 +60,12 @@ if len(ALLOWED) >= 2 and not EMULATOR:
     os.sched_setaffinity(proc.pid, {other})
     out, _ = proc.communicate(timeout=300)
     assert proc.returncode == 0, proc.returncode
-    first, second = json.loads(out)["runs"]
+    first, second = programs.parse_json(out)["runs"]
     assert first["status"] == "moved", first
     assert first["problem"] == f"ran on {other}, not {cpu}", first
     assert second["status"] == "checked", second
     assert second["cpu_start"] == second["cpu_end"] == cpu, second
-    assert json.loads(out)["per_cpu"][0]["summary"][0]["runs"] == 1
+    assert programs.parse_json(out)["per_cpu"][0]["summary"][0]["runs"] == 1
 
 # Copies at once: the sum of the copies, and the scaling over one copy.
 proc, doc = run(TIMED, "--only", "dhrystone", "--copies", "2")
@@ -189,7 +188,7 @@ with tempfile.TemporaryDirectory() as marks:
     os.killpg(proc.pid, signal.SIGINT)
     out, err = proc.communicate(timeout=300)
 assert proc.returncode == 130, (proc.returncode, err)
-doc = json.loads(out)
+doc = programs.parse_json(out)
 assert not [r for r in doc["runs"] if r["status"] == "failed"], doc["runs"]
 sent_slowly = [r for r in doc["runs"] if r["copies"] == 2 and r["status"] == "checked"]
 assert sent_slowly and all(r["passes"] > 0 for r in sent_slowly), doc["runs"]

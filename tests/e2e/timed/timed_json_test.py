@@ -6,10 +6,11 @@ Whetstone pass in the run.
 The architecture is the one the build targets: x86_64, aarch64 (Android's
 arm64-v8a), or armv7 with its calling convention (hard-float for armhf,
 soft-float for softfp and Android's armeabi-v7a), so that a result file
-says which of a phone's two builds it came from.
+says which of a phone's two builds it came from; the linking is static
+where CPUBENCH_STATIC built it so, the one build that runs on any phone
+without the NDK.
 Usage: timed_json_test.py --emulator=COMMAND <seconds> <project version>
-                          <architecture> <cpubench-timed>"""
-import json
+                          <architecture> <static|dynamic> <cpubench-timed>"""
 import math
 import os
 import statistics
@@ -17,10 +18,6 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import programs  # noqa: E402
-
-
-def no_constants(name):
-    raise ValueError(f"not JSON: {name}")
 
 
 def close(a, b, rel=1e-9):
@@ -43,18 +40,19 @@ def check_figure(fig, values):
         assert fig["unstable"] == (cv > 5.0), fig
 
 
-EMULATOR, SECONDS, VERSION, ARCH, TIMED = programs.arguments(
-    ["seconds", "project version", "architecture", "cpubench-timed"])
+EMULATOR, SECONDS, VERSION, ARCH, LINKING, TIMED = programs.arguments(
+    ["seconds", "project version", "architecture", "linking", "cpubench-timed"])
 seconds = float(SECONDS)
 proc = programs.run(EMULATOR, TIMED, "--seconds", SECONDS, "--repeat", "2",
                     "--format", "json")
 assert proc.returncode == 0, proc.stderr
 assert proc.stderr == "", proc.stderr
-doc = json.loads(proc.stdout, parse_constant=no_constants)
+doc = programs.parse_json(proc.stdout)
 
 for key in ("compiler", "flags", "arch"):
     assert isinstance(doc[key], str) and doc[key], key
 assert doc["arch"] == ARCH, (doc["arch"], ARCH)
+assert doc["linking"] == LINKING, (doc["linking"], LINKING)
 # The benchmark units are built without contraction of a * b + c.
 assert "-ffp-contract=off" in doc["flags"].replace(",", " ").split(), doc["flags"]
 # The version is the project's, as --version gives it.

@@ -18,15 +18,15 @@ echo "ok   progress line on the terminal"
 out=$("$script" -qec "$program --seconds 1.2 --repeat 2 --only dhrystone --sensors 0.2 >/dev/null" /dev/null)
 esc=$(printf '\033')
 cr=$(printf '\r')
-printf '%s\n' "$out" | grep -q "${cr}Dhrystone run 1 of 2: [0-9.]* of 1.2 CPU s, [0-9.]* s left${esc}\[K" || {
+printf '%s\n' "$out" | grep -q "${cr}Dhrystone run 1 of 2: [0-9.]* of 1.2 CPU s, [0-9.]* s left${esc}\[J" || {
   echo "FAIL no progress line drawn during the run: $out"
   exit 1
 }
-printf '%s\n' "$out" | grep -q "${cr}Dhrystone run 2 of 2: .*; last run [0-9.]* VAX MIPS${esc}\[K" || {
+printf '%s\n' "$out" | grep -q "${cr}Dhrystone run 2 of 2: .*; last run [0-9.]* VAX MIPS${esc}\[J" || {
   echo "FAIL no last rate on the second run's line: $out"
   exit 1
 }
-printf '%s\n' "$out" | grep -q "${cr}${esc}\[K\[2/2\]" || {
+printf '%s\n' "$out" | grep -q "${esc}\[2K${cr}\[2/2\]" || {
   echo "FAIL the line is not cleared before the next output: $out"
   exit 1
 }

@@ -1,8 +1,10 @@
 """SIGINT, SIGTERM, SIGHUP and SIGXCPU on the real cpubench-timed, with
 standard output redirected to a file: the runs that finished are reported,
 the run that was interrupted is marked and left out, and the exit status is
-128 + the signal.  A second SIGINT ends the program at once; SIGTERM,
-SIGHUP and SIGXCPU again are the same request, `timeout` included; one
+128 + the signal.  A second SIGINT from another sender ends the program at
+once; SIGTERM, SIGHUP and SIGXCPU again, and SIGINT again from the same
+sender, are the same request, `timeout -s TERM`, `-s INT` and `-s HUP`
+included (the terminal's second Ctrl-C is timed_terminal_test's); one
 ignored at the start stays ignored; the CPU-time limit.  Copies end
 with their parent, even one killed by SIGKILL, and a signal while they run
 marks them interrupted, never failed.
@@ -10,7 +12,6 @@ Usage: timed_signals_test.py --emulator=COMMAND <cpubench-timed>
                              <cpubench-timed raising SIGINT at a pass>"""
 import fcntl
 import itertools
-import json
 import os
 import re
 import resource
@@ -93,7 +94,7 @@ def sigint_at_a_pass(tmp):
     proc = programs.run(EMULATOR, AT_PASS, "--only", "dhrystone", "--seconds", "1",
                         "--repeat", "3", "--format", "json")
     assert proc.returncode == 128 + signal.SIGINT, (proc.returncode, proc.stderr)
-    doc = json.loads(proc.stdout)
+    doc = programs.parse_json(proc.stdout)
     assert doc["interrupted_by"] == "SIGINT", doc["interrupted_by"]
     assert [r["status"] for r in doc["runs"]] == ["checked", "interrupted"], doc["runs"]
     assert doc["runs"][1]["passes"] == 5, doc["runs"][1]
@@ -130,7 +131,7 @@ def sigterm_in_json(tmp):
         proc.send_signal(signal.SIGTERM)
         _, err = proc.communicate(timeout=300)
     assert proc.returncode == 128 + signal.SIGTERM, (proc.returncode, err)
-    doc = json.load(open(path))
+    doc = programs.read_json(path)
     assert doc["interrupted_by"] == "SIGTERM", doc
     statuses = [r["status"] for r in doc["runs"]]
     # Checked runs, then the one it stopped (none if it fell between two).
@@ -175,7 +176,7 @@ def sighup_and_sigxcpu_as_sigterm(tmp):
             proc.send_signal(sig)
             _, err = proc.communicate(timeout=300)
         assert proc.returncode == 128 + sig, (sig.name, proc.returncode, err)
-        doc = json.load(open(path))
+        doc = programs.read_json(path)
         assert doc["interrupted_by"] == sig.name, doc["interrupted_by"]
         assert doc["runs"] and doc["runs"][0]["status"] == "checked", doc["runs"]
 
@@ -210,7 +211,7 @@ def sigint_while_many_copies_start(tmp):
         _, err = proc.communicate(timeout=300)
     assert proc.returncode == 128 + signal.SIGINT, (proc.returncode, err)
     assert err == "", err
-    statuses = {r["status"] for r in json.load(open(path))["runs"]}
+    statuses = {r["status"] for r in programs.read_json(path)["runs"]}
     assert statuses <= {"checked", "interrupted"}, statuses
     assert "interrupted" in statuses, statuses
 
@@ -218,18 +219,23 @@ def sigint_while_many_copies_start(tmp):
 def signal_while_stopping(tmp):
     """A second signal while the program stops: the runs stopped, it
     writes its report to a pipe that the test keeps full, and the second
-    comes then.  SIGTERM, SIGHUP and SIGXCPU again are the same request
-    (timeout sends SIGTERM twice, the kernel SIGXCPU every second past the
-    soft limit); SIGINT again, someone at the terminal: it ends at once."""
-    cases = [  # first, second, exit status (negative: killed by)
-        (signal.SIGTERM, signal.SIGTERM, 128 + signal.SIGTERM),
-        (signal.SIGHUP, signal.SIGHUP, 128 + signal.SIGHUP),
-        (signal.SIGXCPU, signal.SIGXCPU, 128 + signal.SIGXCPU),
-        (signal.SIGINT, signal.SIGTERM, 128 + signal.SIGINT),
-        (signal.SIGTERM, signal.SIGINT, -signal.SIGINT),
-        (signal.SIGINT, signal.SIGINT, -signal.SIGINT),
+    comes then, from the test (the sender of the first) or from a shell's
+    kill of its own.  SIGTERM, SIGHUP and SIGXCPU again are the same request
+    (timeout sends its signal twice, the kernel SIGXCPU every second past
+    the soft limit), and so is SIGINT again from the same sender (timeout
+    -s INT); a SIGINT from another sender, someone who will not wait, or
+    after another signal, ends it at once."""
+    cases = [  # first, second, its sender, exit status (negative: killed by)
+        (signal.SIGTERM, signal.SIGTERM, "same", 128 + signal.SIGTERM),
+        (signal.SIGHUP, signal.SIGHUP, "same", 128 + signal.SIGHUP),
+        (signal.SIGHUP, signal.SIGHUP, "other", 128 + signal.SIGHUP),
+        (signal.SIGXCPU, signal.SIGXCPU, "same", 128 + signal.SIGXCPU),
+        (signal.SIGINT, signal.SIGTERM, "same", 128 + signal.SIGINT),
+        (signal.SIGINT, signal.SIGINT, "same", 128 + signal.SIGINT),
+        (signal.SIGTERM, signal.SIGINT, "same", -signal.SIGINT),
+        (signal.SIGINT, signal.SIGINT, "other", -signal.SIGINT),
     ]
-    for first, second, status in cases:
+    for first, second, sender, status in cases:
         r, w, filled = full_pipe()
         proc, at_start = start_pinned(["--seconds", "600", "--repeat", "1"], w)
         os.close(w)
@@ -238,11 +244,15 @@ def signal_while_stopping(tmp):
         wait_for(lambda: programs.cpu_seconds(proc.pid) >= at_start + 0.5, proc)
         proc.send_signal(first)
         wait_for(lambda: writing(proc.pid), proc)
-        proc.send_signal(second)
+        if sender == "same":
+            proc.send_signal(second)
+        else:
+            # The shell's own kill, from the shell's process.
+            subprocess.run(["sh", "-c", f"kill -{second.name[3:]} {proc.pid}"], check=True)
         text = drain(r, filled)
         err = proc.stderr.read()
         proc.wait(timeout=300)
-        case = (first.name, second.name)
+        case = (first.name, second.name, sender)
         assert proc.returncode == status, (case, proc.returncode, err, text)
         if status > 0:
             assert err == "", (case, err)
@@ -253,22 +263,24 @@ def signal_while_stopping(tmp):
 
 
 def under_timeout(tmp):
-    """timeout(1) at its time sends SIGTERM to the program, then to its
-    process group (the sampler's too): the report of what finished, with
-    the sensors on and off, whether the signals come during a run (output
-    to a file) or while the program writes (a full pipe).  SIGALRM to
-    timeout is its timer going off.  Each case three times: the report was
-    lost when the second signal came after the first was handled, which is
-    most of the time, but not every time."""
-    for sensors, where, _ in itertools.product(("1", "off"), ("file", "pipe"), range(3)):
-        case = (sensors, where)
+    """timeout(1) at its time sends its signal (SIGTERM, or the one that -s
+    names) to the program, then to its process group (the sampler's too):
+    the report of what finished, with the sensors on and off, whether the
+    signals come during a run (output to a file) or while the program
+    writes (a full pipe).  SIGALRM to timeout is its timer going off.  Each
+    case twice: the report was lost when the second signal came after the
+    first was handled, which is most of the time, but not every time."""
+    cases = itertools.product((signal.SIGTERM, signal.SIGINT, signal.SIGHUP), ("1", "off"),
+                              ("file", "pipe"), range(2))
+    for sig, sensors, where, _ in cases:
+        case = (sig.name, sensors, where)
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "out.txt")
             if where == "file":
                 out = open(path, "w")
             else:
                 r, out, filled = full_pipe()
-            proc = programs.start([], "timeout", "3600", *EMULATOR, TIMED,
+            proc = programs.start([], "timeout", "-s", sig.name[3:], "3600", *EMULATOR, TIMED,
                                   "--only", "dhrystone", "--seconds", SECONDS,
                                   "--repeat", "1000", "--sensors", sensors,
                                   stdout=out, stderr=subprocess.PIPE, text=True)
@@ -293,7 +305,27 @@ def under_timeout(tmp):
         assert proc.returncode == 124, (case, proc.returncode, err, text)
         assert err == "", (case, err)
         assert "  run 1: sustained " in text, (case, text)
-        assert "\nInterrupted by SIGTERM: the runs that finished are above.\n" in text, (case, text)
+        assert f"\nInterrupted by {sig.name}: the runs that finished are above.\n" in text, (case, text)
+
+
+def timeout_as_users_run_it(tmp):
+    """`timeout -s INT 1.5 cpubench-timed --seconds 1 --repeat 3`, and the
+    same with -s HUP, ten times each, five at a time: the whole report of
+    what finished before the signal, every time."""
+    runs = [(sig, i) for sig in (signal.SIGINT, signal.SIGHUP) for i in range(10)]
+    for batch in range(0, len(runs), 5):
+        procs = [(sig, i, programs.start([], "timeout", "-s", sig.name[3:], "1.5",
+                                         *EMULATOR, TIMED, "--seconds", "1", "--repeat", "3",
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                         text=True))
+                 for sig, i in runs[batch:batch + 5]]
+        for sig, i, proc in procs:
+            text, err = proc.communicate(timeout=300)
+            case = (sig.name, i)
+            assert proc.returncode == 124, (case, proc.returncode, err, text)
+            assert err == "", (case, err)
+            assert f"\nInterrupted by {sig.name}: the runs that finished are above.\n" in text, (case, text)
+            assert text.rstrip("\n").split("\n")[-1].startswith("Binary SHA-256: "), (case, text)
 
 
 def ignored_signals(tmp):
@@ -353,7 +385,7 @@ def cpu_time_limit(tmp):
             resource.prlimit(proc.pid, resource.RLIMIT_CPU, (soft, soft + 60))
             _, err = proc.communicate(timeout=300)
         assert proc.returncode == 128 + signal.SIGXCPU, (proc.returncode, err)
-        doc = json.load(open(path))
+        doc = programs.read_json(path)
         assert doc["interrupted_by"] == "SIGXCPU", doc["interrupted_by"]
         assert doc["runs"] and doc["runs"][0]["status"] == "checked", doc["runs"]
 
@@ -388,7 +420,8 @@ def stopped_run_shares_its_cpu(tmp):
 TESTS = [sigint_at_a_pass, sigint_in_text, sigterm_in_json,
          signal_while_stopping, sigint_stops_copies,
          sighup_and_sigxcpu_as_sigterm, sigkill_ends_copies,
-         sigint_while_many_copies_start, under_timeout, ignored_signals,
+         sigint_while_many_copies_start, under_timeout, timeout_as_users_run_it,
+         ignored_signals,
          cpu_time_limit, stopped_run_shares_its_cpu]
 with tempfile.TemporaryDirectory() as tmp:
     for test in TESTS:

@@ -22,8 +22,10 @@ import programs  # noqa: E402
 
 EMULATOR, TIMED, WRONG = programs.arguments(
     ["cpubench-timed", "cpubench-timed spoiling every second run"])
-# A redraw of the progress line, or its clearing.
-REDRAW = re.compile(r"\r([^\r\n]*?)\x1b\[K")
+# A redraw of the progress line; the erasures of a redraw and of the
+# clearing.
+REDRAW = re.compile(r"\r([^\r\n]*?)\x1b\[J\r")
+ERASED = re.compile(r"\x1b\[(?:J|2K)")
 PLAN = ["--seconds", "0.3", "--repeat", "2", "--sensors", "0.1"]
 
 
@@ -119,7 +121,7 @@ def without_the_line(written):
     taken out, with what it covered on its row (the terminal's echo of a
     Ctrl-C): what the screen must show."""
     rows = written.replace("\r\n", "\n").split("\n")
-    lines = [row.rsplit("\x1b[K", 1)[-1].rstrip() for row in rows]
+    lines = [ERASED.split(row)[-1].lstrip("\r").rstrip() for row in rows]
     while lines and not lines[-1]:
         lines.pop()
     return lines
@@ -142,11 +144,12 @@ def sigint_pending(pid):
     return int(fields["ShdPnd"], 16) & (1 << (signal.SIGINT - 1)) != 0
 
 
-def second_sigint(pane, tmp):
-    """A second SIGINT while a round of copies goes on, its line drawn: the
-    copies are stopped (SIGSTOP), so the first SIGINT, which reaches them
-    through the program, cannot end the round; the second ends the program
-    at once, and it clears the line before it goes."""
+def second_ctrl_c(pane, tmp):
+    """A second Ctrl-C while a round of copies goes on, its line drawn: the
+    copies are stopped (SIGSTOP), so the first Ctrl-C, which reaches them
+    through the program, cannot end the round; the second, typed once the
+    first has reached the copies, ends the program at once, and it clears
+    the line before it goes."""
     wait_for(pane.drawn)
     pid = pane.program()
     copies = []
@@ -159,9 +162,9 @@ def second_sigint(pane, tmp):
     # Stopped, not only about to: a copy that runs again before its stop
     # would take the SIGINT first.
     wait_for(lambda: all(stat(c)[0] == "T" for c in copies))
-    os.kill(pid, signal.SIGINT)
+    pane.tmux("send-keys", "C-c")
     wait_for(lambda: all(sigint_pending(c) for c in copies))
-    os.kill(pid, signal.SIGINT)
+    pane.tmux("send-keys", "C-c")
 
 
 def held_on_tty(pid):
@@ -172,6 +175,18 @@ def held_on_tty(pid):
     except OSError:
         return False
     return "wait_woken" in wchan or "tty_write" in wchan
+
+
+def shrink(pane, tmp):
+    """The window narrowed from 200 columns to 30 once the long line was
+    drawn, and a redraw after that: tmux rewraps the line on its rows, and
+    the redraw and the clearing must take all of them, on the screen and
+    in its scrollback.  Then Ctrl-C: the report follows."""
+    wait_for(lambda: any(len(d) > 45 for d in REDRAW.findall(pane.written())))
+    before = len(REDRAW.findall(pane.written()))
+    pane.tmux("resize-window", "-x", "30")
+    wait_for(lambda: len(REDRAW.findall(pane.written())) > before + 1)
+    pane.tmux("send-keys", "C-c")
 
 
 def ctrl_s(pane, tmp):
@@ -193,8 +208,10 @@ CASES = [  # name, columns, program, its arguments, what the test does, status
     ("Ctrl-S", 30, TIMED, ["--seconds", "0.3", "--repeat", "1000", "--sensors", "0.1"],
      ctrl_s, 130),
     ("Ctrl-C", 30, TIMED, ["--seconds", "600", "--sensors", "0.1"], ctrl_c, 130),
-    ("a second SIGINT", 30, TIMED, ["--seconds", "600", "--sensors", "0.1",
-                                     "--copies", "2"], second_sigint, 128 + signal.SIGINT),
+    ("a shrunk window", 200, TIMED, ["--seconds", "600", "--repeat", "2",
+                                      "--sensors", "0.1"], shrink, 130),
+    ("a second Ctrl-C", 30, TIMED, ["--seconds", "600", "--sensors", "0.1",
+                                     "--copies", "2"], second_ctrl_c, 128 + signal.SIGINT),
 ]
 
 failed = []
@@ -227,7 +244,7 @@ for name, columns, exe, args, act, status in CASES:
     wide = [d for d in drawn if len(d) > columns - 3]
     if wide:
         problems.append(f"lines of more than {columns - 3} columns: {wide[:3]}")
-    if any(d.startswith("\r") or d.endswith("\x1b[K") for d in got):
+    if any(d.startswith("\r") or ERASED.search(d) for d in got):
         problems.append("control bytes left on the screen")
     if problems:
         failed.append(name)

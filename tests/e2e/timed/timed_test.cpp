@@ -241,6 +241,9 @@ TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {
        "'999999999999'\n"},
       {"--bogus", "cpubench-timed: '--bogus': unknown option\n"},
       {"--idle 1", "cpubench-timed: --idle: needs --energy\n"},
+      // A label goes into both reports as it is: no UTF-8, no label.
+      {"--label \"$(printf '\\377\\376 bad')\"",
+       "cpubench-timed: --label: not UTF-8 text: '\\xff\\xfe bad'\n"},
   };
   for (const auto& c : cases) {
     const Result r = run_timed("--seconds 0.01 " + c.args);

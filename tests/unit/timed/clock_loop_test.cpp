@@ -20,11 +20,11 @@ TEST(ClockLoop, MegahertzFromAdditionsAndSeconds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.additions << " in " << c.seconds);
-    const double got = clock_mhz(c.additions, c.seconds);
+    const std::optional<double> got = clock_mhz(c.additions, c.seconds);
     if (std::isnan(c.mhz)) {
-      EXPECT_TRUE(std::isnan(got)) << got;
+      EXPECT_FALSE(got.has_value()) << *got;
     } else {
-      EXPECT_DOUBLE_EQ(got, c.mhz);
+      EXPECT_DOUBLE_EQ(got.value(), c.mhz);
     }
   }
 }
@@ -70,7 +70,7 @@ TEST(ClockLoop, GrowsTheChainThenKeepsTheFastestOfItsTrials) {
   s.ns_per_addition = 1.0 / 1.5;  // 1500 MHz
   const ClockReading r = measure(s);
   EXPECT_EQ(r.status, CLOCK_OK);
-  EXPECT_NEAR(r.mhz, 1500.0, 1e-6);
+  EXPECT_NEAR(r.mhz.value(), 1500.0, 1e-6);
   // 65536 additions take 44 us: doubled until 0.5 ms (at 1 << 20, 0.7 ms),
   // then that length kTrials times in all.
   const std::vector<unsigned long> want = {1ul << 16, 1ul << 17, 1ul << 18,
@@ -85,7 +85,7 @@ TEST(ClockLoop, GrowsTheChainThenKeepsTheFastestOfItsTrials) {
     s.extra = 0.01;
     const ClockReading interrupted = measure(s);
     EXPECT_EQ(interrupted.status, CLOCK_OK) << slow;
-    EXPECT_NEAR(interrupted.mhz, 1500.0, 1e-6) << slow;
+    EXPECT_NEAR(interrupted.mhz.value(), 1500.0, 1e-6) << slow;
   }
 }
 
@@ -94,7 +94,7 @@ TEST(ClockLoop, ASlowClockStopsGrowingAtTheLongestChain) {
   s.ns_per_addition = 1e-3;  // a million MHz: no chain reaches 0.5 ms
   const ClockReading r = measure(s);
   EXPECT_EQ(r.status, CLOCK_OK);
-  EXPECT_NEAR(r.mhz, 1e6, 1e-3);
+  EXPECT_NEAR(r.mhz.value(), 1e6, 1e-3);
   ASSERT_EQ(script.chains.size(), 9u + kTrials - 1);
   EXPECT_EQ(script.chains.back(), kMostAdditions);
 }
@@ -118,7 +118,7 @@ TEST(ClockLoop, StatusesWhenTheClockGivesNoTime) {
     s.still = c.still;
     const ClockReading r = measure(s);
     EXPECT_EQ(r.status, c.status);
-    EXPECT_TRUE(std::isnan(r.mhz));
+    EXPECT_FALSE(r.mhz.has_value());
   }
   // A clock that stands still ends the loop at the longest chain.
   Script s;
@@ -131,7 +131,7 @@ TEST(ClockLoop, StatusesWhenTheClockGivesNoTime) {
 TEST(ClockLoop, NoFigureWithoutACalibratedChain) {
   const ClockReading r = measure(Script{}, false);
   EXPECT_EQ(r.status, CLOCK_UNCALIBRATED);
-  EXPECT_TRUE(std::isnan(r.mhz));
+  EXPECT_FALSE(r.mhz.has_value());
   EXPECT_TRUE(script.chains.empty());
 }
 
@@ -152,7 +152,7 @@ TEST(ClockLoop, TheRealLoopGivesAFigure) {
   ASSERT_TRUE(kCalibratedChain);
   const ClockReading r = measure_clock();
   EXPECT_EQ(r.status, CLOCK_OK);
-  EXPECT_GT(r.mhz, 0.0);
+  EXPECT_GT(r.mhz.value(), 0.0);
 }
 
 }  // namespace

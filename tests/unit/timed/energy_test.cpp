@@ -25,6 +25,7 @@ struct Gauge {
   std::vector<const char*> status;    // by sample; empty: Discharging
   std::vector<int> online;            // by sample; empty: no supply
   std::vector<long long> rail_uws;    // a rail's counter, or empty
+  std::vector<long long> rail_ms;     // its meter's times; empty: the samples'
   long long microvolts = 4000000;
 };
 
@@ -61,7 +62,12 @@ SensorSeries series_of(const Gauge& g) {
     if (!g.energy_uwh.empty()) s.readings.push_back(valued(g.energy_uwh[i]));
     if (!g.charge_uah.empty()) s.readings.push_back(valued(g.charge_uah[i]));
     if (!g.online.empty()) s.readings.push_back(valued(g.online[i]));
-    if (!g.rail_uws.empty()) s.readings.push_back(valued(g.rail_uws[i]));
+    if (!g.rail_uws.empty()) {
+      SensorReading rail = valued(g.rail_uws[i]);
+      rail.meter_ms =
+          g.rail_ms.empty() ? std::llround(1000 * s.t.back()) : g.rail_ms[i];
+      s.readings.push_back(rail);
+    }
   }
   return s;
 }
@@ -182,6 +188,9 @@ TEST(Energy, NoFigureWithoutTheRulesMet) {
   charging.status[25] = "Charging";
   Gauge full = charging;
   full.status[25] = "Full";
+  // Plugged in, the charge held: what the battery gives is no draw either.
+  Gauge held = charging;
+  held.status[25] = "Not charging";
   Gauge plugged;
   plugged.current = alternating(-500000, 31);
   plugged.online.assign(31, 0);
@@ -197,6 +206,7 @@ TEST(Energy, NoFigureWithoutTheRulesMet) {
        "not measured: the current changed sign"},
       {"charging", charging, CURRENT_MICROAMPS, "not measured: on a charger"},
       {"full", full, CURRENT_MICROAMPS, "not measured: on a charger"},
+      {"not charging", held, CURRENT_MICROAMPS, "not measured: on a charger"},
       {"online", plugged, CURRENT_MICROAMPS, "not measured: on a charger"},
       {"mA", milliamps, CURRENT_MICROAMPS,
        "implausible: 0.002 W in \u00b5A; in mA it would be 2 W"},
@@ -255,6 +265,70 @@ TEST(Energy, CounterIsPreferredAndBaselineIsNetted) {
             "not measured: copies at once share the device");
 }
 
+// A meter that refreshes every 1.1 s, read four times a second: each
+// refresh adds 1.2 W x 1.1 s, stamped with the meter's own time, and is
+// seen by the first sample after it, up to 0.25 s late.  The power comes
+// from the meter's times, not from those of the samples that happened to
+// read them; a run needs as many updates as the gauge does, and a counter
+// that goes back gives none.
+TEST(Energy, RailPowerIsOverItsMetersOwnTimes) {
+  Gauge g;
+  g.step = 0.25;
+  g.current = alternating(-500000, 81);
+  for (long long i = 0; i < 81; ++i) {
+    const long long refresh = 250 * i / 1100;  // the last one by now
+    g.rail_uws.push_back(refresh * 1320000);
+    g.rail_ms.push_back(5000 + 1100 * refresh);  // another clock's origin
+  }
+  const SensorSeries s = series_of(g);
+  const EnergySetup setup = energy_setup(s, CURRENT_MICROAMPS, NAN, NAN);
+  struct Case {
+    double from, to;
+    std::string status;
+  };
+  const Case cases[] = {
+      // The samples from 1.0 to 11.25 s saw the refreshes at 1.1 ... 11 s
+      // (at 1.25, 2.25, 3.5 ... 11 s).
+      {1.1, 11.2, "ok"},
+      {1.6, 12.9, "ok"},
+      {0.1, 19.9, "ok"},
+      // From 0.5 to 10.75 s: those at 1.1 ... 9.9 s.
+      {0.6, 10.6, "not measured: 9 meter updates"},
+      // From 1.0 to 4.25 s: those at 1.1, 2.2 and 3.3 s.
+      {1.1, 4.1, "not measured: 3 meter updates"},
+      {6.55, 6.6, "not measured: 1 meter update"},
+      {5.8, 5.9, "not measured: 0 meter updates"},
+  };
+  for (const Case& c : cases) {
+    const RunEnergy run = run_energy(s, setup, c.from, c.to, 100, 100, 0);
+    ASSERT_EQ(run.rails.size(), 1u);
+    const EnergyFigure& f = run.rails[0].figure;
+    EXPECT_EQ(f.status, c.status) << c.from << " " << c.to;
+    if (c.status != "ok") continue;
+    EXPECT_NEAR(f.watts, 1.2, 1e-9) << c.from;
+    EXPECT_NEAR(f.joules, 1.2 * (c.to - c.from), 1e-9) << c.from;
+    EXPECT_GE(f.updates, 10) << c.from;
+  }
+  // The baseline over its own samples: those of 0-11 s saw 10 refreshes
+  // (the first, at 1.25 s, against the one before it at 1 s); those of
+  // 0.25-10.9 s, 9.
+  const EnergySetup idle = energy_setup(s, CURRENT_MICROAMPS, 0.0, 11.0);
+  ASSERT_EQ(idle.rail_baselines[0].figure.status, "ok");
+  EXPECT_NEAR(idle.rail_baselines[0].figure.watts, 1.2, 1e-9);
+  EXPECT_EQ(energy_setup(s, CURRENT_MICROAMPS, 0.25, 10.9)
+                .rail_baselines[0]
+                .figure.status,
+            "not measured: 9 meter updates");
+
+  Gauge reset = g;
+  // The counter starts again at the refresh of 5.5 s, seen at 5.5 s.
+  for (std::size_t i = 22; i < reset.rail_uws.size(); ++i)
+    reset.rail_uws[i] -= 5 * 1320000;
+  const SensorSeries r = series_of(reset);
+  EXPECT_EQ(run_energy(r, setup, 1.1, 11.2, 100, 100, 0).rails[0].figure.status,
+            "not measured: the counter went back");
+}
+
 TEST(Energy, ChargeCounterTimesTheMeanVoltage) {
   Gauge g;
   g.current = alternating(-500000, 41);
@@ -271,13 +345,35 @@ TEST(Energy, ChargeCounterTimesTheMeanVoltage) {
 
 TEST(Energy, NoPowerOfASampleOnACharger) {
   Gauge g;
-  g.current = alternating(-500000, 6);
-  g.online = {0, 0, 1, 1, 0, 0};
-  g.status = {"Discharging", "Discharging", "Charging",
-              "Discharging", "Full",        "Discharging"};
+  g.current = alternating(-500000, 8);
+  // A supply online (1, or the kernel's 2), or the battery Charging, Full
+  // or Not charging: a charger is in.
+  g.online = {0, 0, 1, 1, 0, 0, 2, 0};
+  g.status = {"Discharging", "Discharging", "Charging",    "Discharging",
+              "Full",        "Discharging", "Discharging", "Not charging"};
   const GaugeSeries gauge = gauge_series(series_of(g), CURRENT_MICROAMPS);
-  for (std::size_t i = 0; i < 6; ++i)
-    EXPECT_EQ(std::isnan(gauge.watts[i]), i >= 2 && i <= 4) << i;
+  for (std::size_t i = 0; i < 8; ++i)
+    EXPECT_EQ(std::isnan(gauge.watts[i]), i >= 2 && i != 5) << i;
+}
+
+// A voltage x current baseline is the mean power over its own samples: its
+// edges fall between samples, and the sample after its end is already at
+// the first run's draw, which a line drawn out to the edge would take in.
+TEST(Energy, VoltageTimesCurrentBaselineOverItsOwnSamplesOnly) {
+  Gauge g;
+  g.current = alternating(-100000, 11);  // 0.4 W from 0 to 1.0 s
+  for (long long i : alternating(-500000, 10)) g.current.push_back(i);  // 2 W
+  const SensorSeries s = series_of(g);
+  for (const double from : {0.0, 0.04}) {
+    for (const double to : {1.0, 1.06, 1.09}) {
+      const EnergySetup e = energy_setup(s, CURRENT_MICROAMPS, from, to);
+      ASSERT_EQ(e.baseline.status, "ok") << from << " " << to;
+      EXPECT_EQ(e.baseline.method, "voltage x current");
+      EXPECT_NEAR(e.baseline.watts, 0.4, 1e-6) << from << " " << to;
+      EXPECT_NEAR(e.baseline.seconds, to - from, 1e-12);
+      EXPECT_NEAR(e.baseline.joules, 0.4 * (to - from), 1e-6);
+    }
+  }
 }
 
 TEST(Energy, NetFiguresAgainstTheBaseline) {
@@ -305,8 +401,9 @@ TEST(Energy, NetFiguresAgainstTheBaseline) {
   EXPECT_TRUE(std::isnan(alone.score_per_watt));
 }
 
-// A net figure within rounding of nothing reads as nothing, not as less;
-// a small one keeps its sign.
+// A net figure within rounding of nothing reads as nothing, not as less,
+// and so does the energy of a pass drawn from it; a small one keeps its
+// sign.
 TEST(Energy, NoNegativeZeroInTheRunsLine) {
   RunEnergy e;
   e.on = true;
@@ -319,11 +416,66 @@ TEST(Energy, NoNegativeZeroInTheRunsLine) {
   e.battery.net_watts = -0.0000001;
   e.battery.net_joules = -0.0000003;
   e.battery.joules_per_pass = -5e-8;
-  const std::string text = energy_text(e, "VAX MIPS");
-  EXPECT_NE(text.find("battery 0.000 W net (0.050 W gross), 0.00 J net, "
-                      "-5e-08 J a pass"),
-            std::string::npos)
-      << text;
+  struct Case {
+    double net_watts, per_pass;
+    std::string text;
+  };
+  const Case cases[] = {
+      {-0.0000001, -5e-8,
+       "battery 0.000 W net (0.050 W gross), 0.00 J net, 0 J a pass ("},
+      {-1.4e-17, -4.08e-11,
+       "battery 0.000 W net (0.050 W gross), 0.00 J net, 0 J a pass ("},
+      {0.00049, 2.45e-7,
+       "battery 0.000 W net (0.050 W gross), 0.00 J net, 0 J a pass ("},
+      {-0.002, -1e-6,
+       "battery -0.002 W net (0.050 W gross), -0.01 J net, -1e-06 J a pass ("},
+      {0.0006, 3e-7,
+       "battery 0.001 W net (0.050 W gross), 0.00 J net, 3e-07 J a pass ("},
+  };
+  for (const Case& c : cases) {
+    e.battery.net_watts = c.net_watts;
+    e.battery.net_joules = c.net_watts * e.battery.seconds;
+    e.battery.joules_per_pass = c.per_pass;
+    const std::string text = energy_text(e, "VAX MIPS");
+    EXPECT_EQ(text.find(c.text), 0u) << text;
+  }
+  // The medians of a cluster's runs, the same.
+  EnergySummary s;
+  s.runs = s.measured = 2;
+  s.net_watts = 1e-12;
+  s.joules_per_pass = -4.08e-11;
+  EXPECT_EQ(summary_text(s, "VAX MIPS"),
+            "median 0.000 W net, 0 J a pass, 2 of 2 runs measured");
+}
+
+// With no gauge and no rail, there is nothing to take a baseline of,
+// whether or not the program waited for one.
+TEST(Energy, NothingToMeasureWithoutAGaugeOrARail) {
+  SensorSeries s;
+  s.status = "ok";
+  s.sources.push_back({SENSOR_BATTERY_STATUS, "battery", "", "", ""});
+  s.sources.push_back({SENSOR_BATTERY_CURRENT, "battery", "", "", ""});
+  for (int i = 0; i < 20; ++i) {
+    s.t.push_back(0.1 * i);
+    s.readings.push_back(parse_sensor(SENSOR_BATTERY_STATUS, "Full", 4));
+    s.readings.push_back(SensorReading{});  // missing
+  }
+  EXPECT_EQ(energy_setup(s, CURRENT_MICROAMPS, NAN, NAN).baseline.status,
+            kNothingToMeasure);
+  EXPECT_EQ(energy_setup(s, CURRENT_MICROAMPS, 0.0, 1.0).baseline.status,
+            kNothingToMeasure);
+  // A rail alone is something.
+  s.sources.push_back(
+      {SENSOR_RAIL_MICROWATT_SECONDS, "iio:device0", "", "", ""});
+  std::vector<SensorReading> rows;
+  for (int i = 0; i < 20; ++i) {
+    rows.push_back(s.readings[2 * i]);
+    rows.push_back(s.readings[2 * i + 1]);
+    rows.push_back(SensorReading{});
+  }
+  s.readings = rows;
+  EXPECT_EQ(energy_setup(s, CURRENT_MICROAMPS, NAN, NAN).baseline.status,
+            "not measured: no idle baseline (--idle 0)");
 }
 
 TEST(Energy, RailNamesAndValuesFromTheMetersFile) {
@@ -333,14 +485,15 @@ TEST(Energy, RailNamesAndValuesFromTheMetersFile) {
       "CH1(T=123450)[VSYS_PWR_DISPLAY], 42\n";
   EXPECT_EQ(rail_names(text),
             (std::vector<std::string>{"S4M_VDD_CPUCL0", "VSYS_PWR_DISPLAY"}));
-  std::int64_t v = 0;
-  ASSERT_TRUE(rail_energy(text.data(), text.size(), "S4M_VDD_CPUCL0", v));
-  EXPECT_EQ(v, 987654321012);  // past 32 bits
-  ASSERT_TRUE(rail_energy(text.data(), text.size(), "VSYS_PWR_DISPLAY", v));
-  EXPECT_EQ(v, 42);
-  EXPECT_FALSE(rail_energy(text.data(), text.size(), "VDD_GPU", v));
-  const std::string bad = "CH0(T=1)[VDD_GPU], 12x\n";
-  EXPECT_FALSE(rail_energy(bad.data(), bad.size(), "VDD_GPU", v));
+  SensorReading r = parse_rail(text.data(), text.size(), "S4M_VDD_CPUCL0");
+  ASSERT_TRUE(r.valued);
+  EXPECT_EQ(r.value, 987654321012);  // past 32 bits
+  EXPECT_EQ(r.meter_ms, 123456);
+  r = parse_rail(text.data(), text.size(), "VSYS_PWR_DISPLAY");
+  ASSERT_TRUE(r.valued);
+  EXPECT_EQ(r.value, 42);
+  EXPECT_EQ(r.meter_ms, 123450);  // each rail's own time, not the file's
+  EXPECT_FALSE(parse_rail(text.data(), text.size(), "VDD_GPU").valued);
   EXPECT_TRUE(rail_names("garbage\n").empty());
 }
 

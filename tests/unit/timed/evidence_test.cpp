@@ -128,12 +128,13 @@ TEST(Evidence, MeasuredClockBeyondATenthOfTheRequested) {
   ok.mhz = 1295.0;
   const ClockComparison low = compare_clock(ok, 1700.0);
   EXPECT_TRUE(low.beyond);
-  EXPECT_NEAR(low.gap_percent, -23.82, 0.01);
+  EXPECT_NEAR(low.gap_percent.value(), -23.82, 0.01);
   // Without a requested frequency, or a reading, nothing is compared.
   for (const ClockComparison& c :
-       {compare_clock(ok, NAN), compare_clock(ClockReading{}, 1700.0)}) {
+       {compare_clock(ok, std::nullopt), compare_clock(ok, 0.0),
+        compare_clock(ClockReading{}, 1700.0)}) {
     EXPECT_FALSE(c.beyond);
-    EXPECT_TRUE(std::isnan(c.gap_percent));
+    EXPECT_FALSE(c.gap_percent.has_value());
   }
 }
 
@@ -176,8 +177,8 @@ TEST(Evidence, MeasuredClockBesideTheNearestRequestedFrequency) {
   EXPECT_EQ(requested_mhz_near(s, "policy0", 1.2, 1.0), 1700.0);
   EXPECT_EQ(requested_mhz_near(s, "policy0", 2.9, 1.0), 1700.0);  // 3 missing
   EXPECT_EQ(requested_mhz_near(s, "policy0", 3.6, 1.0), 1200.0);
-  EXPECT_TRUE(std::isnan(requested_mhz_near(s, "policy0", 6.5, 1.0)));
-  EXPECT_TRUE(std::isnan(requested_mhz_near(s, "policy1", 2.0, 1.0)));
+  EXPECT_FALSE(requested_mhz_near(s, "policy0", 6.5, 1.0).has_value());
+  EXPECT_FALSE(requested_mhz_near(s, "policy1", 2.0, 1.0).has_value());
 
   Environment env;
   Policy p;
@@ -204,7 +205,7 @@ TEST(Evidence, MeasuredClockBesideTheNearestRequestedFrequency) {
             "below the requested 1200 MHz); no thermal zone; CPU share 1.00");
   // Without the series, nothing to compare with.
   const MeasuredClock alone = measured_clock(nullptr, &env, r, 100.0);
-  EXPECT_TRUE(std::isnan(alone.before.requested_mhz));
+  EXPECT_FALSE(alone.before.requested_mhz.has_value());
   EXPECT_FALSE(alone.after.beyond);
 }
 

@@ -68,7 +68,7 @@ TEST(JsonReport, OnlyCheckedRunsCountAndEveryRunIsMarked) {
 TEST(JsonReport, InfiniteAndNanScoresAreNullInJson) {
   std::vector<TimedRun> runs = {
       run_of("whetstone", 1, INFINITY),
-      run_of("whetstone", 2, NAN, RUN_CHECKED, NAN, NAN)};
+      run_of("whetstone", 2, NAN, RUN_CHECKED, std::nullopt, std::nullopt)};
   const Json doc = doc_of(runs);
   ASSERT_EQ(doc["runs"].items.size(), 2u);
   EXPECT_TRUE(doc["runs"][0]["sustained"].is_null());
@@ -93,8 +93,8 @@ TEST(JsonReport, JsonNumbersReadBackExactly) {
     EXPECT_EQ(run["sustained"].num(), r.score);
     EXPECT_EQ(run["seconds"].num(), r.seconds);
     EXPECT_EQ(run["dhrystones_per_second"].num(), r.per_second);
-    EXPECT_EQ(run["peak"].num(), r.peak);
-    EXPECT_EQ(run["trend"].num(), r.windows.trend);
+    EXPECT_EQ(run["peak"].num(), r.peak.value());
+    EXPECT_EQ(run["trend"].num(), r.windows.trend.value());
   }
 }
 

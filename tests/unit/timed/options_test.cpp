@@ -79,6 +79,13 @@ TEST(TimedOptions, AcceptsGoodValues) {
   EXPECT_EQ(
       parse_timed_options({"--energy", "--idle=600"}).options.idle_seconds,
       600.0);
+  // A label in UTF-8 of every length, kept byte for byte.
+  for (const char* label : {"phone A", "caf\xc3\xa9", "\xe2\x98\x95 cup",
+                            "\xf0\x9d\x84\x9e clef", "\xef\xbf\xbd"}) {
+    const ParsedOptions p = parse_timed_options({"--label", label});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.label, label);
+  }
 }
 
 TEST(TimedOptions, RejectsBadInputNamingOptionAndProblem) {
@@ -168,6 +175,20 @@ TEST(TimedOptions, RejectsBadInputNamingOptionAndProblem) {
        "cpubench-timed: --format: expected text or json: '" +
            std::string(40, 'x') + "'... (100 bytes)"},
       {{"--help=yes"}, "cpubench-timed: --help: takes no value"},
+      // Not UTF-8: a stray byte, a sequence cut short, an overlong '/', a
+      // surrogate, one past U+10FFFF.
+      {{"--label", "\xff\xfe bad"},
+       "cpubench-timed: --label: not UTF-8 text: '\\xff\\xfe bad'"},
+      {{"--label", "caf\xc3"},
+       "cpubench-timed: --label: not UTF-8 text: 'caf\\xc3'"},
+      {{"--label",
+        "a\xc0\xaf"
+        "b"},
+       "cpubench-timed: --label: not UTF-8 text: 'a\\xc0\\xafb'"},
+      {{"--label", "\xed\xa0\x80"},
+       "cpubench-timed: --label: not UTF-8 text: '\\xed\\xa0\\x80'"},
+      {{"--label", "\xf4\x90\x80\x80"},
+       "cpubench-timed: --label: not UTF-8 text: '\\xf4\\x90\\x80\\x80'"},
   };
   for (const Case& c : cases) {
     const ParsedOptions p = parse_timed_options(c.args);

@@ -43,8 +43,8 @@ SensorSeries sampled() {
 }
 
 TimedRun on_cpu(int cpu, int index, double trend = 1.0) {
-  TimedRun r =
-      run_of("dhrystone", index, 100.0 + index, RUN_CHECKED, NAN, trend);
+  TimedRun r = run_of("dhrystone", index, 100.0 + index, RUN_CHECKED,
+                      std::nullopt, trend);
   r.cpu = r.cpu_start = r.cpu_end = cpu;
   return r;
 }
@@ -194,9 +194,9 @@ TEST(Results, ARoundOfCopiesHasItsOwnEvidenceWithTheSensorsRead) {
       << r.evidence;
   EXPECT_EQ(r.own_residency.size(), 2u);
   // Against the mean of what each copy's CPU does alone.
-  EXPECT_DOUBLE_EQ(r.single_rate, (1000.0 + 500.0) / 2);
+  EXPECT_DOUBLE_EQ(r.single_rate.value(), (1000.0 + 500.0) / 2);
   EXPECT_DOUBLE_EQ(r.copies[1].wall_rate, 1000.0 / 6.0);
-  EXPECT_DOUBLE_EQ(r.round.scaling, (1000.0 + 1000.0 / 6.0) / 750.0);
+  EXPECT_DOUBLE_EQ(r.round.scaling.value(), (1000.0 + 1000.0 / 6.0) / 750.0);
   EXPECT_EQ(results.copies[0].scaling_against,
             "one copy alone on each of their CPUs");
 

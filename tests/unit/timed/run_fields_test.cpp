@@ -27,6 +27,7 @@ void fill(TimedRun& run, double real, int integer, unsigned long count,
   for (const RunField& f : run_fields()) {
     const FieldPlace p = f.in(run);
     if (p.real != nullptr) *p.real = real;
+    if (p.maybe != nullptr) *p.maybe = real;
     if (p.integer != nullptr) *p.integer = integer;
     if (p.count != nullptr) *p.count = count;
     if (p.flag != nullptr) *p.flag = flag;
@@ -49,6 +50,10 @@ void expect_same(const RunField& f, TimedRun& got, TimedRun& sent) {
     }
   };
   if (b.real != nullptr) same_real(*a.real, *b.real);
+  if (b.maybe != nullptr) {
+    ASSERT_EQ(a.maybe->has_value(), b.maybe->has_value());
+    if (b.maybe->has_value()) same_real(**a.maybe, **b.maybe);
+  }
   if (b.integer != nullptr) {
     EXPECT_EQ(*a.integer, *b.integer);
   }
@@ -107,6 +112,20 @@ TEST(RunFields, EveryFieldArrivesAsItWasSent) {
   }
 }
 
+// A figure that a run could not have arrives as none, and one that it has
+// as itself.
+TEST(RunFields, AFigureNotHadArrivesAsNone) {
+  TimedRun sent;
+  sent.windows.trend = 0.5;
+  TimedRun got;
+  got.peak = 1.0;
+  ASSERT_TRUE(decode_run(encode_run(sent), got)) << encode_run(sent);
+  EXPECT_FALSE(got.peak.has_value());
+  EXPECT_FALSE(got.windows.peak_rate.has_value());
+  EXPECT_FALSE(got.timeline.slow_from.has_value());
+  EXPECT_EQ(got.windows.trend, std::optional<double>(0.5));
+}
+
 // Each line of the table names a field of its own.
 TEST(RunFields, EachFieldIsAPlaceOfItsOwn) {
   TimedRun run;
@@ -114,8 +133,8 @@ TEST(RunFields, EachFieldIsAPlaceOfItsOwn) {
   std::set<std::string> names;
   for (const RunField& f : run_fields()) {
     const FieldPlace p = f.in(run);
-    const void* at[] = {p.real,   p.integer, p.count, p.flag,
-                        p.status, p.text,    p.reals};
+    const void* at[] = {p.real, p.maybe,  p.integer, p.count,
+                        p.flag, p.status, p.text,    p.reals};
     int set = 0;
     for (const void* a : at) {
       if (a == nullptr) continue;

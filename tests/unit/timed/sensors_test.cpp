@@ -71,6 +71,46 @@ TEST(Sensors, ReadsValuesOrSaysWhyNot) {
   EXPECT_STREQ(battery_status_name(3), "Not charging");
 }
 
+// A rail's line of its meter's file: the counter, up to 2^63 - 1, and the
+// meter's time of it; a bad value or time is quoted as it stands, never the
+// file's first line, which is not the rail's.
+TEST(Sensors, RailValuesAreReadOrQuoted) {
+  struct Case {
+    std::string line;  // the rail's, after "t=1000354\n"
+    std::string status;
+    std::int64_t value, ms;  // when ok
+  };
+  const Case cases[] = {
+      {"CH0(T=1000350)[VDD_CPU], 0\n", "ok", 0, 1000350},
+      {"CH0(T=1000350)[VDD_CPU], 123456789\r\n", "ok", 123456789, 1000350},
+      {"CH0(T=1000350)[VDD_CPU], 4611686018427387904\n", "ok",
+       4611686018427387904, 1000350},  // 2^62, of 19 digits
+      {"CH0(T=1000350)[VDD_CPU], 9223372036854775807\n", "ok",
+       9223372036854775807, 1000350},  // 2^63 - 1
+      {"CH0(T=1000350)[VDD_CPU], 9223372036854775808\n",
+       "unparseable: '922337203685477'...", 0, 0},  // 2^63
+      {"CH0(T=1000350)[VDD_CPU], 99999999999999999999\n",
+       "unparseable: '999999999999999'...", 0, 0},
+      {"CH0(T=1000350)[VDD_CPU], 1e23\n", "unparseable: '1e23'", 0, 0},
+      {"CH0(T=1000350)[VDD_CPU], -5\n", "unparseable: '-5'", 0, 0},
+      {"CH0(T=1000350)[VDD_CPU], 12x\n", "unparseable: '12x'", 0, 0},
+      {"CH0(T=1000350)[VDD_CPU], \n", "unparseable: ''", 0, 0},
+      {"CH0(T=abc)[VDD_CPU], 5\n", "unparseable: 'CH0(T=abc)'", 0, 0},
+      {"CH0[VDD_CPU], 5\n", "unparseable: 'CH0'", 0, 0},
+      {"CH0(T=1)[VDD_MEM], 5\n", "unparseable: 't=1000354'", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string text = "t=1000354\n" + c.line;
+    const SensorReading r = parse_rail(text.data(), text.size(), "VDD_CPU");
+    EXPECT_EQ(sensor_status(r), c.status) << c.line;
+    EXPECT_EQ(r.valued, c.status == "ok") << c.line;
+    if (r.valued) {
+      EXPECT_EQ(r.value, c.value) << c.line;
+      EXPECT_EQ(r.meter_ms, c.ms) << c.line;
+    }
+  }
+}
+
 // A cooling device's time_in_state_ms gives the run's time at each state,
 // highest first, as a policy's gives it at each frequency.
 TEST(Sensors, CoolingTimeInStateGivesTheRunsTimeAtEachState) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,33 @@ TEST(Summary, WarnsAboveFivePercentOnly) {
 }
 
 // The aggregate is each copy's work over its wall time, summed.
+// The slowest trend and its run, where the counted runs have one; a
+// slowdown only below kSlowdownRatio, and none where no run has a trend.
+TEST(Summary, SlowdownOnlyFromATrendThatExists) {
+  const struct {
+    std::optional<double> first, second;
+    std::optional<double> slowest;
+    int slowest_run;  // 0: none
+    bool slowdown;
+  } cases[] = {
+      {1.0, 0.97, 0.97, 2, false},
+      {0.90, 0.97, 0.90, 1, true},
+      {std::nullopt, 0.93, 0.93, 2, true},
+      {std::nullopt, std::nullopt, std::nullopt, 0, false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<TimedRun> runs = {
+        run_of("dhrystone", 1, 100.0, RUN_CHECKED, std::nullopt, c.first),
+        run_of("dhrystone", 2, 100.0, RUN_CHECKED, std::nullopt, c.second)};
+    const std::vector<BenchmarkSummary> s = summarise(runs);
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].slowest_trend, c.slowest);
+    EXPECT_EQ(s[0].slowest == nullptr ? 0 : s[0].slowest->index, c.slowest_run);
+    EXPECT_EQ(s[0].slowdown, c.slowdown);
+    EXPECT_EQ(has(text_of(runs), "rate fell"), c.slowdown);
+  }
+}
+
 TEST(Copies, AggregateIsTheWorkOverWallTimeAndAFailedCopyMakesItUnavailable) {
   const std::vector<TimedRun> runs = {
       copy_of(1, 1, 1, 10, 1.0),  // 1000 MIPS alone
@@ -45,13 +73,14 @@ TEST(Copies, AggregateIsTheWorkOverWallTimeAndAFailedCopyMakesItUnavailable) {
   const std::vector<CopyRound> rounds = copy_rounds(runs);
   ASSERT_EQ(rounds.size(), 2u);
   EXPECT_EQ(rounds[0].runs.size(), 3u);
-  EXPECT_DOUBLE_EQ(rounds[0].aggregate, 2700.0);
-  EXPECT_DOUBLE_EQ(rounds[0].scaling, 2.7);
-  EXPECT_DOUBLE_EQ(rounds[0].together, 1.0);  // until the first one ended
-  EXPECT_DOUBLE_EQ(rounds[0].longest, 2.0);
+  EXPECT_DOUBLE_EQ(rounds[0].aggregate.value(), 2700.0);
+  EXPECT_DOUBLE_EQ(rounds[0].scaling.value(), 2.7);
+  EXPECT_DOUBLE_EQ(rounds[0].together.value(),
+                   1.0);  // until the first one ended
+  EXPECT_DOUBLE_EQ(rounds[0].longest.value(), 2.0);
   EXPECT_EQ(rounds[1].failed, 1);
-  EXPECT_TRUE(std::isnan(rounds[1].aggregate)) << "not smaller: unavailable";
-  EXPECT_TRUE(std::isnan(rounds[1].scaling));
+  EXPECT_FALSE(rounds[1].aggregate.has_value()) << "not smaller: unavailable";
+  EXPECT_FALSE(rounds[1].scaling.has_value());
   const std::vector<CopiesSummary> s = summarise_copies(rounds);
   ASSERT_EQ(s.size(), 1u);
   EXPECT_EQ(s[0].aggregate.runs, 1);
@@ -65,8 +94,8 @@ TEST(Copies, AggregateIsTheWorkOverWallTimeAndAFailedCopyMakesItUnavailable) {
 TEST(Copies, CopiesThatShareACpuGiveNoMoreThanIt) {
   const std::vector<CopyRound> rounds = copy_rounds(copies_sharing_a_cpu());
   ASSERT_EQ(rounds.size(), 1u);
-  EXPECT_DOUBLE_EQ(rounds[0].aggregate, 1000.0);
-  EXPECT_DOUBLE_EQ(rounds[0].scaling, 1.0);
+  EXPECT_DOUBLE_EQ(rounds[0].aggregate.value(), 1000.0);
+  EXPECT_DOUBLE_EQ(rounds[0].scaling.value(), 1.0);
 }
 
 }  // namespace

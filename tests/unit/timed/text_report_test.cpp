@@ -69,7 +69,7 @@ TEST(TextReport, NoRunThatCountsSaysSo) {
 TEST(TextReport, InfiniteScoresAreWrittenOut) {
   std::vector<TimedRun> runs = {
       run_of("whetstone", 1, INFINITY),
-      run_of("whetstone", 2, NAN, RUN_CHECKED, NAN, NAN)};
+      run_of("whetstone", 2, NAN, RUN_CHECKED, std::nullopt, std::nullopt)};
   EXPECT_TRUE(has(text_of(runs), "sustained inf MIPS"));
 }
 

@@ -43,8 +43,8 @@ TEST(Timeline, BinsOnTheSharedAxisWithRateAndShare) {
     EXPECT_NEAR(tl.cpu_share[i], 1.0, 1e-9) << i;
   }
   EXPECT_EQ(tl.full_bins, 3);  // the last bin holds a quarter of a second
-  EXPECT_NEAR(tl.stability_percent, 100.0, 0.5);
-  EXPECT_TRUE(std::isnan(tl.slow_from));
+  EXPECT_NEAR(tl.stability_percent.value(), 100.0, 0.5);
+  EXPECT_FALSE(tl.slow_from.has_value());
 }
 
 // A frequency drop from 2 s on lands in the bin where it happened, and the
@@ -60,26 +60,26 @@ TEST(Timeline, DropAppearsInItsBinAndStaysSlow) {
   EXPECT_NEAR(tl.cpu_share[3], 1.0, 1e-9);
   EXPECT_NEAR(tl.cpu_share[4], 0.5, 1e-9);  // the rate per CPU second held
   EXPECT_NEAR(tl.rate[4], 1500.0, 15.0);
-  EXPECT_NEAR(tl.stability_percent, 75.0, 1.0);
-  EXPECT_EQ(tl.slow_from, 2.0);
+  EXPECT_NEAR(tl.stability_percent.value(), 75.0, 1.0);
+  EXPECT_EQ(tl.slow_from.value(), 2.0);
 }
 
 TEST(Timeline, ARecoveryIsNoLastingSlowdown) {
   const Timeline tl = of(marks(
       100.0, 104.0, [](double) { return 1.0; },
       [](double w) { return w >= 101.0 && w < 102.0 ? 500.0 : 1000.0; }));
-  EXPECT_NEAR(tl.stability_percent, 50.0, 1.0);
-  EXPECT_TRUE(std::isnan(tl.slow_from));
+  EXPECT_NEAR(tl.stability_percent.value(), 50.0, 1.0);
+  EXPECT_FALSE(tl.slow_from.has_value());
 }
 
 TEST(Timeline, TooFewMarksOrFullBinsGiveNoFigure) {
   const Timeline none = of({{0, 1.0, NAN}, {5, 1.1, NAN}});
   EXPECT_TRUE(none.t.empty());
-  EXPECT_TRUE(std::isnan(none.stability_percent));
+  EXPECT_FALSE(none.stability_percent.has_value());
   const Timeline one = of(marks(
       100.1, 100.9, [](double) { return 1.0; }, [](double) { return 1000.0; }));
   EXPECT_EQ(one.full_bins, 1);
-  EXPECT_TRUE(std::isnan(one.stability_percent));
+  EXPECT_FALSE(one.stability_percent.has_value());
 }
 
 }  // namespace

@@ -27,10 +27,10 @@ TEST(Windows, SteadyRunPeaksAtItsRate) {
   // 1 ms passes: windows of 10 passes, 100 of them.
   const WindowFigures f = figures(readings_of(1000, [](int) { return 0.001; }));
   EXPECT_EQ(f.windows, 100);
-  EXPECT_NEAR(f.peak_rate, 1000.0, 1e-6);
-  EXPECT_NEAR(f.low_high_ratio, 1.0, 1e-9);
+  EXPECT_NEAR(f.peak_rate.value(), 1000.0, 1e-6);
+  EXPECT_NEAR(f.low_high_ratio.value(), 1.0, 1e-9);
   EXPECT_FALSE(f.disturbed);
-  EXPECT_NEAR(f.trend, 1.0, 1e-9);
+  EXPECT_NEAR(f.trend.value(), 1.0, 1e-9);
 }
 
 TEST(Windows, PeakIsTheFastestTenthAndSlowStretchesDisturb) {
@@ -39,8 +39,8 @@ TEST(Windows, PeakIsTheFastestTenthAndSlowStretchesDisturb) {
   const WindowFigures f = figures(readings_of(
       1500, [](int i) { return ((i - 1) / 100) % 3 == 0 ? 0.002 : 0.001; }));
   EXPECT_GE(f.windows, 50);
-  EXPECT_NEAR(f.peak_rate, 1000.0, 1.0);
-  EXPECT_NEAR(f.low_high_ratio, 0.5, 0.01);
+  EXPECT_NEAR(f.peak_rate.value(), 1000.0, 1.0);
+  EXPECT_NEAR(f.low_high_ratio.value(), 0.5, 0.01);
   EXPECT_TRUE(f.disturbed);
 }
 
@@ -49,24 +49,24 @@ TEST(Windows, TrendComparesTheLastThirdWithTheFirst) {
   // on average in the first third, 0.83 in the last.
   const WindowFigures f = figures(readings_of(
       3000, [](int i) { return 0.001 / (1.0 - 0.2 * i / 3000.0); }));
-  EXPECT_NEAR(f.trend, 0.86, 0.01);
-  EXPECT_LT(f.trend, kSlowdownRatio);
+  EXPECT_NEAR(f.trend.value(), 0.86, 0.01);
+  EXPECT_LT(f.trend.value(), kSlowdownRatio);
 }
 
 TEST(Windows, TooFewWindowsGiveNoPeakButSayHowLongARunMustBe) {
   // 30 ms passes (a Whetstone pass): one window each, 40 of them.
   const WindowFigures f = figures(readings_of(40, [](int) { return 0.03; }));
   EXPECT_EQ(f.windows, 40);
-  EXPECT_TRUE(std::isnan(f.peak_rate));
-  EXPECT_TRUE(std::isnan(f.low_high_ratio));
+  EXPECT_FALSE(f.peak_rate.has_value());
+  EXPECT_FALSE(f.low_high_ratio.has_value());
   EXPECT_FALSE(f.disturbed);
   // 51 windows and a tenth more, rounded up: 1.683 to 1.7.
   EXPECT_NEAR(f.seconds_for_peak, 1.7, 1e-9);
-  EXPECT_FALSE(std::isnan(f.trend));
+  EXPECT_TRUE(f.trend.has_value());
 
   const WindowFigures none = figures(readings_of(3, [](int) { return 0.001; }));
   EXPECT_EQ(none.windows, 0);
-  EXPECT_TRUE(std::isnan(none.trend));
+  EXPECT_FALSE(none.trend.has_value());
   EXPECT_NEAR(none.seconds_for_peak, 0.57, 1e-9);
 }
 
@@ -97,14 +97,14 @@ TEST(Windows, PeakIsTheMeanOfTheFastestTenthAndRanksAreExact) {
   ASSERT_EQ(f.windows, 100);
   double tenth = 0.0;
   for (int i = 90; i < 100; ++i) tenth += rates[i] / 10.0;
-  EXPECT_NEAR(f.peak_rate, tenth, 1e-9);    // 57.25
-  EXPECT_GT(rates[99] - f.peak_rate, 1.0);  // not the fastest window
-  EXPECT_NEAR(f.low_high_ratio, 45.25 / 50.0, 1e-9);
+  EXPECT_NEAR(f.peak_rate.value(), tenth, 1e-9);    // 57.25
+  EXPECT_GT(rates[99] - f.peak_rate.value(), 1.0);  // not the fastest window
+  EXPECT_NEAR(f.low_high_ratio.value(), 45.25 / 50.0, 1e-9);
   EXPECT_FALSE(f.disturbed);
 
   rates[9] = 44.75;  // 0.895: now below the threshold
   const WindowFigures g = figures(readings_at(rates));
-  EXPECT_NEAR(g.low_high_ratio, 0.895, 1e-9);
+  EXPECT_NEAR(g.low_high_ratio.value(), 0.895, 1e-9);
   EXPECT_TRUE(g.disturbed);
 }
 
@@ -127,7 +127,7 @@ TEST(Windows, SuggestedSecondsGiveAPeak) {
     }
     const WindowFigures run = figures(r);
     EXPECT_GE(run.windows, kMinWindows) << seconds << " s";
-    EXPECT_FALSE(std::isnan(run.peak_rate));
+    EXPECT_TRUE(run.peak_rate.has_value());
   }
 }
 
