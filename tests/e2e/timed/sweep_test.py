@@ -68,6 +68,19 @@ def pinned_step(root):
     return low is not None and low == fake_phone.read_text(root, base + "scaling_max_freq")
 
 
+def pending(pid):
+    """The signals waiting for the process, as a mask (bit N-1: signal N)."""
+    mask = 0
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith(("SigPnd:", "ShdPnd:")):
+                    mask |= int(line.split()[1], 16)
+    except OSError:
+        pass
+    return mask
+
+
 def wait_for(condition, proc, what, timeout=300):
     deadline = time.monotonic() + timeout
     while not condition():
@@ -177,8 +190,11 @@ WAYS_OUT = [
     ("SIGXCPU mid-step", "clock", signal.SIGXCPU, [128 + signal.SIGXCPU]),
     ("timeout", "clock", "timeout", [124]),
     ("SIGKILL mid-step", "clock", signal.SIGKILL, [-signal.SIGKILL]),
-    # The second stops it at once; the first may have let it end already.
-    ("a second signal while it stops", "clock", "twice", [-signal.SIGINT, 130]),
+    # SIGHUP stops the runs, and SIGINT, sent once the kernel has handed
+    # SIGHUP over, ends the program as it stops (a pass at 300 MHz, then
+    # the restore and the report); on a loaded machine it may have ended
+    # just before.
+    ("a second signal while it stops", "clock", "twice", [-signal.SIGINT, 129]),
 ]
 
 
@@ -201,9 +217,12 @@ def way_out(name, exe, how, statuses, first_write):
             wait_for(lambda: pinned_step(root), proc, "set a step")
             touched = True
             time.sleep(0.1)
-            proc.send_signal(signal.SIGINT if how == "twice" else how)
+            proc.send_signal(signal.SIGHUP if how == "twice" else how)
             if how == "twice":
-                time.sleep(0.01)
+                # Both pending at once, the kernel would run the SIGINT
+                # handler inside the SIGHUP one, before it: SIGINT first.
+                while pending(proc.pid) & (1 << (signal.SIGHUP - 1)):
+                    pass
                 proc.send_signal(signal.SIGINT)
         else:
             while proc.poll() is None:
