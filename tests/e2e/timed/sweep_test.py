@@ -12,7 +12,8 @@ fixture whose CPU runs at the clock those files set (sweep_clock.cpp).
 - exits: every way out (a normal end, a failed known-answer check, SIGINT,
   SIGTERM, SIGHUP and SIGXCPU mid-step, `timeout`, SIGKILL mid-step, a
   second signal while it stops) leaves every cpufreq file of the tree
-  byte for byte as it was.
+  byte for byte as it was; and a file that cannot be written back is
+  named on standard error with its value, exit 1.
 - refused: with the tree's files read-only, and run as a user who cannot
   write them (nobody, where the test runs as root), the sweep is refused
   in one line naming the files, exit 2, and nothing changes.
@@ -261,10 +262,37 @@ def first_write_seconds():
         return seconds
 
 
+def failed_restore():
+    """A file that cannot be written back (policy4's governor, turned into
+    a folder once the sweep set it): its path and value on standard error,
+    and exit 1."""
+    with fake_phone.folder() as root:
+        fake_phone.build(root, sweep=True)
+        player = fake_phone.Cpufreq(root)
+        player.start()
+        governor = os.path.join(root, CPUFREQ.lstrip("/"), "policy4", "scaling_governor")
+        proc = programs.start(EMULATOR, CLOCK, "--sweep", "--cpu", "4", "--only", "dhrystone",
+                              "--seconds", "0.3", "--repeat", "1", "--sensors", "off",
+                              env=environment(root), stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True)
+        wait_for(lambda: fake_phone.read_text(root, CPUFREQ + "policy4/scaling_governor")
+                 == "userspace\n", proc, "set the userspace governor")
+        os.remove(governor)
+        os.mkdir(governor)
+        out, err = proc.communicate(timeout=600)
+        player.stop()
+        assert proc.returncode == 1, (proc.returncode, err)
+        line = (f"cpubench-timed: could not put back {governor} (Is a directory): write "
+                f"schedutil to it by hand, as root: echo schedutil > {governor}")
+        assert line in err.splitlines(), err
+        print("a restore that fails: exit 1, the file and its value on standard error")
+
+
 def check_exits():
     first_write = first_write_seconds()
     for name, exe, how, statuses in WAYS_OUT:
         way_out(name, exe, how, statuses, first_write)
+    failed_restore()
 
 
 def check_refused():
