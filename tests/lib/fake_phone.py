@@ -508,6 +508,29 @@ def energy_run(exe, out, args):
         return proc.returncode
 
 
+def sweep_run(exe, out, args):
+    """The sweep behind the table and picture of docs/sweep.md: every
+    policy of the fake phone, Dhrystone, with --energy, by cpubench-timed
+    built with the sweep_clock fixture, its pass rate following the clock
+    set; the gauge follows the clusters' model (SweepGauge)."""
+    import subprocess
+    with folder() as root:
+        build(root, energy=True, sweep=True)
+        kernel = Cpufreq(root)
+        kernel.start()
+        gauge = SweepGauge(root, period=0.02)
+        with open(out, "w") as f:
+            proc = subprocess.Popen(
+                [exe, "--sweep", "--only", "dhrystone", "--seconds", "1.5", "--repeat", "1",
+                 "--energy", "--idle", "2", "--sensors", "0.1"] + args,
+                stdout=f, env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root))
+            gauge.follow(proc.pid)
+            proc.wait()
+            gauge.stop()
+        kernel.stop()
+        return proc.returncode
+
+
 if __name__ == "__main__":
     # The run behind the picture and sample of docs/sensors.md: a fake
     # phone that throttles at 3 s, measured on CPU 4 by cpubench-timed built
@@ -518,6 +541,10 @@ if __name__ == "__main__":
     import sys
     # fake_phone.py --energy <cpubench-timed_throttled> OUT [ARGS...]: the
     # energy run, which throttles too.
+    # fake_phone.py --sweep <cpubench-timed_sweep_clock> OUT [ARGS...]: the
+    # sweep of every policy.
+    if sys.argv[1:2] == ["--sweep"]:
+        sys.exit(sweep_run(sys.argv[2], sys.argv[3], sys.argv[4:] or ["--format", "json"]))
     if sys.argv[1:2] == ["--energy"]:
         sys.exit(energy_run(sys.argv[2], sys.argv[3], sys.argv[4:] or ["--format", "json"]))
     exe, out = sys.argv[1:3]

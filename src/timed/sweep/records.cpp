@@ -22,7 +22,11 @@ SweepResult sweep_results(const Sweep& s, const Results& results,
         const RunResult& r = results.runs[i];
         if (r.run->benchmark != b) continue;
         ++f.runs;
-        f.limit_events += static_cast<int>(r.events.size());
+        // Wholly within the run: one that straddles its edge may be the
+        // sweep's own write of the step before or after.
+        for (const LimitEvent& e : r.events) {
+          if (e.after >= r.start && e.t <= r.end) ++f.limit_events;
+        }
         if (!r.counts) continue;
         ++f.checked;
         scores.push_back(r.run->score);

@@ -21,7 +21,7 @@ struct StepFigures {
   int energy_measured = 0;
   double joules_per_pass = NAN;
   double score_per_watt = NAN;
-  int limit_events = 0;  // during its runs
+  int limit_events = 0;  // seen wholly within its runs
 };
 
 struct StepResult {

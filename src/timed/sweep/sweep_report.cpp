@@ -77,9 +77,10 @@ void print_table(std::FILE* out, const SweepResult& r, std::size_t cluster,
   if (first == nullptr) return;
   std::fprintf(out, "  %s (%s)\n", first->benchmark->title,
                first->benchmark->unit);
-  std::fprintf(out, "  %8s %9s %10s %8s %10s %9s %s%7s %6s  %s\n", "MHz",
+  // "°C" is three bytes and two columns: the widths are a byte wider.
+  std::fprintf(out, "  %8s %9s %10s %8s %10s %9s %s%9s %7s  %s\n", "MHz",
                "measured", "score", "per MHz", "J/pass", "per W",
-               cool ? " wait s" : "", "°C start", "°C end", "status");
+               cool ? " wait s " : "", "°C start", "°C end", "status");
   for (const StepResult& sr : r.steps) {
     const SweepStep& step = *sr.step;
     if (step.cluster != cluster) continue;
