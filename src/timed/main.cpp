@@ -65,7 +65,7 @@ struct Plan {
   std::vector<int> each_cpu;
   const Environment* environment = nullptr;
   const Provenance* provenance = nullptr;
-  bool sensors = false;  // the sampler runs: read time_in_state too
+  bool sensors = false;    // the sampler runs: read time_in_state too
   Sweep* sweep = nullptr;  // --sweep: each entry of each_cpu is a step's
 };
 
@@ -475,8 +475,9 @@ int measure(Plan& plan) {
   catch_signals();
   // The guardian of a sweep's settings holds no pipe of the sampler's.
   if (plan.sweep != nullptr && !guard_sweep(*plan.sweep)) {
-    return print_failure(kProgram, "--sweep: cannot start the process that "
-                                   "would put the settings back");
+    return print_failure(kProgram,
+                         "--sweep: cannot start the process that "
+                         "would put the settings back");
   }
   const Environment environment = read_environment();
   plan.environment = &environment;

@@ -258,12 +258,12 @@ const std::vector<Option>& option_table() {
        "benchmarks at it, and put every setting back (needs root)",
        nullptr, &TimedOptions::sweep},
       {"--frequencies", "LIST", "LIST",
-       "with --sweep: only these steps, in MHz: 300,1017.6,1804.8", 
+       "with --sweep: only these steps, in MHz: 300,1017.6,1804.8",
        set_frequencies, nullptr},
       {"--cool-to", "C", "C",
        "with --sweep: before each step, wait until the hottest thermal\n"
-       "zone is at most C degrees Celsius (" + shortest(kMinCoolTo) +
-           " to " + shortest(kMaxCoolTo) + ")",
+       "zone is at most C degrees Celsius (" +
+           shortest(kMinCoolTo) + " to " + shortest(kMaxCoolTo) + ")",
        set_cool_to, nullptr},
       {"--format", "text|json", "F", "text (default) or json", set_format,
        nullptr},

@@ -38,8 +38,9 @@ bool is_whole_number(const std::string& text) {
 
 long khz_of(const std::string& text) {
   const std::string v = value_of(text);
-  return is_whole_number(v) && v.size() < 10 ? std::strtol(v.c_str(), nullptr, 10)
-                                             : -1;
+  return is_whole_number(v) && v.size() < 10
+             ? std::strtol(v.c_str(), nullptr, 10)
+             : -1;
 }
 
 // The file's text now, read with system calls only.
@@ -60,8 +61,8 @@ RestoredFile restore_file(const SavedFile& f) {
   int read_err = 0;
   const std::string now = read_now(f.path, read_err);
   if (read_err != 0) {
-    r.status = std::string("failed: not readable after: ") +
-               std::strerror(read_err);
+    r.status =
+        std::string("failed: not readable after: ") + std::strerror(read_err);
   } else if (value_of(now) != r.value) {
     r.status = "failed: reads " + value_of(now) + " after";
   }
@@ -70,8 +71,8 @@ RestoredFile restore_file(const SavedFile& f) {
 
 void restore_limits(const SavedPolicy& p, std::vector<RestoredFile>& out) {
   int err = 0;
-  const bool min_first = minimum_first(khz_of(read_now(p.max.path, err)),
-                                       khz_of(p.min.found));
+  const bool min_first =
+      minimum_first(khz_of(read_now(p.max.path, err)), khz_of(p.min.found));
   const SavedFile& first = min_first ? p.min : p.max;
   const SavedFile& second = min_first ? p.max : p.min;
   RestoredFile a = restore_file(first);

@@ -31,8 +31,8 @@ std::string mhz_text(double mhz) {
 
 // The steps a policy lists, lowest first, and where they came from.
 std::vector<long> policy_steps(const std::string& policy, std::string& from) {
-  const SystemValue listed = read_system_value(
-      policy_dir(policy) + "scaling_available_frequencies");
+  const SystemValue listed =
+      read_system_value(policy_dir(policy) + "scaling_available_frequencies");
   std::vector<long> steps;
   if (listed.ok()) steps = parse_frequencies(listed.text);
   if (!steps.empty()) {
@@ -129,8 +129,7 @@ std::vector<long> chosen_steps(const std::vector<long>& steps,
     if (steps.empty()) match = std::lround(khz);
     if (match < 0) {
       missed.push_back(m);
-    } else if (std::find(chosen.begin(), chosen.end(), match) ==
-               chosen.end()) {
+    } else if (std::find(chosen.begin(), chosen.end(), match) == chosen.end()) {
       chosen.push_back(match);
     }
   }
@@ -280,9 +279,9 @@ StepCheck check_step(const SweepCluster& c, long khz) {
     StepReading r = read_now(c, false);
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const double waited = static_cast<double>(now.tv_sec - start.tv_sec) +
-                          static_cast<double>(now.tv_nsec - start.tv_nsec) /
-                              1e9;
+    const double waited =
+        static_cast<double>(now.tv_sec - start.tv_sec) +
+        static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
     if (judge_step(khz, c.method, r).status == STEP_SET ||
         waited >= kSettleSeconds) {
       r.loop = measure_clock();

@@ -74,9 +74,9 @@ const char* step_status_name(StepStatus s);
 
 struct StepCheck {
   StepStatus status = STEP_NOT_REACHED;
-  std::string detail;        // for not set: what was read, and why not
-  double measured_mhz = NAN; // by the loop where it measured, else the
-  std::string measured_by;   // hardware's: "loop", "cpuinfo_cur_freq", ""
+  std::string detail;         // for not set: what was read, and why not
+  double measured_mhz = NAN;  // by the loop where it measured, else the
+  std::string measured_by;    // hardware's: "loop", "cpuinfo_cur_freq", ""
 };
 
 // Whether the step took, from what was read: the values written read

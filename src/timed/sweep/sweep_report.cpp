@@ -43,8 +43,7 @@ void print_settings(std::FILE* out, const Sweep& s, const SweepCluster& c) {
     for (const SavedFile* f : {&p.governor, &p.min, &p.max, &p.setspeed}) {
       if (f->path.empty()) continue;
       std::fprintf(out, "%s%s %s", sep, file_name(f->path).c_str(),
-                   escape_control_bytes(f->found.substr(
-                                            0, f->found.find('\n')))
+                   escape_control_bytes(f->found.substr(0, f->found.find('\n')))
                        .c_str());
       sep = ", ";
     }
@@ -119,7 +118,9 @@ std::string string(const std::string& s) {
   return "\"" + escape_control_bytes(s, "\"\\") + "\"";
 }
 
-std::string maybe(const std::string& s) { return s.empty() ? "null" : string(s); }
+std::string maybe(const std::string& s) {
+  return s.empty() ? "null" : string(s);
+}
 
 std::string ints(const std::vector<int>& v) {
   std::string text = "[";

@@ -70,8 +70,7 @@ TEST(JudgeStep, EveryReadingMustAgree) {
       {"loop 4.9 % low", limits(k, k, -1, 967.7), STEP_SET, "", "loop"},
       {"loop 5.1 % low", limits(k, k, -1, 965.7), STEP_NOT_SET,
        "the calibrated loop measured 965.7 MHz", "loop"},
-      {"a cap held the maximum", limits(k, 806400, 806400, 806.0),
-       STEP_NOT_SET,
+      {"a cap held the maximum", limits(k, 806400, 806400, 806.0), STEP_NOT_SET,
        "scaling_max_freq reads 806400; cpuinfo_cur_freq reads 806400; the "
        "calibrated loop measured 806.0 MHz",
        "loop"},
@@ -100,7 +99,8 @@ TEST(JudgeStep, SetspeedReadsBackAndWritesMustSucceed) {
   r.write_file = "/sys/x/scaling_setspeed";
   const StepCheck c = judge_step(1804800, SET_BY_SETSPEED, r);
   EXPECT_EQ(c.status, STEP_NOT_SET);
-  EXPECT_EQ(c.detail, "writing /sys/x/scaling_setspeed failed: Invalid argument");
+  EXPECT_EQ(c.detail,
+            "writing /sys/x/scaling_setspeed failed: Invalid argument");
 }
 
 }  // namespace
