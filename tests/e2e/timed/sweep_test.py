@@ -14,6 +14,10 @@ fixture whose CPU runs at the clock those files set (sweep_clock.cpp).
   second signal while it stops) leaves every cpufreq file of the tree
   byte for byte as it was; and a file that cannot be written back is
   named on standard error with its value, exit 1.
+- cool: with --cool-to 40, a step waits until the hottest zone, at 45 °C
+  when the program pins itself, is at 38 °C, written a second later; the
+  wait and the start's temperature are in the JSON and the table; and
+  --cool-to on a tree without zones is refused, exit 2.
 - refused: with the tree's files read-only, and run as a user who cannot
   write them (nobody, where the test runs as root), the sweep is refused
   in one line naming the files, exit 2, and nothing changes.
@@ -33,7 +37,7 @@ from fake_phone import CPUFREQ  # noqa: E402
 
 EMULATOR, CLOCK, WRONG, PART = programs.arguments(
     ["cpubench-timed_sweep_clock", "cpubench-timed_sweep_wrong",
-     "part: curve, exits or refused"])
+     "part: curve, exits, cool or refused"])
 CLOCK, WRONG = os.path.abspath(CLOCK), os.path.abspath(WRONG)
 SWEPT = ["policy0", "policy4"]
 # The fixture's CPU seconds a Dhrystone pass at 1 GHz (sweep_clock.cpp).
@@ -331,5 +335,51 @@ def check_refused():
         assert changed(before, cpufreq_files(root)) == {}
 
 
-{"curve": check_curve, "exits": check_exits, "refused": check_refused}[PART]()
+def check_cool():
+    args = ["--sweep", "--cpu", "0", "--frequencies", "300", "--only", "dhrystone",
+            "--seconds", "0.3", "--repeat", "1", "--sensors", "off", "--cool-to", "40"]
+    hot = fake_phone.THERMAL + "thermal_zone1/temp"
+    for fmt in ("json", "text"):
+        with fake_phone.folder() as root:
+            fake_phone.build(root, sweep=True)
+            fake_phone.put(root, hot, "45000\n")
+            player = fake_phone.Cpufreq(root)
+            player.start()
+            proc = programs.start(EMULATOR, CLOCK, *args, "--format", fmt, env=environment(root),
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            # The program pins itself, then waits: the zone cools a second on.
+            wait_for(lambda: os.sched_getaffinity(proc.pid) == {0}, proc, "pinned")
+            time.sleep(1.0)
+            fake_phone.put(root, hot, "38000\n")
+            out, err = proc.communicate(timeout=600)
+            player.stop()
+            assert proc.returncode == 0, (proc.returncode, err)
+            if fmt == "json":
+                sweep = json.loads(out)["sweep"]
+                assert sweep["cool_to"] == 40 and sweep["most_cool_seconds"] == 300, sweep
+                [step] = sweep["clusters"][0]["steps"]
+                assert step["cooled"] is True and step["cool_seconds"] >= 0.9, step
+                assert step["start"] == {"zone": "thermal_zone1", "type": "cpu-1-0", "c": 38}, step
+                assert step["status"] == "set", step
+            else:
+                assert "Before each step: the hottest zone at 40.0 °C or below, waiting at " \
+                       "most 300 s." in out, out
+                header = next(l for l in out.splitlines() if l.strip().startswith("MHz"))
+                row = next(l for l in out.splitlines() if l.strip().startswith("300.0"))
+                assert "wait s" in header, header
+                wait = float(row.split()[6])
+                assert wait >= 0.9 and row.split()[7] == "38.0", row
+    with fake_phone.folder() as root:
+        fake_phone.build(root, sweep=True)
+        shutil.rmtree(os.path.join(root, fake_phone.THERMAL.lstrip("/")))
+        before = cpufreq_files(root)
+        got = programs.run(EMULATOR, CLOCK, *args, env=environment(root))
+        assert got.returncode == 2, (got.returncode, got.stderr)
+        assert got.stderr == ("cpubench-timed: --cool-to: no thermal zone can be read under "
+                              f"{root}{fake_phone.THERMAL}\n"), got.stderr
+        assert changed(before, cpufreq_files(root)) == {}
+
+
+{"curve": check_curve, "exits": check_exits, "cool": check_cool,
+ "refused": check_refused}[PART]()
 print(f"sweep {PART}: ok")
