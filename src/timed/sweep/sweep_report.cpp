@@ -35,35 +35,40 @@ std::string file_name(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
 }
 
-void print_settings(std::FILE* out, const Sweep& s, const SweepCluster& c) {
-  for (const SavedPolicy& p : s.saved) {
-    if (p.policy != c.policy) continue;
-    std::fprintf(out, "  found:");
-    const char* sep = " ";
-    for (const SavedFile* f : {&p.governor, &p.min, &p.max, &p.setspeed}) {
-      if (f->path.empty()) continue;
-      std::fprintf(out, "%s%s %s", sep, file_name(f->path).c_str(),
-                   escape_control_bytes(f->found.substr(0, f->found.find('\n')))
-                       .c_str());
-      sep = ", ";
-    }
-    std::fprintf(out, "\n  put back:");
-    sep = " ";
-    bool any = false;
-    for (const RestoredFile& r : s.restored) {
-      if (r.path.compare(0, r.path.rfind('/') + 1,
-                         p.min.path.substr(0, p.min.path.rfind('/') + 1)) !=
-          0) {
-        continue;
-      }
-      std::fprintf(out, "%s%s %s (%s)", sep, file_name(r.path).c_str(),
-                   escape_control_bytes(r.value).c_str(),
-                   escape_control_bytes(r.status).c_str());
-      sep = ", ";
-      any = true;
-    }
-    std::fprintf(out, "%s\n", any ? "" : " nothing was written");
+// The files put back of one policy: those in its folder.
+std::vector<const RestoredFile*> restored_of(const Sweep& s,
+                                             const SavedPolicy& p) {
+  const std::string dir = p.min.path.substr(0, p.min.path.rfind('/') + 1);
+  std::vector<const RestoredFile*> files;
+  for (const RestoredFile& r : s.restored) {
+    if (r.path.compare(0, dir.size(), dir) == 0) files.push_back(&r);
   }
+  return files;
+}
+
+std::string first_line(const std::string& text) {
+  return escape_control_bytes(text.substr(0, text.find('\n')));
+}
+
+void print_settings(std::FILE* out, const Sweep& s, const SavedPolicy& p) {
+  std::fprintf(out, "  found:");
+  const char* sep = " ";
+  for (const SavedFile* f : {&p.governor, &p.min, &p.max, &p.setspeed}) {
+    if (f->path.empty()) continue;
+    std::fprintf(out, "%s%s %s", sep, file_name(f->path).c_str(),
+                 first_line(f->found).c_str());
+    sep = ", ";
+  }
+  std::fprintf(out, "\n  put back:");
+  sep = " ";
+  const std::vector<const RestoredFile*> files = restored_of(s, p);
+  for (const RestoredFile* r : files) {
+    std::fprintf(out, "%s%s %s (%s)", sep, file_name(r->path).c_str(),
+                 escape_control_bytes(r->value).c_str(),
+                 escape_control_bytes(r->status).c_str());
+    sep = ", ";
+  }
+  std::fprintf(out, "%s\n", files.empty() ? " nothing was written" : "");
 }
 
 void print_table(std::FILE* out, const SweepResult& r, std::size_t cluster,
@@ -142,14 +147,12 @@ std::string found_json(const SavedPolicy& p) {
 }
 
 std::string restored_json(const Sweep& s, const SavedPolicy& p) {
-  const std::string dir = p.min.path.substr(0, p.min.path.rfind('/') + 1);
   std::string text = "[";
   const char* sep = "";
-  for (const RestoredFile& r : s.restored) {
-    if (r.path.compare(0, dir.size(), dir) != 0) continue;
-    text += std::string(sep) + "{\"file\": " + string(r.path) +
-            ", \"value\": " + string(r.value) +
-            ", \"status\": " + string(r.status) + "}";
+  for (const RestoredFile* r : restored_of(s, p)) {
+    text += std::string(sep) + "{\"file\": " + string(r->path) +
+            ", \"value\": " + string(r->value) +
+            ", \"status\": " + string(r->status) + "}";
     sep = ", ";
   }
   return text + "]";
@@ -219,7 +222,7 @@ void print_sweep_text(std::FILE* out, const SweepResult& r) {
         print_table(out, r, i, b);
       }
     }
-    print_settings(out, s, c);
+    print_settings(out, s, s.saved[i]);
   }
 }
 
