@@ -197,9 +197,13 @@ WAYS_OUT = [
     ("SIGKILL mid-step", "clock", signal.SIGKILL, [-signal.SIGKILL]),
     # SIGHUP stops the runs, and SIGINT, sent once the kernel has handed
     # SIGHUP over, ends the program as it stops (a pass at 300 MHz, then
-    # the restore and the report); on a loaded machine it may have ended
-    # just before.
-    ("a second signal while it stops", "clock", "twice", [-signal.SIGINT, 129]),
+    # the restore and the report): the guardian puts the settings back.
+    # On a loaded machine it may have ended just before (129); under an
+    # emulator, which takes both signals at once and passes them on in its
+    # own order, SIGINT may come first and SIGHUP be the repeated request
+    # (130).  Each way, everything must be as it was.
+    ("a second signal while it stops", "clock", "twice",
+     [-signal.SIGINT, 128 + signal.SIGHUP, 128 + signal.SIGINT]),
 ]
 
 
