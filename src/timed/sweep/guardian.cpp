@@ -4,17 +4,35 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace {
 
 pid_t guardian = -1;
+
+// Waits for a signal of `set`, which is kept blocked, and who sent it.
+// Android's C library has sigwaitinfo from API level 23 only; before it,
+// the system call itself, with the kernel's 64-bit signal set.
+int wait_for_signal(const sigset_t& set, siginfo_t& info) {
+#if defined(__ANDROID__) && __ANDROID_API__ < 23
+  std::uint64_t mask = 0;
+  for (int sig = 1; sig <= 64; ++sig) {
+    if (sigismember(&set, sig) == 1) mask |= std::uint64_t{1} << (sig - 1);
+  }
+  return static_cast<int>(
+      syscall(__NR_rt_sigtimedwait, &mask, &info, nullptr, sizeof mask));
+#else
+  return sigwaitinfo(&set, &info);
+#endif
+}
 
 // The parent died: everything back, and what failed on standard error.
 [[noreturn]] void restore_and_exit(const std::vector<SavedPolicy>& saved) {
@@ -55,7 +73,7 @@ pid_t guardian = -1;
   close(ready);
   for (;;) {
     siginfo_t info{};
-    const int sig = sigwaitinfo(&wanted, &info);
+    const int sig = wait_for_signal(wanted, info);
     if (sig == SIGUSR2 && info.si_pid == parent) _exit(0);
     if (getppid() != parent) restore_and_exit(saved);
   }
