@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "cpus.h"
 #include "environment.h"
@@ -18,6 +17,21 @@
 #include "sysfs.h"
 
 namespace {
+
+// The words of a sysfs value, split at spaces, tabs and line ends.
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : text + " ") {
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (!word.empty()) words.push_back(word);
+      word.clear();
+    } else {
+      word += c;
+    }
+  }
+  return words;
+}
 
 bool contains(const std::vector<int>& v, int x) {
   return std::find(v.begin(), v.end(), x) != v.end();
@@ -55,10 +69,9 @@ SetMethod method_of(const std::string& policy) {
   const std::string dir = policy_dir(policy);
   const SystemValue governors =
       read_system_value(dir + "scaling_available_governors");
-  std::istringstream words(governors.ok() ? governors.text : "");
-  std::string word;
   bool userspace = false;
-  while (words >> word) userspace = userspace || word == "userspace";
+  for (const std::string& word : words_of(governors.ok() ? governors.text : ""))
+    userspace = userspace || word == "userspace";
   const SystemValue setspeed = read_system_value(dir + "scaling_setspeed");
   return userspace && setspeed.status != "missing" ? SET_BY_SETSPEED
                                                    : SET_BY_LIMITS;
@@ -99,9 +112,7 @@ StepReading read_now(const SweepCluster& c, bool with_loop) {
 
 std::vector<long> parse_frequencies(const std::string& text) {
   std::vector<long> steps;
-  std::istringstream words(text);
-  std::string word;
-  while (words >> word) {
+  for (const std::string& word : words_of(text)) {
     if (word.find_first_not_of("0123456789") != std::string::npos ||
         word.size() > 9) {
       return {};
