@@ -20,7 +20,10 @@ fixture whose CPU runs at the clock those files set (sweep_clock.cpp).
   --cool-to on a tree without zones is refused, exit 2.
 - refused: with the tree's files read-only, and run as a user who cannot
   write them (nobody, where the test runs as root), the sweep is refused
-  in one line naming the files, exit 2, and nothing changes.
+  in one line naming the files, exit 2, and nothing changes.  Without
+  --cpu, each policy is swept on its first CPU, and --frequencies keeps
+  the policies that have one of its steps; a frequency that is a step of
+  none is refused, exit 2.
 Usage: sweep_test.py --emulator=COMMAND <sweep_clock> <sweep_wrong> <part>"""
 import json
 import os
@@ -336,6 +339,33 @@ def check_refused():
                 assert os.path.join(root, CPUFREQ.lstrip("/"), policy, f) in line, (f, line)
         assert "run it as root" in line, line
         assert proc.stdout == "", proc.stdout
+        assert changed(before, cpufreq_files(root)) == {}
+    check_plan()
+
+
+def check_plan():
+    with fake_phone.folder() as root:
+        fake_phone.build(root, sweep=True)
+        player = fake_phone.Cpufreq(root)
+        player.start()
+        args = ["--sweep", "--only", "dhrystone", "--seconds", "0.3", "--repeat", "1",
+                "--sensors", "off", "--format", "json"]
+        got = programs.run(EMULATOR, CLOCK, *args, "--frequencies", "1401.6",
+                           env=environment(root))
+        assert got.returncode == 0, got.stderr
+        clusters = json.loads(got.stdout)["sweep"]["clusters"]
+        # policy7's steps hold no 1401.6 MHz.
+        assert [(c["policy"], c["cpu"], [s["requested_mhz"] for s in c["steps"]])
+                for c in clusters] == [("policy0", 0, [1401.6]), ("policy4", 4, [1401.6])], \
+            clusters
+        player.stop()
+        player.sync()
+        before = cpufreq_files(root)
+        got = programs.run(EMULATOR, CLOCK, *args, "--frequencies", "300,1000",
+                           env=environment(root))
+        assert got.returncode == 2, (got.returncode, got.stderr)
+        assert got.stderr == "cpubench-timed: --frequencies: 1000 MHz is a step of no " \
+                             "policy swept\n", got.stderr
         assert changed(before, cpufreq_files(root)) == {}
 
 
