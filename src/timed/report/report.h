@@ -14,4 +14,6 @@ std::string escape_control_bytes(const std::string& text,
                                  const char* also = "");
 
 void print_timed_summary(std::FILE* out, const Results& results);
-void print_timed_json(std::FILE* out, const Results& results);
+// `more`: fields that follow the others (",\n  \"sweep\": ..."), or "".
+void print_timed_json(std::FILE* out, const Results& results,
+                      const std::string& more = "");
