@@ -510,9 +510,9 @@ def usage():
     r = subprocess.run([sys.executable, script, "--help"], capture_output=True, text=True,
                        check=False)
     assert r.returncode == 0 and r.stderr == "", r
-    assert r.stdout.startswith("usage: fake_phone.py [--energy] <cpubench-timed_throttled> "
-                               "OUT [ARGS...]\n"), r.stdout
-    for args in ([], [TIMED], ["--energy", TIMED], ["-x", "out"]):
+    assert r.stdout.startswith("usage: fake_phone.py [--energy | --sweep] "
+                               "<cpubench-timed_throttled> OUT [ARGS...]\n"), r.stdout
+    for args in ([], [TIMED], ["--energy", TIMED], ["--sweep", TIMED], ["-x", "out"]):
         r = subprocess.run([sys.executable, script, *args], capture_output=True, text=True,
                            check=False)
         assert r.returncode == 2 and r.stdout == "", (args, r)
