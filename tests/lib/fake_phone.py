@@ -386,7 +386,10 @@ class Cpufreq(Player):
 
     def follow(self, name):
         base = CPUFREQ + name + "/"
-        read = lambda f: read_text(self.root, base + f)  # noqa: E731
+
+        def read(f):
+            return read_text(self.root, base + f)
+
         cap = SWEEP_CAPS.get(name)
         for f in ("scaling_min_freq", "scaling_max_freq"):
             text = read(f)

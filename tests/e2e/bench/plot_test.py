@@ -29,8 +29,8 @@ import types
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import compare_fixtures  # noqa: E402
-import programs  # noqa: E402
+import compare_fixtures
+import programs
 
 EMULATOR, PLOT, TIMED = programs.arguments(["bench/plot", "cpubench-timed"])
 

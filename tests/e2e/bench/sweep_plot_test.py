@@ -16,7 +16,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 _, PLOT = programs.arguments(["bench/plot"])
 PLOT = os.path.abspath(PLOT)

@@ -34,9 +34,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import fake_phone  # noqa: E402
-import programs  # noqa: E402
-from fake_phone import CPUFREQ  # noqa: E402
+import fake_phone
+import programs
+from fake_phone import CPUFREQ
 
 EMULATOR, CLOCK, WRONG, PART = programs.arguments(
     ["cpubench-timed_sweep_clock", "cpubench-timed_sweep_wrong",
