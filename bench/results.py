@@ -89,7 +89,7 @@ def main(run):
         refuse("the input nests too deeply")
     except MemoryError:
         refuse("out of memory")
-    except Exception as e:  # noqa: BLE001: a fault of the script, still one line
+    except Exception as e:  # a fault of the script: still one line
         refuse(f"internal error, please report: {type(e).__name__}: {e}")
 
 

@@ -2,7 +2,7 @@
 # Installs what the tests need (Debian packages, when something is missing)
 # and runs every test leg.  A CMake leg is a preset of CMakePresets.json,
 # configured, built and tested under its own name; the other legs are the
-# format check, valgrind memcheck runs of both programs (on the gcc-O3
+# format check, the Python lint (pyflakes), valgrind memcheck runs of both programs (on the gcc-O3
 # build, which it builds itself) and the compile check against Android's headers
 # (skipped when CPUBENCH_ANDROID_HEADERS names none).  Legs run side by
 # side in lanes (CPUBENCH_LANES, by default one for every five CPUs, at most
@@ -24,6 +24,7 @@ have cmake || need+=(cmake)
 have g++ || need+=(g++)
 have clang++ || need+=(clang)
 have clang-format || need+=(clang-format)
+have pyflakes3 || need+=(pyflakes3)
 have valgrind || need+=(valgrind)
 have python3 || need+=(python3)
 have script || need+=(bsdutils)
@@ -105,6 +106,21 @@ run_leg() {
       else
         fail format
       fi ;;
+    lint)
+      # pyflakes over every Python file of bench/ and tests/, the scripts
+      # without a .py by their first line: unused imports and names, names
+      # that do not exist.
+      local py
+      py=$(git ls-files bench tests | while read -r f; do
+             case $f in *.py) echo "$f" ;; *)
+               if head -n 1 "$f" | grep -q '^#!.*python'; then echo "$f"; fi ;;
+             esac
+           done)
+      if step lint pyflakes3 $py; then
+        ok lint "pyflakes, $(echo "$py" | wc -l) files"
+      else
+        fail lint
+      fi ;;
     android-headers)
       # Every source compiled against Android's own headers, where
       # CPUBENCH_ANDROID_HEADERS names them; a clone of its own has none.
@@ -131,10 +147,10 @@ legs=("$@")
 [ ${#legs[@]} -gt 0 ] || legs=(sanitize softfp-clang-neon softfp-gcc-d16
   armhf-gcc-vfpv4 armhf-gcc armhf-clang aarch64-gcc aarch64-clang gcc-O3
   memcheck gcc-O2 gcc-lto clang-lto clang-O3 clang-O2-unsigned-char format
-  android-headers)
+  lint android-headers)
 for l in "${legs[@]}"; do
   case $l in
-    memcheck|format|android-headers) ;;
+    memcheck|format|lint|android-headers) ;;
     *) cmake --list-presets 2>/dev/null | grep -q "^  \"$l\" " ||
          { echo "unknown leg: $l" >&2; exit 2; } ;;
   esac

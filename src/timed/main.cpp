@@ -38,6 +38,8 @@
 #include "sampler.h"
 #include "sensors.h"
 #include "signals.h"
+#include "sweep.h"
+#include "sweep_report.h"
 
 namespace {
 
@@ -94,7 +96,8 @@ struct Plan {
   std::vector<int> each_cpu;
   const Environment* environment = nullptr;
   const Provenance* provenance = nullptr;
-  bool sensors = false;  // the sampler runs: read time_in_state too
+  bool sensors = false;    // the sampler runs: read time_in_state too
+  Sweep* sweep = nullptr;  // --sweep: each entry of each_cpu is a step's
 };
 
 // Every CPU asked for must be one this process may run on: nothing runs
@@ -275,6 +278,24 @@ Stop run_all(const Plan& p, std::vector<TimedRun>& runs) {
         if (stop != Stop::none) return stop;
       }
     }
+  }
+  return Stop::none;
+}
+
+// --sweep: each step set and checked in turn, then the runs of the plan
+// on its cluster's CPU; a step that did not take has none, and the sweep
+// goes on.
+Stop run_sweep(const Plan& p, std::vector<TimedRun>& runs) {
+  for (SweepStep& step : p.sweep->steps) {
+    if (caught_signal() != 0) break;
+    if (!prepare_step(*p.sweep, step)) continue;
+    Plan at_step = p;
+    at_step.each_cpu = {p.sweep->clusters[step.cluster].cpu};
+    step.first_run = runs.size();
+    const Stop stop = run_all(at_step, runs);
+    step.end_run = runs.size();
+    finish_step(step);
+    if (stop != Stop::none) return stop;
   }
   return Stop::none;
 }
@@ -462,10 +483,14 @@ int report_runs(std::FILE* out, const Plan& p,
   measured.idle_start = idle.start;
   measured.idle_end = idle.end;
   const Results results = analyse(measured);
+  const SweepResult sweep = p.sweep != nullptr
+                                ? sweep_results(*p.sweep, results, p.benchmarks)
+                                : SweepResult{};
   if (p.options.json) {
-    print_timed_json(out, results);
+    print_timed_json(out, results, p.sweep != nullptr ? sweep_json(sweep) : "");
   } else {
     print_timed_summary(out, results);
+    if (p.sweep != nullptr) print_sweep_text(out, sweep);
   }
   if (output_failed(out)) return report_write_failure(kProgram);
   return exit_status(finished, signal, runs);
@@ -480,6 +505,12 @@ int measure(Plan& plan) {
   // From here a signal stops the runs and leaves a report; the sampler
   // sets its own handling.
   catch_signals();
+  // The guardian of a sweep's settings holds no pipe of the sampler's.
+  if (plan.sweep != nullptr && !guard_sweep(*plan.sweep)) {
+    return print_failure(kProgram,
+                         "--sweep: cannot start the process that "
+                         "would put the settings back");
+  }
   const Environment environment = read_environment();
   plan.environment = &environment;
   // Before the sampler and the memory of the runs: getprop is a process.
@@ -504,10 +535,16 @@ int measure(Plan& plan) {
   if (out == nullptr) return EXIT_FAILED;
   timed_control_set_seconds(o.seconds);
   const Span idle = idle_baseline(baseline ? o.idle_seconds : 0.0);
-  const Stop stop = run_all(plan, runs);
+  const Stop stop =
+      plan.sweep != nullptr ? run_sweep(plan, runs) : run_all(plan, runs);
   const SensorSeries sensors = stop_sampler();
+  // The device's own settings back before anything else: a failure is
+  // told on standard error, and the exit status says it.
+  const bool restored = plan.sweep == nullptr || restore_sweep(*plan.sweep);
   if (stop == Stop::cannot_write) return report_write_failure(kProgram);
-  return report_runs(out, plan, runs, sensors, stop == Stop::none, idle);
+  const int status =
+      report_runs(out, plan, runs, sensors, stop == Stop::none, idle);
+  return restored ? status : EXIT_FAILED;
 }
 
 int run(int argc, char** argv) {
@@ -525,6 +562,19 @@ int run(int argc, char** argv) {
   Plan plan{o, {}, 0, {}, {}, nullptr, nullptr, false};
   const std::string problem = make_plan(plan);
   if (!problem.empty()) return bad_input(problem);
+  if (o.sweep) {
+    // Kept past run(), so that main puts it back on every way out.
+    static Sweep sweep;
+    std::string refusal;
+    sweep = plan_sweep(o, plan.cpus, refusal);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "%s\n", refusal.c_str());
+      return EXIT_BAD_INPUT;
+    }
+    plan.each_cpu = step_cpus(sweep);
+    plan.sweep = &sweep;
+    set_active_sweep(&sweep);
+  }
   if (!within_limits(plan)) return EXIT_BAD_INPUT;
   return measure(plan);
 }
@@ -535,9 +585,13 @@ int main(int argc, char** argv) {
   // A failed allocation anywhere is a message, not an abort.
   runtime_terminate = std::set_terminate(on_terminate);
   std::set_new_handler(on_no_memory);
+  // A sweep's settings are put back on every way out that returns here.
+  int status = EXIT_FAILED;
   try {
-    return run(argc, argv);
+    status = run(argc, argv);
   } catch (const std::bad_alloc&) {
-    return out_of_memory();
+    status = out_of_memory();
   }
+  Sweep* sweep = active_sweep();
+  return sweep != nullptr && !restore_sweep(*sweep) ? EXIT_FAILED : status;
 }

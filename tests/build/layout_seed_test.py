@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 EMULATOR = shlex.split(sys.argv[1][len("--emulator="):])
 CMAKE, NM, SOURCE, DEFAULT_CPUBENCH, COMPILER_ID, SECONDS = sys.argv[2:8]

@@ -29,7 +29,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 PART = sys.argv.pop() if len(sys.argv) > 1 else ""
 EMULATOR, ROOT, TIMED = programs.arguments(["source folder", "cpubench-timed"])

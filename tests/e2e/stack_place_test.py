@@ -10,7 +10,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 EMULATOR, CPUBENCH, TIMED = programs.arguments(["cpubench", "cpubench-timed"])
 LINE = re.compile(r"^strcmp: page offset (\d+), line offset (\d+)$")

@@ -15,7 +15,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 EMULATOR, COUNT_FAULTS, CPUBENCH, TIMED = programs.arguments(
     ["count faults: yes|no", "cpubench", "cpubench-timed"])

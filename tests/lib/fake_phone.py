@@ -8,7 +8,10 @@ zones with their types, three of them with trip points; a cooling device
 for each policy with its states and stats/time_in_state_ms; a battery.
 With energy, also the battery's fuel gauge, a USB supply, and an energy
 meter of two power rails, which a Gauge plays from the program's own CPU
-use (see Gauge).
+use (see Gauge).  For a sweep, four steps a policy that the program can
+set: a Cpufreq player follows the writes to the limits, the governor and
+scaling_setspeed as a kernel does, and a SweepGauge draws a current that
+follows the clock set (see sweep_amps).
 
 The player writes at times of the monotonic clock, the clock the program's
 samples are taken on, and logs each write with the time just before it:
@@ -44,6 +47,28 @@ COOLING = {f"cooling_device{i}": f"thermal-cpufreq-{name[6:]}"
 COOLING_MAX = 2
 
 
+# For a sweep: four steps a policy; policy0 held by a thermal cap below
+# its top step, which it ignores writes above; policy4 with the userspace
+# governor and its scaling_setspeed, the others set by their limits.
+SWEEP_STEPS_KHZ = {"policy0": [300000, 1017600, 1401600, 1804800],
+                   "policy4": [710400, 1401600, 1804800, 2419200],
+                   "policy7": [844800, 1420800, 2016000, 2841600]}
+SWEEP_CAPS = {"policy0": 1401600}
+USERSPACE = {"policy4"}
+# Each cluster's current at a clock f, in A: constant + C * f[GHz] * V^2,
+# the voltage rising in steps with the clock (up to kHz, V).
+SWEEP_MODEL = {"policy0": (0.12, 0.10, [(1100000, 0.60), (1500000, 0.75), (None, 0.90)]),
+               "policy4": (0.15, 0.25, [(1000000, 0.65), (1900000, 0.85), (None, 1.05)]),
+               "policy7": (0.20, 0.40, [(1500000, 0.70), (2100000, 0.90), (None, 1.10)])}
+
+
+def sweep_amps(policy, khz):
+    """The battery current of a cluster at `khz`, by SWEEP_MODEL."""
+    constant, c, steps = SWEEP_MODEL[policy]
+    volts = next(v for upto, v in steps if upto is None or khz <= upto)
+    return constant + c * khz / 1e6 * volts * volts
+
+
 def cooling_of(policy):
     return f"cooling_device{list(POLICIES).index(policy)}"
 
@@ -77,20 +102,34 @@ def policy_of(cpu):
     return None
 
 
-def build(root, energy=False):
+def build(root, energy=False, sweep=False):
     """Writes the tree under `root`; every policy at its maximum, 35 °C;
-    with `energy`, the gauge at rest (a Gauge writes it from then on)."""
+    with `energy`, the gauge at rest (a Gauge writes it from then on); with
+    `sweep`, the steps of SWEEP_STEPS_KHZ, listed, policy0 at its cap, and
+    each policy's hardware clock (cpuinfo_cur_freq)."""
     for name, cpus in POLICIES.items():
         base = CPUFREQ + name + "/"
+        steps = SWEEP_STEPS_KHZ[name] if sweep else STEPS_KHZ[name]
+        top = SWEEP_CAPS.get(name, MAX_KHZ[name]) if sweep else MAX_KHZ[name]
         put(root, base + "related_cpus", " ".join(map(str, cpus)) + "\n")
         put(root, base + "scaling_governor", "schedutil\n")
-        put(root, base + "scaling_max_freq", f"{MAX_KHZ[name]}\n")
-        put(root, base + "scaling_min_freq", f"{STEPS_KHZ[name][0]}\n")
+        put(root, base + "scaling_max_freq", f"{top}\n")
+        put(root, base + "scaling_min_freq", f"{steps[0]}\n")
         put(root, base + "cpuinfo_max_freq", f"{MAX_KHZ[name]}\n")
-        put(root, base + "scaling_cur_freq", f"{MAX_KHZ[name]}\n")
+        put(root, base + "scaling_cur_freq", f"{top}\n")
         put(root, base + "stats/time_in_state",
-            "".join(f"{khz} {100 * i}\n" for i, khz in enumerate(STEPS_KHZ[name])))
-    put(root, CPUFREQ + "policy0/cpuinfo_cur_freq", f"{MAX_KHZ['policy0']}\n")
+            "".join(f"{khz} {100 * i}\n" for i, khz in enumerate(steps)))
+        if sweep:
+            put(root, base + "cpuinfo_cur_freq", f"{top}\n")
+            put(root, base + "scaling_available_frequencies",
+                " ".join(map(str, steps)) + " \n")
+            governors = "performance schedutil powersave"
+            if name in USERSPACE:
+                governors += " userspace"
+                put(root, base + "scaling_setspeed", "<unsupported>\n")
+            put(root, base + "scaling_available_governors", governors + "\n")
+    if not sweep:
+        put(root, CPUFREQ + "policy0/cpuinfo_cur_freq", f"{MAX_KHZ['policy0']}\n")
     for i, kind in enumerate(ZONES):
         put(root, THERMAL + f"thermal_zone{i}/type", kind + "\n")
         put(root, THERMAL + f"thermal_zone{i}/temp", "35000\n")
@@ -279,7 +318,7 @@ class Gauge(Player):
             watts = [w for w in self.RAIL_WATTS[phase]]
             for i, w in enumerate(watts):
                 uws[i] += w * (now - last) * 1e6
-            amps = self.IDLE_AMPS if phase == "idle" else self.RUN_AMPS
+            amps = self.IDLE_AMPS if phase == "idle" else self.run_amps()
             uwh -= self.VOLTS * amps * (now - last) / 3600 * 1e6
             last = now
             if (self.plug is not None and not plugged and self.switched is not None
@@ -299,9 +338,120 @@ class Gauge(Player):
                     self.write(BATTERY + "energy_now", f"{int(uwh)}\n")
             time.sleep(0.005)
 
+    def run_amps(self):
+        return self.RUN_AMPS
+
     def stop(self):
         self.done.set()
         self.join()
+
+
+def read_text(root, path):
+    """A file of the tree, or None where it cannot be read."""
+    try:
+        with open(os.path.join(root, path.lstrip("/"))) as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def number(text):
+    """The whole number a file holds, or None (empty, half written)."""
+    try:
+        return int(text)
+    except (TypeError, ValueError):
+        return None
+
+
+class Cpufreq(Player):
+    """A kernel's cpufreq behind the sweep tree's files: each policy runs
+    at its maximum, or at scaling_setspeed (within the limits) under the
+    userspace governor, shown in scaling_cur_freq and cpuinfo_cur_freq;
+    scaling_setspeed reads <unsupported> under any other governor; a
+    policy of SWEEP_CAPS ignores a limit written above its cap, which then
+    reads as before.  It follows the files every 2 ms, from start() to
+    stop(); sync() follows them once, at once.  `disorder` records each
+    time it saw a minimum above the maximum."""
+
+    def __init__(self, root):
+        super().__init__(root, [])
+        self.accepted = {}
+        for name in POLICIES:
+            base = CPUFREQ + name + "/"
+            self.accepted[name] = {f: read_text(root, base + f)
+                                   for f in ("scaling_min_freq", "scaling_max_freq")}
+        self.disorder = []
+        self.lock = threading.Lock()
+        self.done = threading.Event()
+
+    def follow(self, name):
+        base = CPUFREQ + name + "/"
+
+        def read(f):
+            return read_text(self.root, base + f)
+
+        cap = SWEEP_CAPS.get(name)
+        for f in ("scaling_min_freq", "scaling_max_freq"):
+            text = read(f)
+            value = number(text)
+            if value is None:
+                return  # being written: next time
+            if cap is not None and value > cap:
+                self.write(base + f, self.accepted[name][f])
+            else:
+                self.accepted[name][f] = text
+        low, high = number(read("scaling_min_freq")), number(read("scaling_max_freq"))
+        if low is None or high is None:
+            return
+        if low > high:
+            self.disorder.append((name, low, high))
+        governor = read("scaling_governor")
+        khz = high
+        if name in USERSPACE:
+            setspeed = read("scaling_setspeed")
+            if governor == "userspace\n":
+                speed = number(setspeed)
+                if speed is not None:
+                    khz = min(max(speed, low), high)
+            elif setspeed != "<unsupported>\n":
+                self.write(base + "scaling_setspeed", "<unsupported>\n")
+        for f in ("scaling_cur_freq", "cpuinfo_cur_freq"):
+            if read(f) != f"{khz}\n":
+                self.write(base + f, f"{khz}\n")
+
+    def sync(self):
+        with self.lock:
+            for name in POLICIES:
+                self.follow(name)
+
+    def play(self):
+        while not self.done.is_set():
+            self.sync()
+            time.sleep(0.002)
+
+    def stop(self):
+        self.done.set()
+        self.join()
+
+
+class SweepGauge(Gauge):
+    """A Gauge whose run current is that of the cluster of the CPU the
+    program last ran on, at that cluster's clock (cpuinfo_cur_freq), by
+    sweep_amps."""
+
+    def run_amps(self):
+        try:
+            cpu = int(programs_stat(self.pid)[36])
+        except (OSError, IndexError, ValueError):
+            return self.RUN_AMPS
+        name = policy_of(cpu)
+        khz = number(read_text(self.root, CPUFREQ + name + "/cpuinfo_cur_freq"))
+        return self.RUN_AMPS if khz is None else sweep_amps(name, khz)
+
+
+def programs_stat(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(")", 1)[1].split()
 
 
 def throttling(policy, at, seconds):
@@ -363,14 +513,39 @@ def energy_run(exe, out, args):
         return proc.returncode
 
 
-USAGE = """usage: fake_phone.py [--energy] <cpubench-timed_throttled> OUT [ARGS...]
+def sweep_run(exe, out, args):
+    """The sweep behind the table and picture of docs/sweep.md: every
+    policy of the fake phone, Dhrystone, with --energy, by cpubench-timed
+    built with the sweep_clock fixture, its pass rate following the clock
+    set; the gauge follows the clusters' model (SweepGauge)."""
+    import subprocess
+    with folder() as root:
+        build(root, energy=True, sweep=True)
+        kernel = Cpufreq(root)
+        kernel.start()
+        gauge = SweepGauge(root, period=0.02)
+        with open(out, "w") as f:
+            proc = subprocess.Popen(
+                [exe, "--sweep", "--only", "dhrystone", "--seconds", "1.5", "--repeat", "1",
+                 "--energy", "--idle", "2", "--sensors", "0.1"] + args,
+                stdout=f, env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root))
+            gauge.follow(proc.pid)
+            proc.wait()
+            gauge.stop()
+        kernel.stop()
+        return proc.returncode
+
+USAGE = """usage: fake_phone.py [--energy | --sweep] <cpubench-timed_throttled> OUT [ARGS...]
 
 Runs cpubench-timed, built with the throttling fixture (the build's
 tests/cpubench-timed_throttled), on a fake phone that throttles at 3 s:
 Dhrystone on CPU 4, its passes a quarter slower from then on, and writes
 its report to OUT.  The run behind the samples and pictures of
 docs/sensors.md; with --energy, the energy run of docs/energy.md, which
-throttles too.  ARGS go to the program (default: --format json)."""
+throttles too; with --sweep, the sweep of every policy of docs/sweep.md,
+by cpubench-timed built with the sweep_clock fixture (the build's
+tests/cpubench-timed_sweep_clock).  ARGS go to the program (default:
+--format json)."""
 
 if __name__ == "__main__":
     import subprocess
@@ -378,12 +553,14 @@ if __name__ == "__main__":
     if sys.argv[1:2] in (["--help"], ["-h"]):
         print(USAGE)
         sys.exit(0)
-    energy = sys.argv[1:2] == ["--energy"]
-    given = sys.argv[2 if energy else 1:]
+    mode = sys.argv[1] if sys.argv[1:2] in (["--energy"], ["--sweep"]) else None
+    given = sys.argv[2 if mode else 1:]
     if len(given) < 2 or given[0].startswith("-"):
         print(USAGE.splitlines()[0] + " (see --help)", file=sys.stderr)
         sys.exit(2)
-    if energy:
+    if mode == "--sweep":
+        sys.exit(sweep_run(given[0], given[1], given[2:] or ["--format", "json"]))
+    if mode == "--energy":
         sys.exit(energy_run(given[0], given[1], given[2:] or ["--format", "json"]))
     exe, out = sys.argv[1:3]
     args = sys.argv[3:] or ["--format", "json"]

@@ -16,7 +16,10 @@ import time
 # the tests read them from there.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench"))
-from results import DHRYSTONE_RUNS, UNIT_PER_PASS  # noqa: E402,F401
+import results
+
+DHRYSTONE_RUNS = results.DHRYSTONE_RUNS
+UNIT_PER_PASS = results.UNIT_PER_PASS
 
 
 def arguments(names):

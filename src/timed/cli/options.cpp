@@ -167,6 +167,38 @@ std::string set_label(const std::string& value, TimedOptions& o) {
   return "";
 }
 
+std::string set_frequencies(const std::string& value, TimedOptions& o) {
+  o.frequencies_mhz.clear();
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t comma = value.find(',', at);
+    const std::string item = value.substr(at, comma - at);
+    double mhz = 0.0;
+    const Number n = parse_decimal(item, mhz);
+    if (n == Number::malformed) return "not a list of MHz: " + quoted(value);
+    if (n == Number::out_of_range || !(mhz > 0.0 && mhz <= kMaxSweepMhz)) {
+      return "out of range (above 0, at most " + shortest(kMaxSweepMhz) +
+             " MHz): " + quoted(item);
+    }
+    o.frequencies_mhz.push_back(mhz);
+    if (comma == std::string::npos) break;
+    at = comma + 1;
+  }
+  return "";
+}
+
+std::string set_cool_to(const std::string& value, TimedOptions& o) {
+  double c = 0.0;
+  const Number n = parse_decimal(value, c);
+  if (n == Number::malformed) return "not a decimal number: " + quoted(value);
+  if (n == Number::out_of_range || !(c >= kMinCoolTo && c <= kMaxCoolTo)) {
+    return "out of range (" + shortest(kMinCoolTo) + " to " +
+           shortest(kMaxCoolTo) + " degrees): " + quoted(value);
+  }
+  o.cool_to = c;
+  return "";
+}
+
 std::string set_format(const std::string& value, TimedOptions& o) {
   if (value != "text" && value != "json") {
     return "expected text or json: " + quoted(value);
@@ -223,6 +255,19 @@ const std::vector<Option>& option_table() {
        "with --energy: the unit of the gauge's current_now (default\n"
        "uA, the kernel's); for a gauge known to report mA or nA",
        set_current_unit, nullptr},
+      {"--sweep", nullptr, nullptr,
+       "set each frequency step of each cluster (--cpu: of those CPUs'\n"
+       "policies, on those CPUs) in turn, check it took, run the\n"
+       "benchmarks at it, and put every setting back (needs root)",
+       nullptr, &TimedOptions::sweep},
+      {"--frequencies", "LIST", "LIST",
+       "with --sweep: only these steps, in MHz: 300,1017.6,1804.8",
+       set_frequencies, nullptr},
+      {"--cool-to", "C", "C",
+       "with --sweep: before each step, wait until the hottest thermal\n"
+       "zone is at most C degrees Celsius (" +
+           shortest(kMinCoolTo) + " to " + shortest(kMaxCoolTo) + ")",
+       set_cool_to, nullptr},
       {"--format", "text|json", "F", "text (default) or json", set_format,
        nullptr},
       {"--label", "TEXT", "TEXT",
@@ -329,6 +374,11 @@ ParsedOptions parse_timed_options(const std::vector<std::string>& args) {
   }
   if (!o.energy && (o.has_idle || o.has_current_unit))
     return fail(o.has_idle ? "--idle" : "--current-unit", "needs --energy");
+  if (!o.sweep && (!o.frequencies_mhz.empty() || !std::isnan(o.cool_to)))
+    return fail(o.frequencies_mhz.empty() ? "--cool-to" : "--frequencies",
+                "needs --sweep");
+  if (o.sweep && o.copies != 0)
+    return fail("--sweep", "runs one CPU at a time, not with --copies");
   if (o.energy && o.sensor_seconds == 0.0)
     return fail("--energy", "needs the sensors, which --sensors off turns off");
   r.ok = true;

@@ -1,6 +1,7 @@
 // cpubench-timed's command line.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ constexpr double kMaxSensorSeconds = 60.0;
 constexpr std::size_t kMaxLabelBytes = 200;
 constexpr double kDefaultIdleSeconds = 10.0;
 constexpr double kMaxIdleSeconds = 600.0;
+// --cool-to: °C, and the frequencies of --frequencies, in MHz.
+constexpr double kMinCoolTo = 20.0;
+constexpr double kMaxCoolTo = 110.0;
+constexpr double kMaxSweepMhz = 100000.0;
 
 // The unit a gauge's current_now is in: the kernel's µA unless the device
 // is known to differ.
@@ -47,6 +52,12 @@ struct TimedOptions {
   bool has_idle = false;
   CurrentUnit current_unit = CURRENT_MICROAMPS;
   bool has_current_unit = false;
+  // --sweep: each frequency step of each cluster in turn (--frequencies:
+  // only those, in MHz), waiting before each until the hottest zone is at
+  // most --cool-to °C (NaN: no wait)
+  bool sweep = false;
+  std::vector<double> frequencies_mhz;
+  double cool_to = NAN;
   // --label: what the user calls this result, kept in it as given
   bool has_label = false;
   std::string label;

@@ -682,7 +682,8 @@ void print_header(std::FILE* out, const Measurements& m) {
 
 }  // namespace
 
-void print_timed_json(std::FILE* out, const Results& results) {
+void print_timed_json(std::FILE* out, const Results& results,
+                      const std::string& more) {
   const Measurements& m = results.measured;
   print_header(out, m);
   const char* sep = "\n";
@@ -706,5 +707,5 @@ void print_timed_json(std::FILE* out, const Results& results) {
   if (m.sensors != nullptr)
     print_sensors(out, *m.sensors, m.origin, results.events);
   print_energy(out, results.energy);
-  std::fprintf(out, "\n}\n");
+  std::fprintf(out, "%s\n}\n", more.c_str());
 }

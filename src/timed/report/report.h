@@ -18,4 +18,6 @@ std::string escape_control_bytes(const std::string& text,
 constexpr int kJsonSchemaVersion = 1;
 
 void print_timed_summary(std::FILE* out, const Results& results);
-void print_timed_json(std::FILE* out, const Results& results);
+// `more`: fields that follow the others (",\n  \"sweep\": ..."), or "".
+void print_timed_json(std::FILE* out, const Results& results,
+                      const std::string& more = "");

@@ -25,8 +25,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import compare_fixtures  # noqa: E402
-import programs  # noqa: E402
+import compare_fixtures
+import programs
 
 _, COMPARE = programs.arguments(["bench/compare"])
 DEVICES = compare_fixtures.DEVICES

@@ -11,7 +11,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 EMULATOR, COMPARE, TIMED, TIMED_O0 = programs.arguments(
     ["bench/compare", "cpubench-timed", "cpubench-timed at -O0"])

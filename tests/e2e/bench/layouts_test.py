@@ -12,13 +12,13 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 _, LAYOUTS, FIXTURE, COMPARE = programs.arguments(
     ["bench/layouts", "fixture project", "bench/compare"])
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(COMPARE))
-import results  # noqa: E402
+import results
 CPU = sorted(os.sched_getaffinity(0))[0]
 
 

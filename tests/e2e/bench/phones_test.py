@@ -26,9 +26,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import fake_adb  # noqa: E402
-import fake_phone  # noqa: E402
-import programs  # noqa: E402
+import fake_adb
+import fake_phone
+import programs
 
 _, PHONES, BUILD64, BUILD32, PART = programs.arguments(
     ["bench/phones", "arm64-v8a build", "armeabi-v7a build", "part"])

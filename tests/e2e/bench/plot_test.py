@@ -29,8 +29,8 @@ import types
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import compare_fixtures  # noqa: E402
-import programs  # noqa: E402
+import compare_fixtures
+import programs
 
 EMULATOR, PLOT, TIMED = programs.arguments(["bench/plot", "cpubench-timed"])
 
@@ -716,10 +716,13 @@ def rail_that_went_back():
     assert proc.returncode == 0, proc.stderr
     rails = [ln for ln in json.loads(proc.stdout)["power"]["lines"] if ln["rail"]]
     assert len(rails) == 1, rails
-    by_time = dict(zip(rails[0]["t"], rails[0]["y"]))
-    assert all(v is None or v >= 0 for v in by_time.values()), by_time
-    assert by_time[2.5] is None, by_time
-    assert [round(by_time[t], 6) for t in (1.5, 3.5)] == [1.2, 1.2], by_time
+    points = list(zip(rails[0]["t"], rails[0]["y"]))
+    assert all(v is None or v >= 0 for _, v in points), points
+    # Drawn flat from update to update: a segment is two points in a row,
+    # both with a value; the interval that holds the reset has none.
+    segments = [(a[0], b[0], round(a[1], 6)) for a, b in zip(points, points[1:])
+                if a[1] is not None and b[1] is not None and a[0] < b[0]]
+    assert segments == [(0.5, 1.5, 1.2), (2.5, 3.5, 1.2)], points
     fig = figure_of(load_plot(), doc)
     drawn = [v for ln in fig.axes[4].get_lines() if ln.get_label() == "rail VDD_CPU"
              for v in ln.get_ydata()]

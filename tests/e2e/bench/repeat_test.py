@@ -5,7 +5,6 @@ sides pinned to different CPUs) are named, not dropped; layout's
 coefficient of variation; and every bad input or failed write of both is
 one line and exit status 2.
 Usage: repeat_test.py --emulator=COMMAND <bench/repeat> <bench/layout>"""
-import json
 import os
 import shutil
 import subprocess
@@ -13,7 +12,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 _, REPEAT, LAYOUT = programs.arguments(["bench/repeat", "bench/layout"])
 

@@ -27,9 +27,9 @@ import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import fake_phone  # noqa: E402
-import programs  # noqa: E402
-from fake_phone import BATTERY, METER  # noqa: E402
+import fake_phone
+import programs
+from fake_phone import BATTERY, METER
 
 EMULATOR, TIMED, PART = programs.arguments(
     ["cpubench-timed", "part: signs, units, charger, slow or rail"])

@@ -19,7 +19,6 @@ Usage: fake_phone_test.py --emulator=COMMAND <cpubench-timed>
                           <part>"""
 import os
 import re
-import shutil
 import signal
 import subprocess
 import sys
@@ -27,9 +26,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import fake_phone  # noqa: E402
-import programs  # noqa: E402
-from fake_phone import CPUFREQ, THERMAL, BATTERY  # noqa: E402
+import fake_phone
+import programs
+from fake_phone import CPUFREQ, THERMAL, BATTERY
 
 EMULATOR, TIMED, THROTTLED, PART = programs.arguments(
     ["cpubench-timed", "cpubench-timed built with the throttling fixture",
@@ -510,9 +509,9 @@ def usage():
     r = subprocess.run([sys.executable, script, "--help"], capture_output=True, text=True,
                        check=False)
     assert r.returncode == 0 and r.stderr == "", r
-    assert r.stdout.startswith("usage: fake_phone.py [--energy] <cpubench-timed_throttled> "
-                               "OUT [ARGS...]\n"), r.stdout
-    for args in ([], [TIMED], ["--energy", TIMED], ["-x", "out"]):
+    assert r.stdout.startswith("usage: fake_phone.py [--energy | --sweep] "
+                               "<cpubench-timed_throttled> OUT [ARGS...]\n"), r.stdout
+    for args in ([], [TIMED], ["--energy", TIMED], ["--sweep", TIMED], ["-x", "out"]):
         r = subprocess.run([sys.executable, script, *args], capture_output=True, text=True,
                            check=False)
         assert r.returncode == 2 and r.stdout == "", (args, r)

@@ -10,7 +10,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 EMULATOR, DOC, TIMED = programs.arguments(["json.md", "cpubench-timed"])
 

@@ -12,7 +12,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 EMULATOR, SECONDS, TIMED = programs.arguments(["seconds", "cpubench-timed"])
 STATUSES = {"ok", "not measured", "clock not readable", "clock did not advance",

@@ -11,11 +11,10 @@ import collections
 import os
 import re
 import resource
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 EMULATOR, TIMED = programs.arguments(["cpubench-timed"])
 PAGE_KIB = 4

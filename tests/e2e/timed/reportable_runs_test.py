@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 EMULATOR, SCRIPTED, SLOWING = programs.arguments(
     ["cpubench-timed, scripted clock", "cpubench-timed, scripted clock that slows"])

@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 EMULATOR, TIMED = programs.arguments(["cpubench-timed_scripted_clock"])
 SCRIPTED_ROOT = os.path.join(os.path.dirname(__file__), "..", "scripted_clock",

@@ -17,9 +17,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import fake_phone  # noqa: E402
-import programs  # noqa: E402
-from fake_phone import CPUFREQ, THERMAL  # noqa: E402
+import fake_phone
+import programs
+from fake_phone import CPUFREQ, THERMAL
 
 EMULATOR, TIMED = programs.arguments(["cpubench-timed"])
 TIMED = os.path.abspath(TIMED)

@@ -13,7 +13,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 EMULATOR, TIMED, BROKEN, NO_CLOCK, FAIL_ONE = programs.arguments(
     ["cpubench-timed", "broken copies", "refused clock", "one copy fails"])

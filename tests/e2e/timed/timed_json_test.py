@@ -17,7 +17,7 @@ import statistics
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 
 def close(a, b, rel=1e-9):

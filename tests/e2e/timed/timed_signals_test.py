@@ -22,7 +22,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 EMULATOR, TIMED, AT_PASS = programs.arguments(
     ["cpubench-timed", "cpubench-timed raising SIGINT at a pass"])

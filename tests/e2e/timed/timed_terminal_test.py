@@ -18,7 +18,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 EMULATOR, TIMED, WRONG = programs.arguments(
     ["cpubench-timed", "cpubench-timed spoiling every second run"])

@@ -195,6 +195,7 @@ TEST(TimedReport, BadInputExitsTwoAndRunsNothing) {
       "usage: cpubench-timed [--seconds S] [--repeat N] "
       "[--only whetstone|dhrystone] [--cpu LIST] [--copies N|all] "
       "[--sensors off|S] [--energy] [--idle S] [--current-unit uA|mA|nA] "
+      "[--sweep] [--frequencies LIST] [--cool-to C] "
       "[--format text|json] [--label TEXT] [--reportable] "
       "[--help] [--version]\n";
   // A CPU this process may not run on: one past the last it may.

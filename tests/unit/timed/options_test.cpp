@@ -189,12 +189,39 @@ TEST(TimedOptions, RejectsBadInputNamingOptionAndProblem) {
        "cpubench-timed: --label: not UTF-8 text: '\\xed\\xa0\\x80'"},
       {{"--label", "\xf4\x90\x80\x80"},
        "cpubench-timed: --label: not UTF-8 text: '\\xf4\\x90\\x80\\x80'"},
+      {{"--frequencies", "300"},
+       "cpubench-timed: --frequencies: needs --sweep"},
+      {{"--cool-to", "40"}, "cpubench-timed: --cool-to: needs --sweep"},
+      {{"--sweep", "--copies", "2"},
+       "cpubench-timed: --sweep: runs one CPU at a time, not with --copies"},
+      {{"--sweep", "--frequencies", "300,,1800"},
+       "cpubench-timed: --frequencies: not a list of MHz: '300,,1800'"},
+      {{"--sweep", "--frequencies", "300,0"},
+       "cpubench-timed: --frequencies: out of range (above 0, at most 100000 "
+       "MHz): '0'"},
+      {{"--sweep", "--cool-to", "15"},
+       "cpubench-timed: --cool-to: out of range (20 to 110 degrees): '15'"},
+      {{"--sweep", "--cool-to", "hot"},
+       "cpubench-timed: --cool-to: not a decimal number: 'hot'"},
   };
   for (const Case& c : cases) {
     const ParsedOptions p = parse_timed_options(c.args);
     EXPECT_FALSE(p.ok) << c.error;
     EXPECT_EQ(p.error, c.error);
   }
+}
+
+TEST(TimedOptions, SweepTakesItsStepsAndCooling) {
+  const ParsedOptions p = parse_timed_options(
+      {"--sweep", "--frequencies", "300,1017.6,1804.8", "--cool-to", "42.5"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_TRUE(p.options.sweep);
+  EXPECT_EQ(p.options.frequencies_mhz,
+            (std::vector<double>{300.0, 1017.6, 1804.8}));
+  EXPECT_EQ(p.options.cool_to, 42.5);
+  const ParsedOptions plain = parse_timed_options({});
+  EXPECT_FALSE(plain.options.sweep);
+  EXPECT_TRUE(std::isnan(plain.options.cool_to));
 }
 
 // --only names a benchmark; no other name turns into one.

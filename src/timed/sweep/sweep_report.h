@@ -1,0 +1,14 @@
+// cpubench-timed --sweep: the sweep's part of the text report (a table a
+// cluster and benchmark) and of the JSON document; each formats the
+// figures of sweep_results and computes none.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "records.h"
+
+void print_sweep_text(std::FILE* out, const SweepResult& r);
+
+// The document's "sweep" field, with its leading ",\n  \"sweep\": ".
+std::string sweep_json(const SweepResult& r);
