@@ -4,13 +4,16 @@ python3-jsonschema: a plain run; every CPU in turn; copies at once, and
 copies that fail; --energy on two CPUs of a fake phone whose gauge and
 rails draw from the program and which throttles under it (the clusters'
 energy, limit events, cooling states); --reportable; runs that failed
-their known-answer check; a run stopped by SIGINT; no clock at all; and
-the sample of docs/json.md.  Each mode also shows the part of the document
+their known-answer check; a run stopped by SIGINT; no clock at all;
+--sweep of two policies of a fake phone whose cpufreq files a player
+follows, by the fixture whose clock they set (where the build has it:
+"none" in its place skips it, and says so); and the sample of
+docs/json.md.  Each mode also shows the part of the document
 that it is there for, so that a mode that silently stopped producing it
 cannot pass.
 Usage: json_schema_test.py --emulator=COMMAND <schema> <json.md>
        <cpubench-timed> <wrong second runs> <no clock> <SIGINT at a pass>
-       <broken copies>"""
+       <broken copies> <sweep clock, or none>"""
 import json
 import os
 import re
@@ -25,9 +28,9 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import fake_phone  # noqa: E402
 import programs  # noqa: E402
 
-EMULATOR, SCHEMA, DOC, TIMED, WRONG, NO_CLOCK, AT_PASS, BROKEN = programs.arguments(
+EMULATOR, SCHEMA, DOC, TIMED, WRONG, NO_CLOCK, AT_PASS, BROKEN, SWEEP = programs.arguments(
     ["schema", "json.md", "cpubench-timed", "wrong second runs", "no clock",
-     "SIGINT at a pass", "broken copies"])
+     "SIGINT at a pass", "broken copies", "sweep clock, or none"])
 # Enough CPU time for a few passes, also under an emulator.
 SECONDS = "0.2" if EMULATOR else "0.05"
 ALLOWED = sorted(os.sched_getaffinity(0))
@@ -107,6 +110,21 @@ def no_clock():
     return json_of(NO_CLOCK, "--seconds", SECONDS, "--repeat", "1", status=1)
 
 
+def sweep():
+    # One CPU of each swept policy, as --sweep asks; policy0's top step is
+    # above its cap, and is not set.
+    with fake_phone.folder() as root:
+        fake_phone.build(root, sweep=True)
+        player = fake_phone.Cpufreq(root)
+        player.start()
+        try:
+            return json_of(os.path.abspath(SWEEP), "--sweep", "--cpu", "0,4", "--only",
+                           "dhrystone", "--seconds", SECONDS, "--repeat", "1",
+                           "--cool-to", "40", env=dict(plain_env(), CPUBENCH_SYSFS_ROOT=root))
+        finally:
+            player.stop()
+
+
 def sample():
     with open(DOC, encoding="utf-8") as f:
         text = f.read()
@@ -134,7 +152,13 @@ MODES = {
                and d["runs"][-1]["status"] == "interrupted"),
     "no clock": (no_clock, lambda d: d["runs"]
                  and all(r["status"] == "no clock" for r in d["runs"])),
+    "--sweep": (sweep, lambda d: len(d["sweep"]["clusters"]) == 2 and {"set", "not set"} <= {
+        s["status"] for c in d["sweep"]["clusters"] for s in c["steps"]}),
 }
+if SWEEP == "none" or not {0, 4} <= set(ALLOWED):
+    print("note: no --sweep here (no sweep fixture in this build, or CPU 0 or 4 "
+          "not allowed)")
+    del MODES["--sweep"]
 
 
 def main():
