@@ -14,7 +14,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "lib"))
-import programs  # noqa: E402
+import programs
 
 _, SCHEMA, DOC = programs.arguments(["schema", "json.md"])
 

@@ -25,8 +25,8 @@ from concurrent.futures import ThreadPoolExecutor
 import jsonschema
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
-import fake_phone  # noqa: E402
-import programs  # noqa: E402
+import fake_phone
+import programs
 
 EMULATOR, SCHEMA, DOC, TIMED, WRONG, NO_CLOCK, AT_PASS, BROKEN, SWEEP = programs.arguments(
     ["schema", "json.md", "cpubench-timed", "wrong second runs", "no clock",
