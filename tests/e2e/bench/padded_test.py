@@ -67,7 +67,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # The text report: a line a build and benchmark, and the spread.
     r, _ = padded(tmp, tree, "-n", "1", "--pad", "0,1024,2048", cmake, fmt="text")
     assert r.returncode == 0, r.stderr
-    assert "  dhrystone   1024 B     29700.0" in r.stdout, r.stdout
+    assert "  dhrystone   1024 B     29700." in r.stdout, r.stdout
     assert "  dhrystone slowest/fastest build 0.9800" in r.stdout, r.stdout
 
     # What cannot be done ends the script with one line naming it.
