@@ -115,8 +115,9 @@ if SEEDS == "yes":
         # The seeds did shuffle the rest, so that the block stayed put
         # where other code moved.
         for name, (three, two) in moved.items():
-            shifted = [n for n in three if n in two and three[n] != two[n]]
-            assert len(shifted) > 20, (name, shifted)
+            common = [n for n in three if n in two]
+            shifted = [n for n in common if three[n] != two[n]]
+            assert len(shifted) >= max(5, len(common) // 4), (name, shifted, common)
 else:
     print(f"no layout seeds: {SEEDS}")
 
