@@ -56,8 +56,9 @@ def block_of(path):
 def code_of_the_units():
     """What the benchmark units define: in the block, and nothing outside it
     but an inline function of a header (in a section named after it, which
-    every unit that uses it may emit) or a sanitizer's constructor; and the
-    first function of each unit's part of the block."""
+    every unit that uses it may emit) or what runs before main and after
+    exit (a sanitizer's constructor and destructor); and the first function
+    of each unit's part of the block."""
     placed, outside, firsts = set(), [], {}
     for unit in re.split(r"^(?=\S+:\s+file format )", objdump("-t", LIBRARY), flags=re.M):
         member = unit.split(":")[0]
@@ -66,7 +67,8 @@ def code_of_the_units():
                 placed.add(name)
                 if address == 0:
                     firsts[member] = name
-            elif section != f".text.{name}" and not re.match(r"_*(asan|ubsan|sanitizer)", name):
+            elif (section not in (f".text.{name}", ".text.startup", ".text.exit")
+                  and not re.match(r"_*(asan|ubsan|sanitizer)", name)):
                 outside.append((member, section, name))
     assert not outside, f"benchmark functions outside {BLOCK}: {outside}"
     missing = [n for n in NAMED if n not in placed]
