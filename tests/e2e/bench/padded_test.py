@@ -49,9 +49,11 @@ with tempfile.TemporaryDirectory() as tmp:
     whetstone, = [b for b in doc["benchmarks"] if b["benchmark"] == "whetstone"]
     assert abs(whetstone["slowest_over_fastest"] - 1.0) < 1e-4, whetstone
 
-    # Interleaved, each build once a round, every run on the CPU asked for.
+    # Interleaved, each build once a round, each round starting one build
+    # later, every run on the CPU asked for.
     runs = [e[1:] for e in log(tmp) if e[0] == "run"]
-    assert runs == [[str(n), str(CPU)] for n in (0, 1024, 2048)] * 3, runs
+    rounds = [(0, 1024, 2048), (1024, 2048, 0), (2048, 0, 1024)]
+    assert runs == [[str(n), str(CPU)] for r in rounds for n in r], runs
     configured = [e[1] for e in log(tmp) if e[0] == "configure"]
     assert len(configured) == 3 and all(tree not in c for c in configured), configured
     for copy in configured:
