@@ -11,11 +11,40 @@
 // definition is one the linker may replace, so Clang can neither inline it
 // nor infer anything about its body (purity, constant results) at call sites.
 #if defined(__clang__)
-#define CPUBENCH_MEASURED __attribute__((noinline, weak))
+#define CPUBENCH_MEASURED __attribute__((noinline, weak)) CPUBENCH_PLACED
 #elif defined(__GNUC__)
-#define CPUBENCH_MEASURED __attribute__((noipa))
+#define CPUBENCH_MEASURED __attribute__((noipa)) CPUBENCH_PLACED
 #else
 #define CPUBENCH_MEASURED
+#endif
+
+// The benchmark units place their code themselves, so that its speed is
+// the compiler's and not the linker's: where a function lands moves the
+// cache lines, cache sets and predictor entries of its loops and branches,
+// and a linker puts it wherever the rest of the program leaves room.
+// - Every function of the benchmark units (the measured procedures, the
+//   modules, the driver loops, and the runs around them) is defined
+//   CPUBENCH_PLACED, in the section "cpubench_text".  No linker script of
+//   GNU ld or LLD names it, so each links it as a section of its own,
+//   whole: the units' code in the order of the objects (whetstone,
+//   dhrystone, dhrystone2), each unit's functions as its compiler laid
+//   them out, with no other code between them, whatever else the program
+//   holds and however a layout seed shuffles the ".text.*" sections.
+// - CPUBENCH_PLACED_UNIT, once at the top of each unit, before any
+//   function, starts the unit's part of that section on a page: every
+//   offset of its code within a page, and so within a cache line, is the
+//   same in every program of one compiler and flags.  (It only raises the
+//   section's alignment: at the start of the section it emits no padding.)
+// Where the section is, bench/layouts reports, and
+// tests/build/placement_test.py checks.
+#if defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define CPUBENCH_PLACED __attribute__((section("cpubench_text")))
+#define CPUBENCH_PLACED_UNIT                                            \
+  asm(".pushsection cpubench_text,\"ax\",%progbits\n\t.balign 4096\n\t" \
+      ".popsection")
+#else
+#define CPUBENCH_PLACED
+#define CPUBENCH_PLACED_UNIT static_assert(true, "")
 #endif
 
 // Benchmark kinds passed to the control hooks.

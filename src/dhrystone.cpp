@@ -7,6 +7,8 @@
 
 #include "prefault.h"
 
+CPUBENCH_PLACED_UNIT;
+
 CPUBENCH_MEASURED void Proc_1(DS_DATA& d, Record* ptr_val) {
   Record* next = ptr_val->Ptr_Comp;
   *next = *d.Ptr_Glob;
@@ -45,7 +47,7 @@ CPUBENCH_MEASURED void Proc_5(DS_DATA& d) {
 
 DhrystoneFinal dhrystone_final;
 
-double dhrystone_runs(unsigned passes) {
+CPUBENCH_PLACED double dhrystone_runs(unsigned passes) {
   return static_cast<double>(passes) * DHRYSTONE_RUNS_PER_PASS;
 }
 
@@ -55,7 +57,7 @@ namespace {
 // pages, and the code of strcmp, whose first call (on pointers the
 // compiler cannot see through) also binds it.  (The C library is too large
 // to map whole.)
-void warm_up(char* a, char* b) {
+CPUBENCH_PLACED void warm_up(char* a, char* b) {
   map_readonly_pages_of(address_of(&Proc_1));
   write_writable_pages_of(address_of(&Proc_1));
   char* volatile x = a;
@@ -66,7 +68,8 @@ void warm_up(char* a, char* b) {
 
 // One pass of Dhrystone runs over the state d; returns the locals as the
 // last run leaves them.
-DhrystoneLocals pass(DS_DATA& d, char* Str_1_Loc, char* Str_2_Loc) {
+CPUBENCH_PLACED DhrystoneLocals pass(DS_DATA& d, char* Str_1_Loc,
+                                     char* Str_2_Loc) {
   int Int_1_Loc = 0;
   int Int_2_Loc = 0;
   int Int_3_Loc = 0;
@@ -105,9 +108,10 @@ DhrystoneLocals pass(DS_DATA& d, char* Str_1_Loc, char* Str_2_Loc) {
   return {Int_1_Loc, Int_2_Loc, Int_3_Loc, Enum_Loc};
 }
 
-void keep_final_state(const DS_DATA& d, unsigned passes,
-                      const DhrystoneLocals& locals, const char* Str_1_Loc,
-                      const char* Str_2_Loc) {
+CPUBENCH_PLACED void keep_final_state(const DS_DATA& d, unsigned passes,
+                                      const DhrystoneLocals& locals,
+                                      const char* Str_1_Loc,
+                                      const char* Str_2_Loc) {
   DhrystoneFinal& f = dhrystone_final;
   f.passes = passes;
   f.d = d;
@@ -122,8 +126,8 @@ void keep_final_state(const DS_DATA& d, unsigned passes,
 
 }  // namespace
 
-int dhrystone(double& vax_mips, double& runs, double& cpu_seconds,
-              double /*min_seconds*/) {
+CPUBENCH_PLACED int dhrystone(double& vax_mips, double& runs,
+                              double& cpu_seconds, double /*min_seconds*/) {
   // Zeroed so that the arrays hold defined values and their pages are
   // touched before the clock starts.
   DS_DATA d{};

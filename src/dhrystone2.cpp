@@ -4,6 +4,8 @@
 
 #include "dhrystone.h"
 
+CPUBENCH_PLACED_UNIT;
+
 CPUBENCH_MEASURED void Proc_6(DS_DATA& d, Enumeration enum_val,
                               Enumeration* enum_ref) {
   *enum_ref = enum_val;

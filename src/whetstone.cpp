@@ -6,6 +6,8 @@
 #include "benchmarks.h"
 #include "prefault.h"
 
+CPUBENCH_PLACED_UNIT;
+
 double extern_array[12];
 
 namespace {
@@ -16,11 +18,13 @@ constexpr double t2 = 2.0;
 
 // Results and seeds pass through volatile accesses so that no build, even
 // one that sees the whole program, can assume or drop them.
-void sink(int index, double value) {
+CPUBENCH_PLACED void sink(int index, double value) {
   static_cast<volatile double*>(extern_array)[index] = value;
 }
 
-double seed() { return static_cast<volatile double*>(extern_array)[11]; }
+CPUBENCH_PLACED double seed() {
+  return static_cast<volatile double*>(extern_array)[11];
+}
 
 using Math = double (*)(double);
 
@@ -29,7 +33,7 @@ using Math = double (*)(double);
 // control unit's state among them), the sink for writing.
 // A first call of each function also binds it, on values the compiler
 // cannot know.
-void warm_up() {
+CPUBENCH_PLACED void warm_up() {
   for (Math f : {Math{std::sin}, Math{std::cos}, Math{std::atan},
                  Math{std::log}, Math{std::exp}, Math{std::sqrt}}) {
     map_readonly_pages_of(address_of(f));
@@ -47,9 +51,9 @@ void warm_up() {
 // Each module is a call of its own, so that a profile can count each
 // module's work, and no module's values are known where another is built.
 #if defined(__clang__)
-#define CPUBENCH_MODULE __attribute__((noinline))
+#define CPUBENCH_MODULE __attribute__((noinline)) CPUBENCH_PLACED
 #elif defined(__GNUC__)
-#define CPUBENCH_MODULE __attribute__((noipa))
+#define CPUBENCH_MODULE __attribute__((noipa)) CPUBENCH_PLACED
 #else
 #define CPUBENCH_MODULE
 #endif
@@ -139,7 +143,7 @@ CPUBENCH_MODULE static void module_8() {
   sink(10, x);
 }
 
-static void pass(double* e1) {
+CPUBENCH_PLACED static void pass(double* e1) {
   module_1(e1);
   module_2(e1);
   module_3();
@@ -174,7 +178,8 @@ CPUBENCH_MEASURED void p3(double* x, double* y, double* z, double t, double t1,
   *z = (*x + *y) / t2;
 }
 
-int whetstone(double& flops, double& cpu_seconds, double /*min_seconds*/) {
+CPUBENCH_PLACED int whetstone(double& flops, double& cpu_seconds,
+                              double /*min_seconds*/) {
   double e1[4] = {0.0, 0.0, 0.0, 0.0};
   extern_array[11] = 1.0;
   warm_up();

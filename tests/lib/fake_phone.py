@@ -403,6 +403,8 @@ class Cpufreq(Player):
         low, high = number(read("scaling_min_freq")), number(read("scaling_max_freq"))
         if low is None or high is None:
             return
+        if cap is not None and max(low, high) > cap:
+            return  # written since the pass above: put back next time
         if low > high:
             self.disorder.append((name, low, high))
         governor = read("scaling_governor")

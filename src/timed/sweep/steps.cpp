@@ -225,6 +225,10 @@ int set_step(const SweepCluster& c, long khz, std::string& file) {
   const char* second = min_first ? "scaling_max_freq" : "scaling_min_freq";
   const int err = write_setting(dir + first, khz_line(khz), file);
   if (err != 0) return err;
+  // A maximum held below the step (a thermal cap, firmware that ignores the
+  // write) would leave the minimum above it: the step will not take, and
+  // its check says what was read, with the minimum left where it was.
+  if (!min_first && read_khz_or_none(dir + "scaling_max_freq") < khz) return 0;
   return write_setting(dir + second, khz_line(khz), file);
 }
 

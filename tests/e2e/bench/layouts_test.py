@@ -77,6 +77,18 @@ with tempfile.TemporaryDirectory() as tmp:
     assert one_slow["b"]["floor_cv_percent"] > 5, one_slow
     assert one_slow["a"]["floor_cv_percent"] < 0.3, one_slow
 
+    # What the seeds moved, as each layout's nm and readelf say (the build's
+    # CMAKE_NM and CMAKE_READELF): the block, aligned, with its procedures
+    # at the same offsets; the rest moved but for what lies before it; weak
+    # data is no function.
+    assert doc["sides"][0]["placement"] == {
+        "read": True, "layouts": 4,
+        "block": {"section": "cpubench_text", "size": 0x2000, "alignment": 4096,
+                  "page_offsets": [0], "addresses": 1, "functions": 3,
+                  "same_offsets": True},
+        "procedures_moved": [], "procedures_kept": ["whetstone", "pa", "Proc_1"],
+        "others_moved": 3, "others_kept": ["_start"], "plt_addresses": 1}, doc["sides"]
+
     # Interleaved: layout 1 of A, layout 1 of B, layout 2 of A, ..., four
     # rounds, every run on the CPU asked for.
     entries = log(tmp)
@@ -128,6 +140,23 @@ with tempfile.TemporaryDirectory() as tmp:
     assert r.returncode == 0, r.stderr
     assert [c["b"] for c in doc["comparisons"]] == ["B", "A'"], doc
     assert [s["seeds"] for s in doc["sides"]] == [[1, 2, 3, 4]] * 2 + [[5, 6, 7, 8]]
+
+    # No block: the procedures move with the rest; a block whose functions
+    # move inside it; both said in words.
+    for block, says in (
+            ("none", ["A: no benchmark block (no section cpubench_text)",
+                      "A: the benchmarks' procedures: 3 moved by the seed: "
+                      "whetstone pa Proc_1; 0 not"]),
+            ("moved", ["A: the benchmark block cpubench_text: 8192 bytes, aligned to "
+                       "4096, at page offset 0x0 in the 2 layouts; its 3 functions at "
+                       "other offsets in some layouts",
+                       "A: the benchmarks' procedures: 3 moved by the seed"])):
+        r, _ = layouts(tmp, "-k", "2", "-n", "1", "--cmake=" + options(
+            tmp, "P", A8, f"-DFAKE_BLOCK={block}"), fmt="text")
+        assert r.returncode == 0, r.stderr
+        for line in says:
+            assert f"\n  {line}" in r.stdout, (line, r.stdout)
+        assert "A: the libraries' entry points (.plt): at one address" in r.stdout
 
     # What cannot be measured ends the script with one line naming it.
     cases = [

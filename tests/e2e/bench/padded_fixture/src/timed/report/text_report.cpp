@@ -1,0 +1,1 @@
+// The text report of the fake tree, which bench/padded pads.
