@@ -49,6 +49,7 @@ def measure(*args, counter=False, **gauge):
             if counter:
                 fake_phone.put(root, BATTERY + "energy_now", "4000000\n")
             g = fake_phone.Gauge(root, counter=counter, **gauge)
+            g.start()
             proc = programs.start(
                 EMULATOR, os.path.abspath(TIMED), "--energy", "--only", "dhrystone",
                 "--sensors", "0.1", "--format", fmt, *args, cwd="/", text=True,
