@@ -548,6 +548,7 @@ def sweep_run(exe, out, args):
         kernel = Cpufreq(root)
         kernel.start()
         gauge = SweepGauge(root, period=0.02)
+        gauge.start()
         with open(out, "w") as f:
             proc = subprocess.Popen(
                 [exe, "--sweep", "--only", "dhrystone", "--seconds", "1.5", "--repeat", "1",
