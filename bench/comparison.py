@@ -20,9 +20,10 @@ import json
 import math
 import os
 import statistics
+from typing import Callable, Collection, Iterable, TypeAlias
 
 import results
-from results import FIGURES, number, refuse, shown, whole
+from results import FIGURES, Json, JsonObject, number, refuse, shown, whole
 
 AGGREGATE = "aggregate"
 BY = ("cpu", "cluster", "all")
@@ -30,8 +31,13 @@ ABSENT = "not in the file"
 OTHER_CPUS = "other CPUs"
 POOLED = "CPUs pooled (--by all)"
 
+# What a row compares: (benchmark, copies, place, figure), the place None
+# for runs that were not pinned or were pooled; and the CPUs of its runs.
+RowKey: TypeAlias = tuple[str, int, str | None, str]
+Cpus: TypeAlias = set[int | None]
 
-def split_argument(text):
+
+def split_argument(text: str) -> tuple[str | None, str]:
     """`label=FILE` or `FILE`: a label is what stands before the first '='
     when it holds no '/' and the whole is not a file's name."""
     head, sep, tail = text.partition("=")
@@ -40,7 +46,7 @@ def split_argument(text):
     return None, text
 
 
-def found(doc, key):
+def found(doc: JsonObject, key: str) -> Json:
     """A field at the top, in the environment or in the build block, its
     {status, value} unwrapped; ABSENT where the file does not have it."""
     for holder in (doc, doc.get("environment"), doc.get("build")):
@@ -52,7 +58,7 @@ def found(doc, key):
     return ABSENT
 
 
-def check_rounds(path, doc):
+def check_rounds(path: str, doc: JsonObject) -> list[JsonObject]:
     rounds = doc.get("copy_rounds") or []
     if not isinstance(rounds, list):
         refuse(f"{path}: its copy_rounds are not a list but {shown(rounds)}")
@@ -68,7 +74,7 @@ def check_rounds(path, doc):
     return rounds
 
 
-def clusters_of(path, doc):
+def clusters_of(path: str, doc: JsonObject) -> dict[int, str]:
     """CPU number -> the name of its cluster, from the file's clusters."""
     out = {}
     clusters = doc.get("clusters") or []
@@ -84,7 +90,7 @@ def clusters_of(path, doc):
     return out
 
 
-def place(run, by, clusters):
+def place(run: JsonObject, by: str, clusters: dict[int, str]) -> str | None:
     cpu = run.get("cpu")
     if cpu is None or by == "all":
         return None
@@ -93,7 +99,8 @@ def place(run, by, clusters):
     return f"CPU {cpu}"
 
 
-def samples(path, doc, by):
+def samples(path: str, doc: JsonObject, by: str) -> tuple[
+        dict[RowKey, list[float]], dict[RowKey, Cpus], dict[str, str]]:
     """(benchmark, copies, place, figure) -> the scores of the runs that
     count; the same key -> the CPUs of those runs (None: unpinned), those
     of a round's copies for its aggregate; and benchmark -> unit."""
@@ -123,14 +130,15 @@ def samples(path, doc, by):
     return out, cpus, units
 
 
-def cpus_text(cpus):
+def cpus_text(cpus: Collection[int | None]) -> str:
     pinned = sorted(c for c in cpus if c is not None)
     said = (["CPU " + ", ".join(map(str, pinned))] if pinned else []) + \
         (["unpinned"] if None in cpus else [])
     return " and ".join(said) or "none"
 
 
-def pooled_note(keys, labels, pooled):
+def pooled_note(keys: list[RowKey], labels: list[str],
+                pooled: list[dict[RowKey, Cpus]]) -> JsonObject | None:
     """With --by all, where a row's columns pooled other CPUs than the
     base's: each column's CPUs in those rows, and the columns that differ;
     None where every column pooled the base's CPUs."""
@@ -149,7 +157,7 @@ def pooled_note(keys, labels, pooled):
                         if any(k in p and p[k] != pooled[0][k] for k in differ)]}
 
 
-def row_name(key):
+def row_name(key: RowKey) -> str:
     benchmark, copies, where, figure = key
     kind = {0: "", 1: ", one copy alone"}.get(copies, f", copies of {copies}")
     if figure == AGGREGATE:
@@ -157,12 +165,12 @@ def row_name(key):
     return benchmark + kind + (f", {where}" if where else "")
 
 
-def cell(values):
+def cell(values: list[float]) -> JsonObject:
     return {"median": statistics.median(values), "spread_percent": results.cv_percent(values),
             "runs": len(values), "min": min(values), "max": max(values)}
 
 
-def ratio_to(base_values, values, alpha):
+def ratio_to(base_values: list[float], values: list[float], alpha: float) -> JsonObject:
     """The ratio of the medians, p and verdict of a column against the base."""
     ratio = statistics.median(values) / statistics.median(base_values)
     if min(len(values), len(base_values)) < results.MIN_RUNS:
@@ -171,7 +179,7 @@ def ratio_to(base_values, values, alpha):
     return {"ratio": ratio, "p": p, "verdict": "~" if word.startswith("~") else word}
 
 
-def columns(arguments, distinct=True):
+def columns(arguments: Iterable[str], distinct: bool = True) -> list[JsonObject]:
     """Each argument loaded: its label (given, the file's own, or its
     name), path and document; with `distinct`, no two of one label."""
     out = []
@@ -191,7 +199,7 @@ def columns(arguments, distinct=True):
     return out
 
 
-def base_index(cols, base):
+def base_index(cols: list[JsonObject], base: str | None) -> int:
     if base is None:
         return 0
     for i, c in enumerate(cols):
@@ -201,12 +209,13 @@ def base_index(cols, base):
            + ", ".join(c["label"] for c in cols) + ")")
 
 
-def places_of(keys):
+def places_of(keys: Iterable[RowKey]) -> str:
     where = sorted({k[2] or "unpinned" for k in keys})
     return ", ".join(where)
 
 
-def build(cols, base, alpha=0.05, by="cpu"):
+def build(cols: list[JsonObject], base: str | None, alpha: float = 0.05,
+          by: str = "cpu") -> JsonObject:
     """The table: columns (base first), rows, geometric means, footnotes."""
     b = base_index(cols, base)
     cols = [cols[b]] + cols[:b] + cols[b + 1:]
@@ -254,7 +263,7 @@ def build(cols, base, alpha=0.05, by="cpu"):
             "footnotes": notes}
 
 
-def geometric_means(rows, labels):
+def geometric_means(rows: list[JsonObject], labels: list[str]) -> list[JsonObject]:
     """For each figure, the geometric mean of each column's ratios to the
     base over the rows that every column has; the others are named."""
     out = []
@@ -276,9 +285,9 @@ def geometric_means(rows, labels):
     return out
 
 
-def left_out(row, labels):
+def left_out(row: JsonObject, labels: list[str]) -> str:
     """A row that the geometric mean leaves out, and why."""
-    def named(test):
+    def named(test: Callable[[JsonObject | None], bool]) -> str:
         return ", ".join(labels[i] for i, c in enumerate(row["cells"]) if test(c))
     absent = named(lambda c: c is None)
     other = named(lambda c: c is not None and c.get("verdict") == OTHER_CPUS)
@@ -287,7 +296,7 @@ def left_out(row, labels):
     return f"{row['name']} ({'; '.join(why)})"
 
 
-def governors(doc):
+def governors(doc: JsonObject) -> str:
     policies = found(doc, "policies")
     if not isinstance(policies, list):
         return ABSENT
@@ -304,7 +313,7 @@ def governors(doc):
     return ", ".join(said) or "no cpufreq policy"
 
 
-def sensors_of(doc):
+def sensors_of(doc: JsonObject) -> Json:
     s = doc.get("sensors")
     if not isinstance(s, dict):
         return ABSENT
@@ -334,7 +343,7 @@ ATTRIBUTES = (
 )
 
 
-def footnotes(cols):
+def footnotes(cols: list[JsonObject]) -> list[JsonObject]:
     """Where the columns differ, and what no column should hide: a fake
     sysfs root, an estimate."""
     notes = []

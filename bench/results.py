@@ -7,6 +7,14 @@ exit status 2; a reader of standard output that leaves (`| head`) ends
 it quietly, by SIGPIPE, as it ends any filter.  A result file is written
 beside its target under a temporary name and renamed into place, so that
 a failed write leaves no empty or half-written file behind.
+
+The scripts share four modules, which sit beside them: this one,
+comparison.py (the table of many result files), table_formats.py (that
+table printed) and sweep_curves.py (the curves of --sweep results).  A
+script puts its own folder first on sys.path and imports them by name, so
+that it runs from a checkout as it stands, with nothing installed; their
+public functions carry type hints, with the JSON read as `Json` and
+`JsonObject`.
 """
 import argparse
 import json
@@ -17,6 +25,7 @@ import statistics
 import sys
 import tempfile
 from itertools import combinations
+from typing import Any, BinaryIO, Callable, NoReturn, Sequence, TypeAlias
 
 # The versions of the JSON report's fields (its "schema_version") that
 # these scripts read; a file of another has other fields or meanings and is
@@ -38,12 +47,18 @@ FIGURES = ("sustained", "peak")
 # No rank test over 3 and 3 samples can reach p < 0.05.
 MIN_RUNS = 4
 
+# A value as json.loads gives it (a dict, list, text, number, boolean or
+# None), and a JSON object: a result file, a part of one, or a table that
+# bench/compare prints as JSON.
+Json: TypeAlias = Any
+JsonObject: TypeAlias = dict[str, Any]
 
-def name():
+
+def name() -> str:
     return os.path.basename(sys.argv[0]) or "bench"
 
 
-def refuse(message):
+def refuse(message: str) -> NoReturn:
     """One line on standard error, then exit status 2."""
     text = printable(f"{name()}: {message}".replace("\n", " "))
     try:
@@ -56,11 +71,11 @@ def refuse(message):
 class Parser(argparse.ArgumentParser):
     """argparse, whose errors are one line too."""
 
-    def error(self, message):
+    def error(self, message: str) -> NoReturn:
         refuse(f"{message} (see --help)")
 
 
-def main(run):
+def main(run: Callable[[], None]) -> None:
     """Runs a script's main; what it cannot do ends in one line."""
     try:
         run()
@@ -93,7 +108,7 @@ def main(run):
         refuse(f"internal error, please report: {type(e).__name__}: {e}")
 
 
-def quiet_stdout():
+def quiet_stdout() -> None:
     try:
         fd = os.open(os.devnull, os.O_WRONLY)
         os.dup2(fd, sys.stdout.fileno())
@@ -102,7 +117,7 @@ def quiet_stdout():
         pass
 
 
-def write_file(path, write):
+def write_file(path: str, write: Callable[[BinaryIO], object]) -> None:
     """Calls write(binary file) for `path`, through a temporary file beside
     it that is renamed into place; a device or FIFO is written directly."""
     try:
@@ -134,13 +149,13 @@ def write_file(path, write):
         refuse(f"cannot write {path}: {e.strerror or e}")
 
 
-def current_umask():
+def current_umask() -> int:
     mask = os.umask(0)
     os.umask(mask)
     return mask
 
 
-def number(v):
+def number(v: object) -> bool:
     """A JSON number: not a boolean, and finite (1e999 reads as infinite)."""
     if not isinstance(v, (int, float)) or isinstance(v, bool):
         return False
@@ -150,7 +165,7 @@ def number(v):
         return False
 
 
-def whole(v):
+def whole(v: object) -> bool:
     return isinstance(v, int) and not isinstance(v, bool)
 
 
@@ -161,23 +176,23 @@ def whole(v):
 _CONTROLS = {c: f"\\u{c:04x}" for c in (*range(0x20), *range(0x7f, 0xa0))}
 
 
-def printable(text):
+def printable(text: object) -> str:
     """A text from a file as it may be printed or drawn: every control
     character escaped."""
     return str(text).translate(_CONTROLS)
 
 
-def shown(v):
+def shown(v: Json) -> str:
     """A value as the file has it, cut short."""
     text = json.dumps(v)
     return text if len(text) <= 40 else text[:37] + "..."
 
 
-def no_constant(constant):
+def no_constant(constant: str) -> NoReturn:
     raise ValueError(f"{constant} is not JSON")
 
 
-def read_json(path, what="a cpubench-timed JSON file"):
+def read_json(path: str, what: str = "a cpubench-timed JSON file") -> Json:
     """The document in `path`, or one line saying why there is none."""
     try:
         with open(path, "rb") as f:
@@ -191,7 +206,8 @@ def read_json(path, what="a cpubench-timed JSON file"):
     return parse_json(path, data, what)
 
 
-def parse_json(path, data, what="a cpubench-timed JSON file"):
+def parse_json(path: str, data: bytes,
+               what: str = "a cpubench-timed JSON file") -> Json:
     try:
         text = data.decode("utf-8")
     except UnicodeDecodeError:
@@ -206,7 +222,7 @@ def parse_json(path, data, what="a cpubench-timed JSON file"):
         refuse(f"{path}: not {what}: {e}")
 
 
-def schema_version(path, doc):
+def schema_version(path: str, doc: JsonObject) -> int:
     """The version of the file's fields, refused unless these scripts know
     it; the program's own version no longer says it."""
     if "schema_version" in doc:
@@ -228,7 +244,7 @@ def schema_version(path, doc):
     return 1
 
 
-def check_run(path, i, r):
+def check_run(path: str, i: int, r: Json) -> None:
     """Refuses a run that is not as cpubench-timed writes it."""
     where = f"{path}: run {i + 1}"
     if not isinstance(r, dict):
@@ -254,7 +270,7 @@ def check_run(path, i, r):
             refuse(f"{where}: {figure} is not a positive number: {shown(v)}")
 
 
-def load(path, data=None):
+def load(path: str, data: bytes | None = None) -> JsonObject:
     """A cpubench-timed result file, checked: the version of its fields, and
     every run."""
     doc = read_json(path) if data is None else parse_json(path, data)
@@ -271,7 +287,7 @@ def load(path, data=None):
     return doc
 
 
-def cv_percent(values):
+def cv_percent(values: Sequence[float]) -> float | None:
     """The coefficient of variation in percent (sample standard deviation
     over the mean), None for fewer than two values or a mean of 0."""
     if len(values) < 2:
@@ -280,12 +296,12 @@ def cv_percent(values):
     return statistics.stdev(values) / mean * 100.0 if mean else None
 
 
-def u_statistic(a, b):
+def u_statistic(a: Sequence[float], b: Sequence[float]) -> float:
     """U of sample a: pairs (x, y) with x > y, ties counting a half."""
     return sum(1.0 if x > y else 0.5 if x == y else 0.0 for x in a for y in b)
 
 
-def mann_whitney_p(a, b):
+def mann_whitney_p(a: list[float], b: list[float]) -> float:
     """Two-sided p-value of the Mann-Whitney U test."""
     n, m = len(a), len(b)
     u = u_statistic(a, b)
@@ -315,7 +331,8 @@ def mann_whitney_p(a, b):
     return math.erfc(max(z, 0.0) / math.sqrt(2.0))
 
 
-def verdict(a, b, alpha):
+def verdict(a: list[float], b: list[float],
+            alpha: float) -> tuple[float, float, float, float, str]:
     """(median a, median b, ratio b / a, p, verdict) of two sets of scores."""
     ma, mb = statistics.median(a), statistics.median(b)
     p = mann_whitney_p(a, b)

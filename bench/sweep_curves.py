@@ -4,11 +4,14 @@ with a score), lowest clock first: the score against the requested MHz,
 and with --energy the J a pass and the score per W against the score.
 Several files go on one picture, each cluster one line, so that two
 devices' clusters can be read side by side."""
+from types import ModuleType
+from typing import Any, Iterable
+
 import comparison
-from results import number, refuse as fail, shown
+from results import JsonObject, number, refuse as fail, shown
 
 
-def curves(arguments):
+def curves(arguments: Iterable[str]) -> list[JsonObject]:
     """One line a file, cluster and benchmark: its label and points."""
     lines = []
     for col in comparison.columns(arguments):
@@ -44,14 +47,15 @@ def curves(arguments):
     return lines
 
 
-def line_label(line, several_files):
+def line_label(line: JsonObject, several_files: bool) -> str:
     name = f"{line['policy']} (CPU {line['cpu']})"
     return f"{line['file']}: {name}" if several_files else name
 
 
-def figure(plt, lines):
+def figure(plt: ModuleType, lines: list[JsonObject]) -> Any:
     """A row a benchmark: score against MHz, J a pass against score, score
-    per W against score."""
+    per W against score; drawn with `plt`, matplotlib.pyplot, into its
+    Figure."""
     benchmarks = []
     for line in lines:
         if line["benchmark"] not in benchmarks:

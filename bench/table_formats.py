@@ -8,19 +8,19 @@ import csv
 import io
 import json
 
-from results import printable
+from results import JsonObject, printable
 
 FORMATS = ("text", "csv", "markdown", "json")
 
 
-def cell_text(c):
+def cell_text(c: JsonObject | None) -> str:
     if c is None:
         return "-"
     spread = "n/a" if c["spread_percent"] is None else f"{c['spread_percent']:.1f}%"
     return f"{c['median']:.2f} \u00b1{spread} ({c['runs']})"
 
 
-def ratio_text(c):
+def ratio_text(c: JsonObject | None) -> str:
     if c is None or "ratio" not in c:
         return "-"
     if c["ratio"] is None:
@@ -30,7 +30,7 @@ def ratio_text(c):
     return f"{c['ratio']:.4f} p {c['p']:.3f} {c['verdict']}"
 
 
-def flagged(note, label, base):
+def flagged(note: JsonObject, label: str, base: str) -> bool:
     """Whether a footnote concerns a column: the columns it names (the
     CPUs pooled), a fake sysfs root or an estimate wherever it stands, any
     other value where it is not the base's."""
@@ -44,14 +44,14 @@ def flagged(note, label, base):
     return v != note["values"][base]
 
 
-def marks(table):
+def marks(table: JsonObject) -> dict[str, list[str]]:
     """The footnote numbers of each column."""
     labels = [c["label"] for c in table["columns"]]
     return {label: [str(n) for n, note in enumerate(table["footnotes"], 1)
                     if flagged(note, label, labels[0])] for label in labels}
 
 
-def header(table):
+def header(table: JsonObject) -> list[str]:
     labels = [c["label"] for c in table["columns"]]
     mark = marks(table)
     head = ["benchmark", "figure", "unit"]
@@ -64,7 +64,7 @@ def header(table):
     return head
 
 
-def grid(table):
+def grid(table: JsonObject) -> list[list[str]]:
     """The table as rows of texts, the header first."""
     out = [header(table)]
     for row in table["rows"]:
@@ -86,7 +86,7 @@ def grid(table):
     return out
 
 
-def notes(table):
+def notes(table: JsonObject) -> list[str]:
     """The lines under the table: the geometric means' rows, the
     footnotes, and what the figures are."""
     labels = [c["label"] for c in table["columns"]]
@@ -112,11 +112,11 @@ def notes(table):
     return lines
 
 
-def shown_grid(table):
+def shown_grid(table: JsonObject) -> list[list[str]]:
     return [[printable(v) for v in r] for r in grid(table)]
 
 
-def text(table):
+def text(table: JsonObject) -> str:
     rows = shown_grid(table)
     widths = [max(len(r[i]) for r in rows) for i in range(len(rows[0]))]
     out = []
@@ -126,10 +126,10 @@ def text(table):
     return "\n".join(out + [printable(n) for n in notes(table)]) + "\n"
 
 
-def markdown(table):
+def markdown(table: JsonObject) -> str:
     rows = shown_grid(table)
 
-    def line(r):
+    def line(r: list[str]) -> str:
         return "| " + " | ".join(v.replace("|", "\\|") for v in r) + " |"
     out = [line(rows[0]), "|" + "|".join("---" if i < 3 else "---:"
                                           for i in range(len(rows[0]))) + "|"]
@@ -137,7 +137,7 @@ def markdown(table):
     return "\n".join(out + [""] + [f"- {printable(n)}" for n in notes(table)]) + "\n"
 
 
-def as_csv(table):
+def as_csv(table: JsonObject) -> str:
     labels = [c["label"] for c in table["columns"]]
     f = io.StringIO()
     w = csv.writer(f, lineterminator="\n")
@@ -148,7 +148,7 @@ def as_csv(table):
             head += [f"{label} ratio", f"{label} p", f"{label} verdict"]
     w.writerow(head)
 
-    def blank(v):
+    def blank(v: object) -> object:
         return "" if v is None else v
     for row in table["rows"]:
         line = [row["name"], row["benchmark"], row["copies"], blank(row["place"]),
@@ -174,7 +174,7 @@ def as_csv(table):
     return f.getvalue()
 
 
-def render(table, fmt):
+def render(table: JsonObject, fmt: str) -> str:
     if fmt == "json":
         return json.dumps(table, indent=1) + "\n"
     return {"text": text, "csv": as_csv, "markdown": markdown}[fmt](table)

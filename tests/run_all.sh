@@ -108,11 +108,11 @@ run_leg() {
       fi ;;
     lint)
       # pyflakes over every Python file of bench/ and tests/, the scripts
-      # without a .py by their first line: unused imports and names, names
-      # that do not exist.
+      # without a .py by their first line (not the templates that CMake
+      # fills in): unused imports and names, names that do not exist.
       local py
       py=$(git ls-files bench tests | while read -r f; do
-             case $f in *.py) echo "$f" ;; *)
+             case $f in *.py) echo "$f" ;; *.in) ;; *)
                if head -n 1 "$f" | grep -q '^#!.*python'; then echo "$f"; fi ;;
              esac
            done)

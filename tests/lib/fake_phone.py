@@ -252,7 +252,13 @@ class Gauge(Player):
     the battery is Charging, at 1 A.  The meter's
     rails (VDD_CPU 0.2 W idle, 1.2 W in the runs; VDD_MEM 0.05 W) count
     their energy every 20 ms.  `switched` is the monotonic time of the
-    switch to the run current."""
+    switch to the run current.
+    The gauge holds its idle current in its own unit from its making, and
+    is started before the program (start() returns once it has written its
+    first update), at the idle current until follow() names the program:
+    on a loaded machine this thread may first run long after the program
+    has begun its idle baseline, which would then read the tree's current
+    in another unit, or one that does not update."""
 
     VOLTS = 4.0
     IDLE_AMPS, RUN_AMPS, CHARGE_AMPS = 0.1, 0.5, 1.0
@@ -272,6 +278,8 @@ class Gauge(Player):
         self.switched = None
         self.pid = None
         self.done = threading.Event()
+        self.playing = threading.Event()
+        self.write(BATTERY + "current_now", self.current_text(self.IDLE_AMPS, False, 0))
 
     def current_text(self, amps, charging, k):
         """The current in the gauge's unit and sign, the k-th update: a
@@ -287,13 +295,15 @@ class Gauge(Player):
         return f"{raw}\n"
 
     def follow(self, pid):
-        """Plays while the process `pid` runs."""
+        """Plays while the process `pid` runs, from the idle current on
+        (started already, or now)."""
         self.pid = pid
-        self.start()
+        if self.thread is None:
+            self.start()
 
     def play(self):
         start = time.monotonic()
-        cpu, _ = cpu_and_state(self.pid)
+        cpu = None
         still_since, slept = start, False
         next_gauge, next_meter, k = start, start, 0
         uws = [0.0] * len(RAILS)
@@ -302,18 +312,22 @@ class Gauge(Player):
         plugged = False
         while not self.done.is_set():
             now = time.monotonic()
-            try:
-                used, state = cpu_and_state(self.pid)
-            except (OSError, IndexError):
-                return  # the program ended
-            # Asleep, not merely kept from a CPU on a loaded machine.
-            if used > cpu or state != "S":
-                if used > cpu and slept and self.switched is None:
-                    self.switched = now
-                still_since = now
-            elif now - still_since > 0.3:
-                slept = True
-            cpu = used
+            pid = self.pid
+            if pid is not None:
+                try:
+                    used, state = cpu_and_state(pid)
+                except (OSError, IndexError):
+                    return  # the program ended
+                if cpu is None:  # the program's first look
+                    cpu, still_since = used, now
+                # Asleep, not merely kept from a CPU on a loaded machine.
+                if used > cpu or state != "S":
+                    if used > cpu and slept and self.switched is None:
+                        self.switched = now
+                    still_since = now
+                elif now - still_since > 0.3:
+                    slept = True
+                cpu = used
             phase = "idle" if self.switched is None else "runs"
             watts = [w for w in self.RAIL_WATTS[phase]]
             for i, w in enumerate(watts):
@@ -336,10 +350,17 @@ class Gauge(Player):
                     self.CHARGE_AMPS if plugged else amps, plugged, k))
                 if self.counter:
                     self.write(BATTERY + "energy_now", f"{int(uwh)}\n")
+            self.playing.set()
             time.sleep(0.005)
 
     def run_amps(self):
         return self.RUN_AMPS
+
+    def start(self):
+        """Returns once the gauge has written its first update: on a loaded
+        machine the thread may first run long after it was started."""
+        super().start()
+        self.playing.wait()
 
     def stop(self):
         self.done.set()
@@ -500,6 +521,7 @@ def energy_run(exe, out, args):
         build(root, energy=True)
         gauge = Gauge(root, period=0.2)
         heat = Player(root, throttling("policy4", 3.0, 12.0))
+        gauge.start()
         with open(out, "w") as f:
             proc = subprocess.Popen(
                 [exe, "--energy", "--idle", "3", "--seconds", "3", "--repeat", "3",
@@ -526,6 +548,7 @@ def sweep_run(exe, out, args):
         kernel = Cpufreq(root)
         kernel.start()
         gauge = SweepGauge(root, period=0.02)
+        gauge.start()
         with open(out, "w") as f:
             proc = subprocess.Popen(
                 [exe, "--sweep", "--only", "dhrystone", "--seconds", "1.5", "--repeat", "1",

@@ -137,21 +137,22 @@ std::string temperature_evidence(const SensorSeries& s, double from,
   for (std::size_t z = 0; z < s.sources.size(); ++z) {
     if (s.sources[z].kind != SENSOR_ZONE_MILLI_C) continue;
     any_zone = true;
-    double first = NAN, last = NAN;
+    std::optional<double> first;
+    double last = 0.0;
     for (std::size_t i = range.first; i < range.second; ++i) {
       const SensorReading& r = s.at(i, z);
       if (!r.valued) {
         if (status.empty()) status = sensor_status(r);
         continue;
       }
-      if (std::isnan(first)) first = r.value / 1000.0;
+      if (!first) first = r.value / 1000.0;
       last = r.value / 1000.0;
     }
-    if (std::isnan(first)) continue;
+    if (!first) continue;
     if (best < 0 ||
-        std::fabs(last - first) > std::fabs(best_last - best_first)) {
+        std::fabs(last - *first) > std::fabs(best_last - best_first)) {
       best = static_cast<int>(z);
-      best_first = first;
+      best_first = *first;
       best_last = last;
     }
   }

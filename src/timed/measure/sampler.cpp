@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "control.h"
 #include "cpus.h"
@@ -53,7 +54,9 @@ struct Board {
   char run[64];  // "Whetstone run 2 of 3"
   int copies;
   double seconds;
-  double cpu_at_start;   // the program's CPU seconds at the run's start
+  // The program's CPU seconds at the run's start, where its clock was read.
+  bool cpu_known;
+  double cpu_at_start;
   double wall_at_start;  // monotonic
   char last_rate[48];
 };
@@ -86,12 +89,13 @@ timespec to_timespec(double seconds) {
 }
 
 // The CPU clock of a process, as the kernel numbers it: the process id
-// inverted, shifted by 3, and 2 for the scheduler's clock.
-double cpu_seconds_of(pid_t pid) {
+// inverted, shifted by 3, and 2 for the scheduler's clock; none where the
+// kernel does not give it.
+std::optional<double> cpu_seconds_of(pid_t pid) {
   const clockid_t clock =
       static_cast<clockid_t>((~static_cast<unsigned>(pid) << 3) | 2u);
   timespec ts{};
-  if (clock_gettime(clock, &ts) != 0) return NAN;
+  if (clock_gettime(clock, &ts) != 0) return std::nullopt;
   return seconds_of(ts);
 }
 
@@ -122,8 +126,9 @@ void draw_progress(Board& b, pid_t parent, int tty) {
       n += std::snprintf(text + n, sizeof text - n, ", %d copies: %.0f s",
                          b.copies, wall);
     } else {
-      const double done = cpu_seconds_of(parent) - b.cpu_at_start;
-      if (!std::isnan(done)) {
+      const std::optional<double> now = cpu_seconds_of(parent);
+      if (b.cpu_known && now) {
+        const double done = *now - b.cpu_at_start;
         n += std::snprintf(text + n, sizeof text - n,
                            ": %.1f of %g CPU s, %.1f s left", done, b.seconds,
                            std::max(0.0, b.seconds - done));
@@ -350,7 +355,9 @@ void sampler_run_starts(const std::string& run, double seconds, int copies) {
   b.copies = copies;
   b.seconds = seconds;
   // The clock that the sampler reads of this process, not the runs' own.
-  b.cpu_at_start = cpu_seconds_of(getpid());
+  const std::optional<double> cpu = cpu_seconds_of(getpid());
+  b.cpu_known = cpu.has_value();
+  b.cpu_at_start = cpu.value_or(0.0);
   b.wall_at_start = read_monotonic_seconds();
   b.active.store(1);
 }

@@ -600,8 +600,9 @@ def full_bins_as_the_program_counts():
     takes as full are those of the program's stability (the slowest full
     bin over the fastest, none under two), and 100 % is the fastest of
     them.  The file gives a run's span, not each bin's share of it, so an
-    edge bin within one clock mark (a pass, 10 ms or more) of half a bin
-    could go either way and is not judged."""
+    edge bin within a clock mark or two (10 ms of CPU time each, longer in
+    wall time on a loaded machine) of half a bin could go either way and is
+    not judged."""
     cpus = sorted(os.sched_getaffinity(0))[:2]
     out = os.path.join(TMP, "real.json")
     r = programs.run(EMULATOR, TIMED, "--only", "dhrystone", "--seconds", "1.3",
@@ -622,7 +623,12 @@ def full_bins_as_the_program_counts():
     for s, r in zip(drawn, doc["runs"]):
         tl = r["timeline"]
         covered = [min(t + 1, tl["end"]) - max(t, tl["start"]) for t in tl["t"]]
-        if any(abs(c - 0.5) < 0.05 for c in covered):
+        # A mark comes every 10 ms of CPU time, so it lies 10 ms over the
+        # CPU share apart in wall time: far more on a machine that starves
+        # the run.
+        shares = [x for x in tl["cpu_share"] if x]
+        mark = 0.02 / min(shares) if shares else 1.0
+        if any(abs(c - 0.5) < max(0.05, mark) for c in covered):
             continue
         judged += 1
         full = [v for v, f in zip(tl["rate"], s["full"]) if f]

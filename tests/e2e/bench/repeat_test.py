@@ -1,10 +1,10 @@
-"""bench/repeat and bench/layout on fake benchmarks (shell scripts that
+"""bench/repeat and bench/aslr-spread on fake benchmarks (shell scripts that
 print a report of chosen scores): repeat --compare takes each process as
 one sample, never the pooled runs; rows that only one side gave (two
-sides pinned to different CPUs) are named, not dropped; layout's
+sides pinned to different CPUs) are named, not dropped; aslr-spread's
 coefficient of variation; and every bad input or failed write of both is
 one line and exit status 2.
-Usage: repeat_test.py --emulator=COMMAND <bench/repeat> <bench/layout>"""
+Usage: repeat_test.py --emulator=COMMAND <bench/repeat> <bench/aslr-spread>"""
 import os
 import shutil
 import subprocess
@@ -14,7 +14,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import programs
 
-_, REPEAT, LAYOUT = programs.arguments(["bench/repeat", "bench/layout"])
+_, REPEAT, SPREAD = programs.arguments(["bench/repeat", "bench/aslr-spread"])
 
 # cpubench-timed: FAKE BASE [CPU] gives four Dhrystone runs at
 # BASE + 4 n + 0..3, n counting the processes started so far, in its JSON
@@ -137,10 +137,10 @@ def repeat_refusals(tmp, fake):
                 "/dev/full")
 
 
-def layout_spread(tmp, fake):
+def aslr_spread(tmp, fake):
     # Scores in turn 100, 100, 102, 102: each way (two a step) gets one of each,
     # so each CV is the sample deviation of 100 and 102 over 101: 1.40 %.
-    r = run(LAYOUT, ["-n", "2", fake], tmp, SCORES="100 100 102 102")
+    r = run(SPREAD, ["-n", "2", fake], tmp, SCORES="100 100 102 102")
     assert r.returncode == 0, r
     lines = r.stdout.splitlines()
     assert lines[0] == f"{fake} (dhrystone)", r.stdout
@@ -150,11 +150,11 @@ def layout_spread(tmp, fake):
         assert "peak n/a" in line, line
 
 
-def layout_refusals(tmp, fake):
+def aslr_spread_refusals(tmp, fake):
     classic = script(tmp, "cpubench", "#!/bin/sh\necho 'C Converted Double Precision "
                                       "Whetstones: 3793.8 MIPS'\n")
     for why, args, env, fragment in (
-            ("cpubench, not cpubench-timed", [classic], {}, "wrote no JSON: bench/layout "
+            ("cpubench, not cpubench-timed", [classic], {}, "wrote no JSON: bench/aslr-spread "
              "measures cpubench-timed (--format json), not cpubench"),
             ("major version 2", [fake], {"VERSION": "2.0.0"},
              "version 2.0.0, which this script does not know"),
@@ -169,11 +169,11 @@ def layout_refusals(tmp, fake):
             ("-n 1", ["-n", "1", fake], {}, "-n must be at least 2"),
             ("a benchmark it does not know", ["--only", "x", fake], {}, "invalid choice")):
         env = dict({"SCORES": "100"}, **env)
-        refused(run(LAYOUT, ["-n", "2"] + args if args[0] != "-n" else args, tmp, **env),
-                "layout: ", fragment, why)
+        refused(run(SPREAD, ["-n", "2"] + args if args[0] != "-n" else args, tmp, **env),
+                "aslr-spread: ", fragment, why)
     with open("/dev/full", "w") as full:
-        refused(run(LAYOUT, ["-n", "2", fake], tmp, stdout=full, SCORES="100"),
-                "layout: ", "cannot write standard output: No space left on device",
+        refused(run(SPREAD, ["-n", "2", fake], tmp, stdout=full, SCORES="100"),
+                "aslr-spread: ", "cannot write standard output: No space left on device",
                 "/dev/full")
 
 
@@ -185,10 +185,10 @@ try:
     repeat_refusals(tmp, text)
     if shutil.which("setarch"):
         fake_json = script(tmp, "fake-timed-json", FAKE_JSON)
-        layout_spread(tmp, fake_json)
-        layout_refusals(tmp, fake_json)
+        aslr_spread(tmp, fake_json)
+        aslr_spread_refusals(tmp, fake_json)
     else:
-        print("bench/layout not tested: it needs setarch (util-linux)")
+        print("bench/aslr-spread not tested: it needs setarch (util-linux)")
 finally:
     shutil.rmtree(tmp)
 print("ok: repeat")

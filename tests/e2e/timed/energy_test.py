@@ -49,6 +49,7 @@ def measure(*args, counter=False, **gauge):
             if counter:
                 fake_phone.put(root, BATTERY + "energy_now", "4000000\n")
             g = fake_phone.Gauge(root, counter=counter, **gauge)
+            g.start()
             proc = programs.start(
                 EMULATOR, os.path.abspath(TIMED), "--energy", "--only", "dhrystone",
                 "--sensors", "0.1", "--format", fmt, *args, cwd="/", text=True,
@@ -119,9 +120,12 @@ def text_line(text, start):
 
 # The three conventions of the sign, and the counter.
 def signs():
+    # An idle of 2.5 s: some 25 samples, 0.1 s apart, of which the
+    # baseline needs 10 to read gauge updates, with room for a sampler and
+    # a gauge woken late on a loaded machine.
     for sign in ("negative", "positive", "absolute"):
         (doc, gauge), (text, text_gauge) = measure(
-            "--idle", "1.5", "--seconds", "1.5", "--repeat", "2", sign=sign)
+            "--idle", "2.5", "--seconds", "1.5", "--repeat", "2", sign=sign)
         check_net(doc, gauge, "voltage x current", 0.01)
         written_before_samples(doc, gauge)
         assert doc["energy"]["current_unit"] == "uA", doc["energy"]
@@ -134,9 +138,9 @@ def signs():
         assert re.search(r"; rail VDD_MEM 0\.000 W net \(0\.050 W gross\), 0\.00 J net, "
                          r"0 J a pass \(energy_value, \d+ meter updates\)$", lines[-1]), lines
         (start,) = text_line(text, "  energy: baseline ")
-        # The idle of 1.5 s, or more where a loaded machine woke it late.
+        # The idle of 2.5 s, or more where a loaded machine woke it late.
         over = re.search(r", over ([0-9.]+) s ", start)
-        assert over and 1.5 <= float(over[1]) < 60, start
+        assert over and 2.5 <= float(over[1]) < 60, start
         assert re.search(r"^  energy: baseline 0\.(39|40)\d W, spread 0\.0\d\d W, over [0-9.]+ s "
                          r"\(voltage x current, \d+ gauge updates\); the gauge updates every "
                          r"[0-9.]+ s; current_now in \u00b5A; rail VDD_CPU 0\.(19|20)\d W; "
@@ -145,7 +149,7 @@ def signs():
     # The counter; energy_now is in whole µWh, written every 50 ms: within
     # a few of those at either end.
     # On one CPU, for the cluster's line.
-    (doc, gauge), (text, _) = measure("--idle", "1.5", "--seconds", "1.5", "--repeat", "2",
+    (doc, gauge), (text, _) = measure("--idle", "2.5", "--seconds", "1.5", "--repeat", "2",
                                       "--cpu", str(PIN), counter=True, period=0.05)
     check_net(doc, gauge, "energy_now", 0.04)
     (cluster,) = doc["clusters"]
@@ -161,9 +165,10 @@ def signs():
 
 
 # The units: with --current-unit, the same figure; without it, implausible.
+# A baseline of 2.5 s, as signs() has it.
 def units():
     for unit in ("mA", "nA"):
-        (doc, gauge), _ = measure("--idle", "1.5", "--seconds", "1.5", "--repeat", "2",
+        (doc, gauge), _ = measure("--idle", "2.5", "--seconds", "1.5", "--repeat", "2",
                                   "--current-unit", unit, unit=unit)
         check_net(doc, gauge, "voltage x current", 0.01)
         assert doc["energy"]["current_unit"] == unit, doc["energy"]

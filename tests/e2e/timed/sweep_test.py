@@ -104,6 +104,7 @@ def check_curve():
         player.start()
         before = cpufreq_files(root)
         gauge = fake_phone.SweepGauge(root, period=0.02)
+        gauge.start()  # playing before the program reads it
         proc = programs.start(
             EMULATOR, CLOCK, "--sweep", "--cpu", CPUS, "--only", "dhrystone",
             "--seconds", "1.5", "--repeat", "1", "--energy", "--idle", "2",
