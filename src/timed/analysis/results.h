@@ -15,9 +15,9 @@
 #include "energy.h"
 #include "environment.h"
 #include "evidence.h"
-#include "options.h"
 #include "provenance.h"
 #include "run.h"
+#include "run_settings.h"
 #include "sampler.h"
 #include "summary.h"
 
