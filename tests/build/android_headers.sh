@@ -44,6 +44,7 @@ compile() {
         -I"$here/src/timed/plan" -I"$here/src/timed/cli" -I"$here/src/timed/machine" \
         -I"$here/src/timed/measure" -I"$here/src/timed/analysis" \
         -I"$here/src/timed/report" -I"$here/src/timed/sweep" \
+        -I"$here/src/timed/program" \
         -DCPUBENCH_VERSION='"android"' -DCPUBENCH_BUILD_FLAGS='"android"' \
         -DCPUBENCH_LAYOUT_SEED=0 \
         -c "$src" -o /dev/null; then

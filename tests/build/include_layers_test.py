@@ -12,7 +12,8 @@ import sys
 TIMED = os.path.join(sys.argv[1], "src", "timed")
 # Each folder, and the folders whose headers it may not include.
 FORBIDDEN = {
-    "plan": ["cli", "machine", "measure", "analysis", "report", "sweep"],
+    "plan": ["cli", "machine", "measure", "analysis", "report", "sweep",
+             "program"],
     "machine": ["cli"],
     "measure": ["cli"],
     "analysis": ["cli"],
