@@ -41,9 +41,10 @@ compile() {
         -isystem "$bionic/kernel/uapi/asm-$asm" \
         -isystem "$bionic/kernel/android/uapi" \
         -I"$here/include" -I"$here/src/platform" -I"$here/src/checks" \
-        -I"$here/src/timed/cli" -I"$here/src/timed/machine" \
+        -I"$here/src/timed/plan" -I"$here/src/timed/cli" -I"$here/src/timed/machine" \
         -I"$here/src/timed/measure" -I"$here/src/timed/analysis" \
         -I"$here/src/timed/report" -I"$here/src/timed/sweep" \
+        -I"$here/src/timed/program" \
         -DCPUBENCH_VERSION='"android"' -DCPUBENCH_BUILD_FLAGS='"android"' \
         -DCPUBENCH_LAYOUT_SEED=0 \
         -c "$src" -o /dev/null; then

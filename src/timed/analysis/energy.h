@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
+#include "run_settings.h"
 #include "sampler.h"
 
 // A gauge's power outside this range, in W, is no phone's: its current is

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "results.h"
+#include "schedule.h"
 
+// With the spread and the runs added to bring it down (plan/schedule.h).
 constexpr double kReportableSeconds = 10.0;  // CPU seconds of every run
 constexpr int kReportableRuns = 3;           // per benchmark and CPU
-constexpr double kReportableSpread = 3.5;    // sustained, in percent
-constexpr int kReportableMoreRuns = 5;       // to bring the spread down
 
 // The spread (CV, percent) of the sustained scores of the checked runs of
 // `b` pinned to `cpu` (-1: unpinned) in this process; negative below two.

@@ -290,7 +290,7 @@ std::vector<Cluster> clusters_for(const Measurements& m) {
 }
 
 Results analyse(const Measurements& m) {
-  Results results{m, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  Results results(m);
   if (m.options.energy && sensors_read(m)) {
     results.energy = energy_setup(*m.sensors, m.options.current_unit,
                                   m.idle_start, m.idle_end);

@@ -15,9 +15,9 @@
 #include "energy.h"
 #include "environment.h"
 #include "evidence.h"
-#include "options.h"
 #include "provenance.h"
 #include "run.h"
+#include "run_settings.h"
 #include "sampler.h"
 #include "summary.h"
 
@@ -25,9 +25,9 @@
 struct Measurements {
   const TimedOptions& options;
   const std::vector<TimedRun>& runs;
-  std::vector<int> cpus;  // --cpu, or empty
-  int copies = 0;         // copies at once, or 0
-  int signal = 0;         // the signal that interrupted the runs, or 0
+  std::vector<int> cpus{};  // --cpu, or empty
+  int copies = 0;           // copies at once, or 0
+  int signal = 0;           // the signal that interrupted the runs, or 0
   MaxKhz max_khz = cpu_max_khz;
   const Environment* environment = nullptr;  // read before the runs
   const Provenance* provenance = nullptr;    // read before the runs too
@@ -36,6 +36,9 @@ struct Measurements {
   // The idle baseline's span on the time axis, NaN for none.
   double idle_start = NAN;
   double idle_end = NAN;
+  // The CPUs that one copy ran alone on before each round, as the
+  // schedule had them (Schedule::alone_on).
+  std::vector<int> alone_on{};
 };
 
 // One run's figures beside what it measured.
@@ -135,6 +138,8 @@ struct SamplerResult {
 
 // Everything a report gives, computed once.
 struct Results {
+  // Every other field starts empty, and analyse() fills it by name.
+  explicit Results(const Measurements& m) : measured(m) {}
   Measurements measured;
   std::vector<RunResult> runs;  // one a run, in the order of the runs
   RunSetResult all;             // every run together

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "benchmark_info.h"
-#include "options.h"
 #include "run.h"
+#include "run_settings.h"
 
 // Runs `copies` copies of the benchmark at once, copy i pinned to
 // cpus[i % size] unless `cpus` is empty, and adds their runs.  False when

@@ -8,7 +8,7 @@
 
 #include "benchmark_info.h"
 #include "clock_loop.h"
-#include "options.h"
+#include "run_settings.h"
 #include "sensors.h"
 #include "timeline.h"
 #include "windows.h"

@@ -9,7 +9,7 @@
 #include <csignal>
 
 #include "control.h"
-#include "options.h"
+#include "run_settings.h"
 #include "sampler.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "control.h"
-#include "options.h"
+#include "run_settings.h"
 
 constexpr int kMinWindows = 50;          // fewer, and there is no peak
 constexpr double kDisturbedRatio = 0.9;  // 10th over 90th percentile rate

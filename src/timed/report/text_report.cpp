@@ -688,11 +688,7 @@ void print_run_sets(std::FILE* out, const Results& results) {
       std::fprintf(out, "\nOne copy alone (runs below), then %d at once.\n",
                    m.copies);
     } else {
-      const std::vector<int> alone(
-          m.cpus.begin(),
-          m.cpus.begin() +
-              std::min<std::size_t>(m.cpus.size(),
-                                    static_cast<std::size_t>(m.copies)));
+      const std::vector<int>& alone = m.alone_on;
       std::fprintf(out,
                    "\nOne copy alone on %s %s (runs below), then %d at once, "
                    "on CPUs %s.\n",

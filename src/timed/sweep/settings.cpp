@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "options.h"
+#include "run_settings.h"
 #include "sysfs.h"
 
 namespace {

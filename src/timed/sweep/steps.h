@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "clock_loop.h"
-#include "options.h"
+#include "run_settings.h"
 #include "settings.h"
 
 // One cluster of a sweep: a cpufreq policy, the CPU its runs are pinned

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
+#include "run_settings.h"
 #include "settings.h"
 #include "steps.h"
 

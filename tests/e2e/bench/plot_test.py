@@ -16,6 +16,7 @@ Runs under /usr/bin/python3, whose matplotlib the figure checks use.
 Usage: plot_test.py --emulator=COMMAND <bench/plot> <cpubench-timed>"""
 import copy
 import importlib.machinery
+import itertools
 import json
 import math
 import os
@@ -625,19 +626,23 @@ def full_bins_as_the_program_counts():
         covered = [min(t + 1, tl["end"]) - max(t, tl["start"]) for t in tl["t"]]
         # A mark comes every 10 ms of CPU time, so it lies 10 ms over the
         # CPU share apart in wall time: far more on a machine that starves
-        # the run.
+        # the run.  An edge bin that close to half could go either way.
         shares = [x for x in tl["cpu_share"] if x]
         mark = 0.02 / min(shares) if shares else 1.0
-        if any(abs(c - 0.5) < max(0.05, mark) for c in covered):
-            continue
+        unsure = [i for i, c in enumerate(covered) if abs(c - 0.5) < max(0.05, mark)]
+        sure = [i for i in range(len(covered)) if i not in unsure]
+        assert [s["full"][i] for i in sure] == [covered[i] > 0.5 for i in sure], (s, covered)
+        stabilities = []
+        for pick in itertools.product((False, True), repeat=len(unsure)):
+            full = [v for i, v in enumerate(tl["rate"])
+                    if (covered[i] > 0.5 if i in sure else pick[unsure.index(i)])]
+            stabilities.append(min(full) / max(full) * 100 if len(full) >= 2 else None)
+        want = r["stability_percent"]
+        assert any(x is None if want is None else
+                   x is not None and math.isclose(x, want, rel_tol=1e-9)
+                   for x in stabilities), (s, want, stabilities)
         judged += 1
-        full = [v for v, f in zip(tl["rate"], s["full"]) if f]
-        fastest = max(full + [fastest])
-        if len(full) < 2:
-            assert r["stability_percent"] is None, (s, r["stability_percent"])
-        else:
-            assert math.isclose(min(full) / max(full) * 100, r["stability_percent"],
-                                rel_tol=1e-9), (s, r["stability_percent"])
+        fastest = max([v for v, f in zip(tl["rate"], s["full"]) if f] + [fastest])
     assert judged, drawn
     top = max(p for s in drawn for p, f in zip(s["percent"], s["full"]) if f)
     assert math.isclose(top, 100.0, rel_tol=1e-12), top

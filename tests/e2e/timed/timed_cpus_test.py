@@ -118,6 +118,31 @@ if len(ALLOWED) >= 2:
     summary = doc["copies_summary"][0]
     assert summary["scaling_against"] == "one copy alone on each of their CPUs", summary
 
+
+def cpu_names(cpus):
+    """"0-2,5", as the reports name a list of CPUs."""
+    spans = []
+    for cpu in cpus:
+        if spans and cpu == spans[-1][1] + 1:
+            spans[-1][1] = cpu
+        else:
+            spans.append([cpu, cpu])
+    return ",".join(str(a) if a == b else "%d-%d" % (a, b) for a, b in spans)
+
+
+# The text names the CPUs that one copy ran alone on: those of the round's
+# copies, the first CPUs of --cpu when there are fewer copies than CPUs.
+for count, cpus in ((3, ALLOWED[-2:]), (2, ALLOWED[-3:])):
+    if len(cpus) < 2 or len(cpus) < min(count, 3):
+        continue
+    text = programs.run(EMULATOR, TIMED, "--seconds", "0.02", "--repeat", "1",
+                        "--only", "dhrystone", "--copies", str(count), "--cpu",
+                        ",".join(map(str, cpus)))
+    assert text.returncode == 0, text.stderr
+    line = ("One copy alone on each of CPUs %s (runs below), then %d at once, on CPUs %s."
+            % (cpu_names(cpus[:count]), count, cpu_names(cpus)))
+    assert line in text.stdout.splitlines(), (line, text.stdout)
+
 # A round of one copy, by --copies 1 or by --copies all on one CPU: the
 # copy alone is the round, with its headline.
 for args in (["--copies", "1"], ["--copies", "all", "--cpu", str(ALLOWED[-1])]):

@@ -293,7 +293,9 @@ TEST(TimedReport, FailedWriteStopsAtTheFirstRun) {
             "on device\n");
 }
 
-// Limits that cannot hold the runs are refused before anything runs.  The
+// Limits that cannot hold the runs are refused before anything runs, with
+// the status of bad input and one line that names the option whose value
+// the limit refuses, without the usage line: the option is well formed.  The
 // CPU time needed has a margin for start-up and the runs' last passes (its
 // total counts what start-up took already, hence a pattern); where the soft
 // limit is the hard one, as `ulimit -t` sets them, the runs must also leave
@@ -322,33 +324,33 @@ TEST(TimedReport, LimitsBelowTheWorkAreRefused) {
     const char* error;  // "#" stands for one or more digits
   } cases[] = {
       {"ulimit -t 1", "--seconds 0.6 --repeat 1",
-       "cpubench-timed: the runs need 1.2 CPU seconds, 2.# with a "
-       "margin for start-up and their last passes, more than the 0 that the "
+       "cpubench-timed: --seconds 0.6: the runs need 1.2 CPU seconds, 2.# with "
+       "a margin for start-up and their last passes, more than the 0 that the "
        "CPU-time limit of 1 second leaves (ulimit -t; its last second is "
        "kept to report)\n"},
       {"ulimit -t 2", "--seconds 1 --repeat 2 --only dhrystone",
-       "cpubench-timed: the runs need 2 CPU seconds, 3.# with a margin "
-       "for start-up and their last passes, more than the 1 that the CPU-time "
-       "limit of 2 seconds leaves (ulimit -t; its last second is kept to "
-       "report)\n"},
-      // Once passed the check, and killed with no output at the limit.
-      {"ulimit -t 2", "--seconds 0.99 --repeat 2 --only dhrystone",
-       "cpubench-timed: the runs need 1.98 CPU seconds, 3.# with a "
+       "cpubench-timed: --seconds 1: the runs need 2 CPU seconds, 3.# with a "
        "margin for start-up and their last passes, more than the 1 that the "
        "CPU-time limit of 2 seconds leaves (ulimit -t; its last second is "
        "kept to report)\n"},
+      // Once passed the check, and killed with no output at the limit.
+      {"ulimit -t 2", "--seconds 0.99 --repeat 2 --only dhrystone",
+       "cpubench-timed: --seconds 0.99: the runs need 1.98 CPU seconds, 3.# "
+       "with a margin for start-up and their last passes, more than the 1 that "
+       "the CPU-time limit of 2 seconds leaves (ulimit -t; its last second "
+       "is kept to report)\n"},
       // Within the limit with the margin, but not within its last second.
       {"ulimit -t 3", "--seconds 0.7 --repeat 2 --only dhrystone",
-       "cpubench-timed: the runs need 1.4 CPU seconds, 2.# with a "
-       "margin for start-up and their last passes, more than the 2 that the "
+       "cpubench-timed: --seconds 0.7: the runs need 1.4 CPU seconds, 2.# with "
+       "a margin for start-up and their last passes, more than the 2 that the "
        "CPU-time limit of 3 seconds leaves (ulimit -t; its last second is "
        "kept to report)\n"},
       // A soft limit below the hard one: the whole soft limit is the runs'.
       {"ulimit -t 60 && ulimit -S -t 3",
        "--seconds 1 --repeat 2 --only dhrystone",
-       "cpubench-timed: the runs need 2 CPU seconds, 3.# with a margin "
-       "for start-up and their last passes, more than the CPU-time limit of 3 "
-       "seconds (ulimit -t)\n"},
+       "cpubench-timed: --seconds 1: the runs need 2 CPU seconds, 3.# with a "
+       "margin for start-up and their last passes, more than the CPU-time "
+       "limit of 3 seconds (ulimit -t)\n"},
       {"ulimit -n 20", "--seconds 0.01 --copies 30",
        "cpubench-timed: --copies 30 needs 38 file descriptors, more than the "
        "limit of 20 (ulimit -n)\n"},
