@@ -266,13 +266,13 @@ StepCheck judge_step(long khz, SetMethod method, const StepReading& r) {
     if (!within(c.measured_mhz, want_mhz, kHardwareTolerance))
       why.push_back(reads("cpuinfo_cur_freq", r.hardware_khz));
   }
-  if (r.loop.status == CLOCK_OK) {
-    c.measured_mhz = r.loop.mhz;
+  if (r.loop.status == CLOCK_OK && r.loop.mhz) {
+    c.measured_mhz = *r.loop.mhz;
     c.measured_by = "loop";
-    if (!within(r.loop.mhz, want_mhz, kLoopTolerance)) {
+    if (!within(*r.loop.mhz, want_mhz, kLoopTolerance)) {
       char buf[64];
       std::snprintf(buf, sizeof buf, "the calibrated loop measured %.1f MHz",
-                    r.loop.mhz);
+                    *r.loop.mhz);
       why.push_back(buf);
     }
   }
