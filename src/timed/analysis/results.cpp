@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "evidence.h"
+#include "reportable.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ std::vector<Cluster> clusters_for(const Measurements& m) {
 }
 
 Results analyse(const Measurements& m) {
-  Results results{m, {}, {}, {}, {}, {}, {}, {}, {}, {}};
+  Results results{m, {}, {}, {}, {}, {}, {}, {}, {}, {}, CHARGER_NOT_KNOWN, {}};
   if (m.options.energy && sensors_read(m)) {
     results.energy = energy_setup(*m.sensors, m.options.current_unit,
                                   m.idle_start, m.idle_end);
@@ -309,5 +310,7 @@ Results analyse(const Measurements& m) {
   results.headlines = headlines(m.runs, m.cpus, m.copies);
   if (sensors_read(m))
     results.sampler = sampler_result(*m.sensors, *m.environment);
+  if (m.provenance != nullptr) results.charger = charger_state(*m.provenance);
+  results.reportable_misses = reportable_misses(m);
   return results;
 }

@@ -38,6 +38,30 @@ struct Measurements {
   double idle_end = NAN;
 };
 
+// A rule of --reportable that a set of runs missed, with what it missed
+// by and the rule's bound (`limit`: the least seconds or runs, the most
+// spread, the least CPU share); the fields that its rule does not use stay
+// at their defaults.
+enum ReportableRule : int {
+  MISSED_SECONDS,            // runs of `value` CPU seconds, too short
+  MISSED_CHECKED_RUNS,       // `count` checked runs of `benchmark` on `cpu`
+  MISSED_SPREAD,             // a spread of `value` % of `benchmark` on `cpu`
+  MISSED_UNCHECKED,          // `count` runs not checked
+  MISSED_INTERRUPTED,        // a signal stopped the runs
+  MISSED_FAKE_ROOT,          // the sensors were read under a fake sysfs root
+  MISSED_ON_CHARGER,         // the device was on a charger
+  MISSED_CHARGER_NOT_KNOWN,  // whether it was could not be read
+  MISSED_SHARED_CPU,         // `count` runs with a CPU share below kSharedCpu
+};
+struct ReportableMiss {
+  ReportableRule rule = MISSED_SECONDS;
+  double value = 0.0;
+  double limit = 0.0;
+  std::size_t count = 0;
+  const BenchmarkInfo* benchmark = nullptr;
+  int cpu = -1;  // -1: unpinned
+};
+
 // One run's figures beside what it measured.
 struct RunResult {
   const TimedRun* run = nullptr;
@@ -148,6 +172,10 @@ struct Results {
   EnergySetup energy;     // with --energy and the sensors read
   // Every limit event of the samples, within a run or between runs.
   std::vector<LimitEvent> events;
+  // Whether the device was on a charger (CHARGER_NOT_KNOWN without the
+  // provenance), and the rules of --reportable that the runs missed.
+  Charger charger = CHARGER_NOT_KNOWN;
+  std::vector<ReportableMiss> reportable_misses;
 };
 
 // The clusters of the CPUs asked for: by cpufreq policy where the kernel

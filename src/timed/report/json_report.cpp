@@ -9,8 +9,8 @@
 #include "build_info.h"
 #include "cpus.h"
 #include "report.h"
-#include "reportable.h"
 #include "signals.h"
+#include "words.h"
 
 std::string escape_control_bytes(const std::string& text, const char* also) {
   std::string out;
@@ -481,7 +481,7 @@ void print_environment(std::FILE* out, const Environment& env) {
 
 // What the device and its state were at the start, inside the environment
 // object, which it closes.
-void print_provenance(std::FILE* out, const Provenance* p) {
+void print_provenance(std::FILE* out, const Provenance* p, Charger charger) {
   if (p == nullptr) {
     std::fprintf(out, "}");
     return;
@@ -501,7 +501,7 @@ void print_provenance(std::FILE* out, const Provenance* p) {
     sep = ", ";
   }
   std::fprintf(out, "], \"charger\": %s, \"temperatures_at_start\": [",
-               json_string(charger_state(*p)).c_str());
+               json_string(charger_text(charger)).c_str());
   sep = "";
   for (const StartTemperature& t : p->temperatures) {
     std::fprintf(out,
@@ -653,7 +653,8 @@ void print_headlines(std::FILE* out, const std::vector<Headline>& all) {
 
 // The document's first fields: the program, its build and the binary, and
 // what the runs were asked to be.
-void print_header(std::FILE* out, const Measurements& m) {
+void print_header(std::FILE* out, const Results& results) {
+  const Measurements& m = results.measured;
   const TimedOptions& options = m.options;
   std::fprintf(
       out,
@@ -672,7 +673,9 @@ void print_header(std::FILE* out, const Measurements& m) {
       m.provenance != nullptr ? json_value(m.provenance->binary_sha256).c_str()
                               : "null",
       options.has_label ? json_string(options.label).c_str() : "null",
-      options.reportable ? json_string(reportable_verdict(m)).c_str() : "null",
+      options.reportable
+          ? json_string(reportable_verdict(results.reportable_misses)).c_str()
+          : "null",
       json_number(options.seconds).c_str(), options.repeat,
       m.cpus.empty() ? "null" : json_ints(m.cpus).c_str(),
       m.copies > 0 ? std::to_string(m.copies).c_str() : "null",
@@ -684,7 +687,7 @@ void print_header(std::FILE* out, const Measurements& m) {
 void print_timed_json(std::FILE* out, const Results& results,
                       const std::string& more) {
   const Measurements& m = results.measured;
-  print_header(out, m);
+  print_header(out, results);
   const char* sep = "\n";
   for (const RunResult& r : results.runs) {
     std::fprintf(out, "%s", sep);
@@ -701,7 +704,7 @@ void print_timed_json(std::FILE* out, const Results& results,
   print_headlines(out, results.headlines);
   if (m.environment != nullptr) {
     print_environment(out, *m.environment);
-    print_provenance(out, m.provenance);
+    print_provenance(out, m.provenance, results.charger);
   }
   if (m.sensors != nullptr)
     print_sensors(out, *m.sensors, m.origin, results.events);

@@ -9,8 +9,8 @@
 #include "cpus.h"
 #include "diagnostics.h"
 #include "report.h"
-#include "reportable.h"
 #include "signals.h"
+#include "words.h"
 
 namespace {
 
@@ -558,7 +558,7 @@ std::string zones_at_start(const std::vector<StartTemperature>& all) {
 
 // The device, its charger and its temperatures at the start, under the
 // environment's lines.
-void print_provenance(std::FILE* out, const Provenance& p) {
+void print_provenance(std::FILE* out, const Provenance& p, Charger charger) {
   std::fprintf(out, "  device model: %s; Android product: ",
                shown(p.device_model).c_str());
   if (p.product_manufacturer.ok() || p.product_model.ok()) {
@@ -582,7 +582,7 @@ void print_provenance(std::FILE* out, const Provenance& p) {
                  escape_control_bytes(s.name).c_str(), shown(s.online).c_str());
     sep = ", ";
   }
-  std::fprintf(out, "; %s\n", charger_state(p).c_str());
+  std::fprintf(out, "; %s\n", charger_text(charger));
   std::fprintf(out, "  thermal zones at the start: %s\n",
                zones_at_start(p.temperatures).c_str());
 }
@@ -738,7 +738,8 @@ void print_build(std::FILE* out, const Measurements& m) {
 void print_timed_summary(std::FILE* out, const Results& results) {
   const Measurements& m = results.measured;
   if (m.environment != nullptr) print_environment(out, *m.environment);
-  if (m.provenance != nullptr) print_provenance(out, *m.provenance);
+  if (m.provenance != nullptr)
+    print_provenance(out, *m.provenance, results.charger);
   if (m.sensors != nullptr) print_sensors(out, *m.sensors, results.sampler);
   if (results.energy.on) {
     std::fprintf(out, "  energy: %s\n",
@@ -752,7 +753,8 @@ void print_timed_summary(std::FILE* out, const Results& results) {
   }
   print_headlines(out, results.headlines);
   if (m.options.reportable) {
-    std::fprintf(out, "Figures: %s\n", reportable_verdict(m).c_str());
+    std::fprintf(out, "Figures: %s\n",
+                 reportable_verdict(results.reportable_misses).c_str());
   }
   print_build(out, m);
 }
