@@ -224,8 +224,11 @@ std::string json_clock_side(const char* when, const ClockComparison& c) {
 
 // One figure of energy, with its status; null for what it lacks.
 std::string json_energy_figure(const EnergyFigure& f) {
-  return "{\"status\": " + json_string(f.status) + ", \"method\": " +
-         (f.method.empty() ? "null" : json_string(f.method)) +
+  const char* method = energy_method_text(f.method);
+  return "{\"status\": " + json_string(energy_status_code(f.status)) +
+         ", \"detail\": " +
+         (f.detail.empty() ? "null" : json_string(f.detail)) +
+         ", \"method\": " + (method == nullptr ? "null" : json_string(method)) +
          ", \"updates\": " + std::to_string(f.updates) +
          ", \"seconds\": " + json_number(f.seconds) +
          ", \"joules\": " + json_number(f.joules) +
