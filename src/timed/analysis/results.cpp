@@ -9,6 +9,7 @@
 
 #include "evidence.h"
 #include "reportable.h"
+#include "signals.h"
 
 namespace {
 
@@ -200,6 +201,11 @@ RoundResult round_result(const Results& results, const CopyRound& round) {
   RoundResult out;
   out.round = round;
   out.single_rate = round.reference;
+  for (const TimedRun* a : round.alone) {
+    const bool rated = a->status != RUN_NO_CLOCK && a->status != RUN_FAILED;
+    out.alone_rates.push_back(rated ? std::optional<double>(wall_rate(*a))
+                                    : std::nullopt);
+  }
   for (const TimedRun* c : round.runs) {
     out.copies.push_back(
         results.runs[static_cast<std::size_t>(c - &m.runs[0])]);
@@ -291,7 +297,8 @@ std::vector<Cluster> clusters_for(const Measurements& m) {
 }
 
 Results analyse(const Measurements& m) {
-  Results results{m, {}, {}, {}, {}, {}, {}, {}, {}, {}, CHARGER_NOT_KNOWN, {}};
+  Results results{m,  {},    {}, {}, {}, {}, {}, {}, {}, {}, CHARGER_NOT_KNOWN,
+                  {}, false, {}};
   if (m.options.energy && sensors_read(m)) {
     results.energy = energy_setup(*m.sensors, m.options.current_unit,
                                   m.idle_start, m.idle_end);
@@ -312,5 +319,7 @@ Results analyse(const Measurements& m) {
     results.sampler = sampler_result(*m.sensors, *m.environment);
   if (m.provenance != nullptr) results.charger = charger_state(*m.provenance);
   results.reportable_misses = reportable_misses(m);
+  results.sensors_sampled = m.sensors != nullptr && sampled(*m.sensors);
+  if (m.signal != 0) results.interrupted_by = signal_name(m.signal);
   return results;
 }

@@ -124,6 +124,9 @@ struct RoundResult {
   // The one copy's wall rate that the scaling is against (the round's
   // reference); none if it failed or in a round of one copy.
   std::optional<double> single_rate;
+  // The wall rate of each one copy alone (`round.alone`, in its order);
+  // none for one that failed or read no clock.
+  std::vector<std::optional<double>> alone_rates;
   std::vector<RunResult> copies;
   bool shared = false;  // more copies than CPUs
   // What the sensors saw over the round, for the policies of all its
@@ -176,6 +179,10 @@ struct Results {
   // provenance), and the rules of --reportable that the runs missed.
   Charger charger = CHARGER_NOT_KNOWN;
   std::vector<ReportableMiss> reportable_misses;
+  // The sampler took samples (its interval means something), and the name
+  // of the signal that interrupted the runs ("SIGINT"), or "".
+  bool sensors_sampled = false;
+  std::string interrupted_by;
 };
 
 // The clusters of the CPUs asked for: by cpufreq policy where the kernel

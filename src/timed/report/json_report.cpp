@@ -9,7 +9,6 @@
 #include "build_info.h"
 #include "cpus.h"
 #include "report.h"
-#include "signals.h"
 #include "words.h"
 
 std::string escape_control_bytes(const std::string& text, const char* also) {
@@ -386,11 +385,14 @@ void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
     for (const RoundResult& rr : c.rounds) {
       const CopyRound& r = rr.round;
       std::string alone = "[";
-      for (const TimedRun* a : r.alone) {
-        alone +=
-            std::string(alone.size() > 1 ? ", " : "") +
-            "{\"cpu\": " + (a->cpu >= 0 ? std::to_string(a->cpu) : "null") +
-            ", \"rate\": " + json_number_if(counts(*a), wall_rate(*a)) + "}";
+      for (std::size_t i = 0; i < r.alone.size(); ++i) {
+        const TimedRun* a = r.alone[i];
+        alone += std::string(alone.size() > 1 ? ", " : "") + "{\"cpu\": " +
+                 (a->cpu >= 0 ? std::to_string(a->cpu) : "null") +
+                 ", \"rate\": " +
+                 (i < rr.alone_rates.size() ? json_number(rr.alone_rates[i])
+                                            : "null") +
+                 "}";
       }
       alone += "]";
       std::fprintf(out,
@@ -586,14 +588,14 @@ const char* kind_unit(SensorKind kind) {
 // null wherever a reading gave no value.
 // `origin` puts the time axis on the monotonic clock, for lining the
 // samples up with other logs of the machine.
-void print_sensors(std::FILE* out, const SensorSeries& s, double origin,
-                   const std::vector<LimitEvent>& events) {
+void print_sensors(std::FILE* out, const SensorSeries& s, bool sampled,
+                   double origin, const std::vector<LimitEvent>& events) {
   std::fprintf(out,
                ",\n  \"sensors\": {\"status\": %s, \"interval_seconds\": %s, "
                "\"cpu\": %s, \"monotonic_origin\": %s, \"t\": %s, "
                "\"sources\": [",
                json_string(s.status).c_str(),
-               json_number_if(sampled(s), s.interval).c_str(),
+               json_number_if(sampled, s.interval).c_str(),
                s.cpu >= 0 ? std::to_string(s.cpu).c_str() : "null",
                json_number(origin).c_str(), json_numbers(s.t).c_str());
   for (std::size_t i = 0; i < s.sources.size(); ++i) {
@@ -682,7 +684,9 @@ void print_header(std::FILE* out, const Results& results) {
       json_number(options.seconds).c_str(), options.repeat,
       m.cpus.empty() ? "null" : json_ints(m.cpus).c_str(),
       m.copies > 0 ? std::to_string(m.copies).c_str() : "null",
-      m.signal != 0 ? json_string(signal_name(m.signal)).c_str() : "null");
+      results.interrupted_by.empty()
+          ? "null"
+          : json_string(results.interrupted_by).c_str());
 }
 
 }  // namespace
@@ -710,7 +714,8 @@ void print_timed_json(std::FILE* out, const Results& results,
     print_provenance(out, m.provenance, results.charger);
   }
   if (m.sensors != nullptr)
-    print_sensors(out, *m.sensors, m.origin, results.events);
+    print_sensors(out, *m.sensors, results.sensors_sampled, m.origin,
+                  results.events);
   print_energy(out, results.energy);
   std::fprintf(out, "%s\n}\n", more.c_str());
 }

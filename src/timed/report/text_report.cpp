@@ -9,7 +9,6 @@
 #include "cpus.h"
 #include "diagnostics.h"
 #include "report.h"
-#include "signals.h"
 #include "words.h"
 
 namespace {
@@ -622,10 +621,10 @@ std::string sampled_from(const SamplerResult& r) {
 
 // How the sensors were sampled, what from, and the one thing to know when
 // the thermal zones were kept from this user.
-void print_sensors(std::FILE* out, const SensorSeries& s,
+void print_sensors(std::FILE* out, const SensorSeries& s, bool sampled,
                    const SamplerResult& r) {
   std::fprintf(out, "  sensors: ");
-  if (!sampled(s)) {
+  if (!sampled) {
     std::fprintf(out, "%s\n",
                  s.status == "off" ? "off (--sensors off)" : s.status.c_str());
     return;
@@ -740,7 +739,8 @@ void print_timed_summary(std::FILE* out, const Results& results) {
   if (m.environment != nullptr) print_environment(out, *m.environment);
   if (m.provenance != nullptr)
     print_provenance(out, *m.provenance, results.charger);
-  if (m.sensors != nullptr) print_sensors(out, *m.sensors, results.sampler);
+  if (m.sensors != nullptr)
+    print_sensors(out, *m.sensors, results.sensors_sampled, results.sampler);
   if (results.energy.on) {
     std::fprintf(out, "  energy: %s\n",
                  escape_control_bytes(setup_text(results.energy)).c_str());
@@ -749,7 +749,7 @@ void print_timed_summary(std::FILE* out, const Results& results) {
   if (m.signal != 0) {
     std::fprintf(out,
                  "\nInterrupted by %s: the runs that finished are above.\n",
-                 signal_name(m.signal).c_str());
+                 results.interrupted_by.c_str());
   }
   print_headlines(out, results.headlines);
   if (m.options.reportable) {
