@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "evidence.h"
@@ -109,6 +110,9 @@ std::vector<Residency> cooling_residency_of(const Measurements& m,
                               r.time_in_state_before[first + k],
                               r.time_in_state_after[first + k], "states"));
     if (devices[k].type.ok()) spent.back().type = devices[k].type.text;
+    Residency& res = spent.back();
+    for (std::size_t i = 0; i < res.khz.size() && i < res.share.size(); ++i)
+      if (res.khz[i] > 0) res.cooled += res.share[i];
   }
   return spent;
 }
@@ -286,6 +290,23 @@ SamplerResult sampler_result(const SensorSeries& s, const Environment& env) {
   return out;
 }
 
+// The zones at the start, and the hottest and the coolest of them, which
+// the text gives in place of the list where there are many.
+void start_zones(const Provenance& p, Results& results) {
+  for (const StartTemperature& t : p.temperatures) {
+    if (t.name == "battery") continue;  // on the battery's line
+    results.start_zones.push_back(&t);
+    if (!t.valued) {
+      ++results.unvalued_zones;
+      continue;
+    }
+    if (!results.hottest_zone || t.value > results.hottest_zone->value)
+      results.hottest_zone = &t;
+    if (!results.coolest_zone || t.value < results.coolest_zone->value)
+      results.coolest_zone = &t;
+  }
+}
+
 }  // namespace
 
 std::vector<Cluster> clusters_for(const Measurements& m) {
@@ -297,8 +318,9 @@ std::vector<Cluster> clusters_for(const Measurements& m) {
 }
 
 Results analyse(const Measurements& m) {
-  Results results{m,  {},    {}, {}, {}, {}, {}, {}, {}, {}, CHARGER_NOT_KNOWN,
-                  {}, false, {}};
+  Results results{
+      m,  {},    {}, {}, {}, {},      {},      {}, {}, {}, CHARGER_NOT_KNOWN,
+      {}, false, {}, {}, {}, nullptr, nullptr, 0};
   if (m.options.energy && sensors_read(m)) {
     results.energy = energy_setup(*m.sensors, m.options.current_unit,
                                   m.idle_start, m.idle_end);
@@ -317,7 +339,17 @@ Results analyse(const Measurements& m) {
   results.headlines = headlines(m.runs, m.cpus, m.copies);
   if (sensors_read(m))
     results.sampler = sampler_result(*m.sensors, *m.environment);
-  if (m.provenance != nullptr) results.charger = charger_state(*m.provenance);
+  if (m.provenance != nullptr) {
+    results.charger = charger_state(*m.provenance);
+    start_zones(*m.provenance, results);
+  }
+  if (m.environment != nullptr && m.environment->battery_temp.ok()) {
+    const std::string& text = m.environment->battery_temp.text;
+    char* end = nullptr;
+    const long tenths = std::strtol(text.c_str(), &end, 10);
+    if (end != nullptr && *end == '\0')
+      results.battery_celsius = static_cast<double>(tenths) / 10.0;
+  }
   results.reportable_misses = reportable_misses(m);
   results.sensors_sampled = m.sensors != nullptr && sampled(*m.sensors);
   if (m.signal != 0) results.interrupted_by = signal_name(m.signal);

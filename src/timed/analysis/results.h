@@ -183,6 +183,16 @@ struct Results {
   // of the signal that interrupted the runs ("SIGINT"), or "".
   bool sensors_sampled = false;
   std::string interrupted_by;
+  // The battery's temperature at the start in °C, where it read as a whole
+  // number of tenths of a degree.
+  std::optional<double> battery_celsius;
+  // The thermal zones read at the start (the battery apart), and of those
+  // with a value the hottest and the coolest (nullptr with none) and how
+  // many had none.
+  std::vector<const StartTemperature*> start_zones;
+  const StartTemperature* hottest_zone = nullptr;
+  const StartTemperature* coolest_zone = nullptr;
+  std::size_t unvalued_zones = 0;
 };
 
 // The clusters of the CPUs asked for: by cpufreq policy where the kernel
