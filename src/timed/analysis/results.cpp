@@ -240,8 +240,8 @@ std::vector<CopiesResult> copies_results(const Results& results) {
     c.summary = s;
     if (s.copies > 1) {
       c.scaling_against = results.measured.cpus.empty()
-                              ? "one copy alone, not pinned"
-                              : "one copy alone on each of their CPUs";
+                              ? YARDSTICK_ALONE_UNPINNED
+                              : YARDSTICK_ALONE_ON_EACH_CPU;
     }
     for (const CopyRound& r : rounds) {
       if (r.benchmark == s.benchmark)

@@ -137,14 +137,20 @@ struct RoundResult {
   std::vector<LimitEvent> events;
 };
 
+// What the copies' scaling is taken against: one copy alone on each of
+// their CPUs with --cpu, one copy alone and not pinned without; none in
+// rounds of one copy.
+enum Yardstick : int {
+  YARDSTICK_NONE,
+  YARDSTICK_ALONE_UNPINNED,
+  YARDSTICK_ALONE_ON_EACH_CPU,
+};
+
 // One benchmark's rounds and their summary.
 struct CopiesResult {
   CopiesSummary summary;
   std::vector<RoundResult> rounds;
-  // What the scaling is taken against: "one copy alone on each of their
-  // CPUs" with --cpu, "one copy alone, not pinned" without; "" in rounds of
-  // one copy, which have none.
-  std::string scaling_against;
+  Yardstick scaling_against = YARDSTICK_NONE;
 };
 
 // What the sampler read from, by kind, how the zones' folder was listed

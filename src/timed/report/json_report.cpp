@@ -414,14 +414,15 @@ void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
   sep = "\n";
   for (const CopiesResult& c : all) {
     const CopiesSummary& s = c.summary;
-    std::fprintf(
-        out,
-        "%s    {\"benchmark\": %s, \"copies\": %d, \"aggregate\": "
-        "%s, \"scaling\": %s, \"scaling_against\": %s}",
-        sep, json_string(s.benchmark->name).c_str(), s.copies,
-        json_figure(s.aggregate).c_str(), json_figure(s.scaling).c_str(),
-        c.scaling_against.empty() ? "null"
-                                  : json_string(c.scaling_against).c_str());
+    std::fprintf(out,
+                 "%s    {\"benchmark\": %s, \"copies\": %d, \"aggregate\": "
+                 "%s, \"scaling\": %s, \"scaling_against\": %s}",
+                 sep, json_string(s.benchmark->name).c_str(), s.copies,
+                 json_figure(s.aggregate).c_str(),
+                 json_figure(s.scaling).c_str(),
+                 c.scaling_against == YARDSTICK_NONE
+                     ? "null"
+                     : json_string(yardstick_text(c.scaling_against)).c_str());
     sep = ",\n";
   }
   std::fprintf(out, "\n  ]");

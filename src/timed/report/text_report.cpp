@@ -388,7 +388,7 @@ void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
       std::fprintf(out,
                    "\n%s, %d copies at once against %s, each copy's work "
                    "over its wall time:\n",
-                   b.title, s.copies, c.scaling_against.c_str());
+                   b.title, s.copies, yardstick_text(c.scaling_against));
     }
     for (const RoundResult& r : c.rounds) {
       print_round(out, b, r);

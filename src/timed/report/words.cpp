@@ -92,6 +92,18 @@ const char* charger_text(Charger charger) {
   return "not known";
 }
 
+const char* yardstick_text(Yardstick yardstick) {
+  switch (yardstick) {
+    case YARDSTICK_ALONE_UNPINNED:
+      return "one copy alone, not pinned";
+    case YARDSTICK_ALONE_ON_EACH_CPU:
+      return "one copy alone on each of their CPUs";
+    case YARDSTICK_NONE:
+      break;
+  }
+  return "";
+}
+
 std::string reportable_miss_text(const ReportableMiss& miss) {
   switch (miss.rule) {
     case MISSED_SECONDS:

@@ -12,6 +12,10 @@
 // "no charger", "on a charger", "not on a charger", "not known".
 const char* charger_text(Charger charger);
 
+// "one copy alone, not pinned", "one copy alone on each of their CPUs",
+// "" for none.
+const char* yardstick_text(Yardstick yardstick);
+
 // "runs of 5 CPU seconds, below 10", "a spread of 4.10 % in Whetstone on
 // CPU 2's sustained scores, above 3.50 %", "on a charger", ...
 std::string reportable_miss_text(const ReportableMiss& miss);

@@ -198,8 +198,7 @@ TEST(Results, ARoundOfCopiesHasItsOwnEvidenceWithTheSensorsRead) {
   EXPECT_DOUBLE_EQ(r.single_rate.value(), (1000.0 + 500.0) / 2);
   EXPECT_DOUBLE_EQ(r.copies[1].wall_rate, 1000.0 / 6.0);
   EXPECT_DOUBLE_EQ(r.round.scaling.value(), (1000.0 + 1000.0 / 6.0) / 750.0);
-  EXPECT_EQ(results.copies[0].scaling_against,
-            "one copy alone on each of their CPUs");
+  EXPECT_EQ(results.copies[0].scaling_against, YARDSTICK_ALONE_ON_EACH_CPU);
 
   SensorSeries off;
   m.sensors = &off;
