@@ -188,6 +188,18 @@ def shown(v: Json) -> str:
     return text if len(text) <= 40 else text[:37] + "..."
 
 
+def energy_status(figure: JsonObject) -> str | None:
+    """A figure of energy's status in words, from either form a file has:
+    a code with its `detail` (`"not measured"`, `"on a charger"`), or, in
+    files from before the codes, the one text ("not measured: on a
+    charger")."""
+    status = figure.get("status")
+    detail = figure.get("detail")
+    if status is None or not detail:
+        return status
+    return detail if status == "not read" else f"{status}: {detail}"
+
+
 def no_constant(constant: str) -> NoReturn:
     raise ValueError(f"{constant} is not JSON")
 

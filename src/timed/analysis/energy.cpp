@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "stats.h"
 
@@ -49,15 +50,11 @@ std::string format(const char* pattern, double v) {
   return buf;
 }
 
-std::string watts_text(double w) { return format("%.3f W", w); }
-
-// The energy of a pass, but nothing where the net power it comes from is
-// within rounding of nothing (0.000 W as watts_text shows it): a pass
-// cannot cost what the power line says is not there, and a difference of
-// two equal figures is noise ("-4.08e-11 J").
-std::string per_pass_text(double joules, double net_watts) {
-  if (std::fabs(net_watts) < 0.0005) return "0 J";
-  return format("%.3g J", joules);
+// A figure without a value, and why.
+void not_measured(EnergyFigure& f, std::string why,
+                  EnergyStatus status = ENERGY_NOT_MEASURED) {
+  f.status = status;
+  f.detail = std::move(why);
 }
 
 // A counter's span: its values at both ends, its updates, and no value
@@ -71,7 +68,7 @@ EnergyFigure counter_span(const std::vector<double>& t,
   const double a = counter_at(t, v, from);
   const double b = counter_at(t, v, to);
   delta = b - a;
-  if (std::isnan(delta)) f.status = "not measured: a counter has no value";
+  if (std::isnan(delta)) not_measured(f, "a counter has no value");
   return f;
 }
 
@@ -191,8 +188,8 @@ double update_interval(const std::vector<double>& t,
 std::string implausible_power(double raw, double volts, CurrentUnit unit) {
   const double watts = std::fabs(raw) * amperes_per_unit(unit) * volts;
   if (plausible(watts)) return "";
-  std::string text = "implausible: " + format("%.4g W", watts) + " in " +
-                     current_unit_symbol(unit) + "; ";
+  std::string text =
+      format("%.4g W", watts) + " in " + current_unit_symbol(unit) + "; ";
   std::string others;
   for (CurrentUnit u : kUnits) {
     const double w = std::fabs(raw) * amperes_per_unit(u) * volts;
@@ -266,12 +263,13 @@ EnergyFigure battery_energy(const GaugeSeries& g, double from, double to) {
   f.seconds = to - from;
   const std::pair<std::size_t, std::size_t> in = span_of(g.t, from, to);
   if (in.first == in.second) {
-    f.status = "not measured: no sample";
+    not_measured(f, "no sample");
     return f;
   }
   if (!g.has_current && !g.has_energy && !g.has_charge) {
-    f.status = "not measured: no gauge" +
-               (g.unreadable.empty() ? "" : ", current_now " + g.unreadable);
+    not_measured(
+        f, "no gauge" +
+               (g.unreadable.empty() ? "" : ", current_now " + g.unreadable));
     return f;
   }
   // The rules hold for every sample the figure is drawn from: those in the
@@ -285,7 +283,7 @@ EnergyFigure battery_energy(const GaugeSeries& g, double from, double to) {
   bool positive = false, negative = false;
   for (std::size_t i = first; i < end; ++i) {
     if (on_charger(g, i)) {
-      f.status = "not measured: on a charger";
+      not_measured(f, "on a charger");
       return f;
     }
     positive = positive || g.current[i] > 0.0;
@@ -294,7 +292,7 @@ EnergyFigure battery_energy(const GaugeSeries& g, double from, double to) {
   // Discharging, the current flows one way, whichever sign the driver
   // gives it; both signs within the run say that it did not.
   if (positive && negative) {
-    f.status = "not measured: the current changed sign";
+    not_measured(f, "the current changed sign");
     return f;
   }
   const bool by_energy = g.has_energy;
@@ -302,29 +300,29 @@ EnergyFigure battery_energy(const GaugeSeries& g, double from, double to) {
   const std::vector<double>& series = by_energy   ? g.energy_uwh
                                       : by_charge ? g.charge_uah
                                                   : g.watts;
-  f.method = by_energy   ? "energy_now"
-             : by_charge ? "charge_counter"
-                         : "voltage x current";
+  f.method = by_energy   ? METHOD_ENERGY_NOW
+             : by_charge ? METHOD_CHARGE_COUNTER
+                         : METHOD_VOLTAGE_CURRENT;
   f.updates = updates_in(g.t, series, from, to);
   if (by_energy || by_charge) {
     double delta = NAN;
     EnergyFigure c = counter_span(g.t, series, from, to, delta);
     const double volts = trapezoid(g.t, g.volts, from, to) / f.seconds;
     f.joules = std::fabs(delta) * kPerMicroHour * (by_energy ? 1.0 : volts);
-    if (!c.status.empty() && c.status != "not measured") {
-      f.status = c.status;
+    if (!c.detail.empty()) {
+      not_measured(f, c.detail, c.status);
       return f;
     }
   } else {
     for (std::size_t i = first; i < end; ++i) {
       if (std::isnan(g.watts[i])) {
-        f.status = "not measured: a gauge reading has no value";
+        not_measured(f, "a gauge reading has no value");
         return f;
       }
       const std::string implausible =
           implausible_power(g.current[i], g.volts[i], g.unit);
       if (!implausible.empty()) {
-        f.status = implausible;
+        not_measured(f, implausible, ENERGY_IMPLAUSIBLE);
         return f;
       }
     }
@@ -332,16 +330,17 @@ EnergyFigure battery_energy(const GaugeSeries& g, double from, double to) {
   }
   f.watts = f.joules / f.seconds;
   if (std::isnan(f.watts)) {
-    f.status = "not measured: a gauge reading has no value";
+    not_measured(f, "a gauge reading has no value");
   } else if (!plausible(f.watts)) {
-    f.status = "implausible: the counter gives " + format("%.4g W", f.watts);
+    not_measured(f, "the counter gives " + format("%.4g W", f.watts),
+                 ENERGY_IMPLAUSIBLE);
   } else if (f.updates < kLeastGaugeUpdates) {
-    f.status = "not measured: " + std::to_string(f.updates) + " gauge update" +
-               (f.updates == 1 ? "" : "s");
+    not_measured(f, std::to_string(f.updates) + " gauge update" +
+                        (f.updates == 1 ? "" : "s"));
   } else {
-    f.status = "ok";
+    f.status = ENERGY_OK;
   }
-  if (f.status != "ok") f.joules = f.watts = NAN;
+  if (f.status != ENERGY_OK) f.joules = f.watts = NAN;
   return f;
 }
 
@@ -349,13 +348,13 @@ EnergyFigure rail_energy_over(const std::vector<double>& t,
                               const RailSeries& rail, double from, double to,
                               bool beside) {
   EnergyFigure f;
-  f.method = "energy_value";
+  f.method = METHOD_ENERGY_VALUE;
   f.seconds = to - from;
   std::pair<std::size_t, std::size_t> in = span_of(t, from, to);
   if (beside && in.first > 0) --in.first;
   if (beside && in.second < t.size()) ++in.second;
   if (in.first == in.second) {
-    f.status = "not measured: no sample";
+    not_measured(f, "no sample");
     return f;
   }
   // The meter's updates that the samples saw, each by its own time: the
@@ -365,12 +364,12 @@ EnergyFigure rail_energy_over(const std::vector<double>& t,
   for (std::size_t i = in.first; i < in.second; ++i) {
     const RailSample& now = rail[i];
     if (!now.valued) {
-      f.status = "not measured: a counter has no value";
+      not_measured(f, "a counter has no value");
       return f;
     }
     if (i == in.first || now.ms == rail[i - 1].ms) continue;
     if (now.ms < rail[i - 1].ms || now.uws < rail[i - 1].uws) {
-      f.status = "not measured: the counter went back";
+      not_measured(f, "the counter went back");
       return f;
     }
     ++f.updates;
@@ -378,11 +377,11 @@ EnergyFigure rail_energy_over(const std::vector<double>& t,
     last = i;
   }
   if (f.updates < kLeastGaugeUpdates) {
-    f.status = "not measured: " + std::to_string(f.updates) + " meter update" +
-               (f.updates == 1 ? "" : "s");
+    not_measured(f, std::to_string(f.updates) + " meter update" +
+                        (f.updates == 1 ? "" : "s"));
     return f;
   }
-  f.status = "ok";
+  f.status = ENERGY_OK;
   f.watts = static_cast<double>(rail[last].uws - rail[first].uws) * 1e-6 /
             (static_cast<double>(rail[last].ms - rail[first].ms) * 1e-3);
   f.joules = f.watts * f.seconds;
@@ -391,18 +390,18 @@ EnergyFigure rail_energy_over(const std::vector<double>& t,
 
 EnergyFigure baseline_of(const GaugeSeries& g, double from, double to) {
   EnergyFigure f = battery_energy(g, from, to);
-  if (f.status != "ok") return f;
+  if (f.status != ENERGY_OK) return f;
   const std::pair<std::size_t, std::size_t> in = span_of(g.t, from, to);
   // A power over the baseline's own samples: across its edges the line to
   // the sample outside would take in some of what came before or after
   // (the first run's draw, at its end), and a counter held from its first
   // sample to the span's start would miss the energy before that sample.
-  if (in.second - in.first >= 2 && f.method == "voltage x current") {
+  if (in.second - in.first >= 2 && f.method == METHOD_VOLTAGE_CURRENT) {
     const double first = g.t[in.first], last = g.t[in.second - 1];
     f.watts = trapezoid(g.t, g.watts, first, last) / (last - first);
     f.joules = f.watts * f.seconds;
-  } else if (f.method != "voltage x current") {
-    const bool by_energy = f.method == "energy_now";
+  } else if (f.method != METHOD_VOLTAGE_CURRENT) {
+    const bool by_energy = f.method == METHOD_ENERGY_NOW;
     const double volts =
         by_energy ? 1.0 : trapezoid(g.t, g.volts, from, to) / f.seconds;
     f.watts =
@@ -427,7 +426,7 @@ EnergyFigure baseline_of(const GaugeSeries& g, double from, double to) {
 
 void net_of(EnergyFigure& f, const EnergyFigure& baseline, double passes,
             double score) {
-  if (f.status != "ok" || baseline.status != "ok") return;
+  if (f.status != ENERGY_OK || baseline.status != ENERGY_OK) return;
   f.net_watts = f.watts - baseline.watts;
   f.net_joules = f.net_watts * f.seconds;
   if (passes > 0.0) f.joules_per_pass = f.net_joules / passes;
@@ -450,11 +449,11 @@ EnergySetup energy_setup(const SensorSeries& s, CurrentUnit unit,
       });
   if (!rails && !g.has_current && !g.has_energy && !g.has_charge) {
     // Nothing that a baseline could be taken of, and none was waited for.
-    e.baseline.status = kNothingToMeasure;
+    not_measured(e.baseline, kNothingToMeasure);
   } else if (idle) {
     e.baseline = baseline_of(g, idle_start, idle_end);
   } else {
-    e.baseline.status = "not measured: no idle baseline (--idle 0)";
+    not_measured(e.baseline, "no idle baseline (--idle 0)");
   }
   e.gauge_interval = update_interval(g.t, g.has_energy   ? g.energy_uwh
                                           : g.has_charge ? g.charge_uah
@@ -467,12 +466,12 @@ EnergySetup energy_setup(const SensorSeries& s, CurrentUnit unit,
     const RailSeries rail = rail_series(s, k, unread);
     RailFigure r{src.name, src.type, {}};
     if (!unread.empty()) {
-      r.figure.status = unread;
+      not_measured(r.figure, unread, ENERGY_NOT_READ);
     } else if (idle) {
       // Over the baseline's own samples: the one after it is under load.
       r.figure = rail_energy_over(s.t, rail, idle_start, idle_end, false);
     } else {
-      r.figure.status = e.baseline.status;
+      not_measured(r.figure, e.baseline.detail, e.baseline.status);
     }
     e.rail_baselines.push_back(r);
   }
@@ -485,9 +484,9 @@ RunEnergy run_energy(const SensorSeries& s, const EnergySetup& setup,
   RunEnergy e;
   e.on = setup.on;
   if (!e.on) return e;
-  const char* shared = "not measured: copies at once share the device";
+  const char* shared = "copies at once share the device";
   if (copies > 1) {
-    e.battery.status = shared;
+    not_measured(e.battery, shared);
   } else {
     e.battery = battery_energy(gauge_series(s, setup.unit), from, to);
     net_of(e.battery, setup.baseline, passes, score);
@@ -500,9 +499,9 @@ RunEnergy run_energy(const SensorSeries& s, const EnergySetup& setup,
     const RailSeries series = rail_series(s, k, unread);
     RailFigure r{src.name, src.type, {}};
     if (copies > 1) {
-      r.figure.status = shared;
+      not_measured(r.figure, shared);
     } else if (!unread.empty()) {
-      r.figure.status = unread;
+      not_measured(r.figure, unread, ENERGY_NOT_READ);
     } else {
       r.figure = rail_energy_over(s.t, series, from, to, true);
       if (rail < setup.rail_baselines.size())
@@ -514,47 +513,13 @@ RunEnergy run_energy(const SensorSeries& s, const EnergySetup& setup,
   return e;
 }
 
-namespace {
-
-std::string figure_text(const EnergyFigure& f, const char* unit,
-                        const char* updates) {
-  if (f.status != "ok") return f.status;
-  std::string text;
-  if (std::isnan(f.net_watts)) {
-    text = watts_text(f.watts) + " gross, " + format("%.2f J", f.joules) +
-           " gross";
-  } else {
-    text = watts_text(f.net_watts) + " net (" + watts_text(f.watts) +
-           " gross), " + format("%.2f J", f.net_joules) + " net";
-    if (!std::isnan(f.joules_per_pass))
-      text += ", " + per_pass_text(f.joules_per_pass, f.net_watts) + " a pass";
-    if (!std::isnan(f.score_per_watt))
-      text += ", " + format("%.1f ", f.score_per_watt) + unit + " per W";
-  }
-  return text + " (" + f.method + ", " + std::to_string(f.updates) + " " +
-         updates + (f.updates == 1 ? "" : "s") + ")";
-}
-
-std::string rail_name(const RailFigure& r) {
-  return r.rail.empty() ? r.meter : r.rail;
-}
-
-}  // namespace
-
-std::string energy_text(const RunEnergy& e, const char* unit) {
-  std::string text = "battery " + figure_text(e.battery, unit, "gauge update");
-  for (const RailFigure& r : e.rails)
-    text += "; rail " + rail_name(r) + " " +
-            figure_text(r.figure, unit, "meter update");
-  return text;
-}
-
 EnergySummary summarise_energy(const std::vector<const RunEnergy*>& runs) {
   EnergySummary out;
   std::vector<double> watts, per_pass, per_watt;
   for (const RunEnergy* e : runs) {
     ++out.runs;
-    if (e->battery.status != "ok" || std::isnan(e->battery.net_watts)) continue;
+    if (e->battery.status != ENERGY_OK || std::isnan(e->battery.net_watts))
+      continue;
     ++out.measured;
     watts.push_back(e->battery.net_watts);
     if (!std::isnan(e->battery.joules_per_pass))
@@ -569,40 +534,4 @@ EnergySummary summarise_energy(const std::vector<const RunEnergy*>& runs) {
   out.joules_per_pass = median(per_pass);
   out.score_per_watt = median(per_watt);
   return out;
-}
-
-std::string summary_text(const EnergySummary& s, const char* unit) {
-  if (s.measured == 0)
-    return "no run measured (of " + std::to_string(s.runs) + ")";
-  std::string text = "median " + watts_text(s.net_watts) + " net";
-  if (!std::isnan(s.joules_per_pass))
-    text += ", " + per_pass_text(s.joules_per_pass, s.net_watts) + " a pass";
-  if (!std::isnan(s.score_per_watt))
-    text += ", " + format("%.1f ", s.score_per_watt) + unit + " per W";
-  return text + ", " + std::to_string(s.measured) + " of " +
-         std::to_string(s.runs) + " runs measured";
-}
-
-std::string setup_text(const EnergySetup& e) {
-  std::string text = "baseline ";
-  const EnergyFigure& b = e.baseline;
-  if (b.status != "ok") {
-    text += b.status;
-  } else {
-    text += watts_text(b.watts);
-    if (!std::isnan(b.spread_watts))
-      text += ", spread " + watts_text(b.spread_watts);
-    text += ", over " + format("%.1f s", b.seconds) + " (" + b.method + ", " +
-            std::to_string(b.updates) + " gauge updates)";
-  }
-  text += std::isnan(e.gauge_interval) ? "; the gauge did not update twice"
-                                       : "; the gauge updates every " +
-                                             format("%.2g s", e.gauge_interval);
-  text += std::string("; current_now in ") + current_unit_symbol(e.unit);
-  for (const RailFigure& r : e.rail_baselines) {
-    text += "; rail " + rail_name(r) + " " +
-            (r.figure.status == "ok" ? watts_text(r.figure.watts)
-                                     : r.figure.status);
-  }
-  return text;
 }

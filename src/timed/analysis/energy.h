@@ -56,18 +56,41 @@ int updates_in(const std::vector<double>& t, const std::vector<double>& v,
 double update_interval(const std::vector<double>& t,
                        const std::vector<double>& v);
 
-// "implausible: 0.0020 W in µA; in mA it would be 2.0 W", for a current of
-// `raw` in `unit` at `volts` whose power lies outside kLeastWatts to
+// "0.0020 W in µA; in mA it would be 2.0 W", why a current of `raw` in
+// `unit` at `volts` is implausible, its power lying outside kLeastWatts to
 // kMostWatts; "" when it lies inside.  Every other unit that would put it
 // inside is named, or "no unit makes it plausible".
 std::string implausible_power(double raw, double volts, CurrentUnit unit);
 
-// One figure of energy over a span, with its status: "ok", or "not
-// measured: <why>", or "implausible: <why>", and then no value.
+// Whether a figure of energy has a value, and if not, what kind of reason
+// its detail gives: ENERGY_NOT_MEASURED ("on a charger", "3 gauge
+// updates", or none: it was not attempted), ENERGY_IMPLAUSIBLE (the power
+// that no phone draws), or ENERGY_NOT_READ (the detail is the status of
+// the sensor that gave no value, "missing").
+enum EnergyStatus : int {
+  ENERGY_NOT_MEASURED,
+  ENERGY_OK,
+  ENERGY_IMPLAUSIBLE,
+  ENERGY_NOT_READ,
+};
+
+// How a figure was drawn: voltage x current by the trapezoid rule, the
+// gauge's energy_now or charge_counter, or a rail's energy_value.
+enum EnergyMethod : int {
+  METHOD_NONE,
+  METHOD_VOLTAGE_CURRENT,
+  METHOD_ENERGY_NOW,
+  METHOD_CHARGE_COUNTER,
+  METHOD_ENERGY_VALUE,
+};
+
+// One figure of energy over a span, with its status and why, and with no
+// value unless it is ENERGY_OK.
 struct EnergyFigure {
-  std::string status = "not measured";
-  std::string method;  // "voltage x current", "energy_now", "charge_counter"
-  int updates = 0;     // of the gauge, over the span
+  EnergyStatus status = ENERGY_NOT_MEASURED;
+  std::string detail;  // "" for ENERGY_OK
+  EnergyMethod method = METHOD_NONE;
+  int updates = 0;  // of the gauge, over the span
   double seconds = NAN;
   double joules = NAN;  // gross
   double watts = NAN;
@@ -137,16 +160,15 @@ EnergyFigure baseline_of(const GaugeSeries& g, double from, double to);
 void net_of(EnergyFigure& f, const EnergyFigure& baseline, double passes,
             double score);
 
-// The baseline's status on a machine with no gauge and no rail.
-constexpr const char* kNothingToMeasure =
-    "not measured: no gauge and no rail to measure";
+// The baseline's detail on a machine with no gauge and no rail.
+constexpr const char* kNothingToMeasure = "no gauge and no rail to measure";
 
 // Everything of the energy over a set of runs that is not one run's.
 struct EnergySetup {
   bool on = false;
   CurrentUnit unit = CURRENT_MICROAMPS;
   double idle_start = NAN, idle_end = NAN;
-  EnergyFigure baseline;  // status "not measured: no idle baseline (--idle 0)"
+  EnergyFigure baseline;  // not measured: "no idle baseline (--idle 0)"
   std::vector<RailFigure> rail_baselines;
   double gauge_interval = NAN;  // the measured time between updates
   std::vector<double> watts;    // each sample's gross battery power
@@ -169,9 +191,6 @@ struct EnergySummary {
   double score_per_watt = NAN;
 };
 EnergySummary summarise_energy(const std::vector<const RunEnergy*>& runs);
-// "median 1.600 W net, 0.000583 J a pass, 15614.4 VAX MIPS per W, 3 of 3
-// runs measured", or "no run measured (of 3)".
-std::string summary_text(const EnergySummary& s, const char* unit);
 
 EnergySetup energy_setup(const SensorSeries& s, CurrentUnit unit,
                          double idle_start, double idle_end);
@@ -180,12 +199,3 @@ EnergySetup energy_setup(const SensorSeries& s, CurrentUnit unit,
 RunEnergy run_energy(const SensorSeries& s, const EnergySetup& setup,
                      double from, double to, double passes, double score,
                      int copies);
-
-// "battery 1.60 W net (2.00 W gross), 3.20 J net, 0.0016 J a pass, 1234 VAX
-// MIPS per W, by voltage x current over 15 gauge updates; rail VDD_CPU
-// ...", the run's energy line after "energy: ".
-std::string energy_text(const RunEnergy& e, const char* unit);
-// "baseline 0.40 W (spread 0.01 W) over 2.0 s, by voltage x current; the
-// gauge updates every 0.12 s; current in µA; rail VDD_CPU 0.20 W", the
-// start's line after "energy: ".
-std::string setup_text(const EnergySetup& e);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "stats.h"
 
@@ -12,21 +11,6 @@ namespace {
 // The runs that a figure of one benchmark and CPU stands on: those in this
 // process, and the one copy alone of each round.
 bool single(const TimedRun& r) { return r.copies <= 1; }
-
-std::string percent(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.2f %%", v);
-  return text;
-}
-
-std::string where(const BenchmarkInfo& b, int cpu) {
-  return std::string(b.title) +
-         (cpu >= 0 ? " on CPU " + std::to_string(cpu) : "");
-}
-
-std::string count(std::size_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 }  // namespace
 
@@ -43,14 +27,17 @@ double sustained_spread(const std::vector<TimedRun>& runs,
   return spread_of(scores).cv_percent;
 }
 
-std::vector<std::string> reportable_misses(const Measurements& m) {
-  std::vector<std::string> misses;
-  if (m.options.seconds < kReportableSeconds) {
-    char text[96];
-    std::snprintf(text, sizeof text, "runs of %g CPU seconds, below %g",
-                  m.options.seconds, kReportableSeconds);
-    misses.push_back(text);
-  }
+std::vector<ReportableMiss> reportable_misses(const Measurements& m) {
+  std::vector<ReportableMiss> misses;
+  const auto miss = [&misses](ReportableRule rule,
+                              double limit = 0.0) -> ReportableMiss& {
+    misses.push_back({});
+    misses.back().rule = rule;
+    misses.back().limit = limit;
+    return misses.back();
+  };
+  if (m.options.seconds < kReportableSeconds)
+    miss(MISSED_SECONDS, kReportableSeconds).value = m.options.seconds;
   // Each benchmark and CPU that ran, in the order they first ran.
   std::vector<std::pair<const BenchmarkInfo*, int>> groups;
   for (const TimedRun& r : m.runs) {
@@ -68,16 +55,17 @@ std::vector<std::string> reportable_misses(const Measurements& m) {
         ++checked;
     }
     if (checked < static_cast<std::size_t>(kReportableRuns)) {
-      misses.push_back(count(checked, "checked run", "checked runs") + " of " +
-                       where(*g.first, g.second) + ", fewer than " +
-                       std::to_string(kReportableRuns));
+      ReportableMiss& few = miss(MISSED_CHECKED_RUNS, kReportableRuns);
+      few.count = checked;
+      few.benchmark = g.first;
+      few.cpu = g.second;
     }
     const double spread = sustained_spread(m.runs, *g.first, g.second);
     if (spread > kReportableSpread) {
-      misses.push_back("a spread of " + percent(spread) + " in " +
-                       where(*g.first, g.second) +
-                       "'s sustained scores, above " +
-                       percent(kReportableSpread));
+      ReportableMiss& wide = miss(MISSED_SPREAD, kReportableSpread);
+      wide.value = spread;
+      wide.benchmark = g.first;
+      wide.cpu = g.second;
     }
   }
   std::size_t unchecked = 0, shared = 0;
@@ -85,34 +73,15 @@ std::vector<std::string> reportable_misses(const Measurements& m) {
     if (r.status != RUN_CHECKED) ++unchecked;
     if (std::isfinite(r.cpu_share) && r.cpu_share < kSharedCpu) ++shared;
   }
-  if (unchecked > 0) {
-    misses.push_back(count(unchecked, "run", "runs") + " not checked");
-  }
-  if (m.signal != 0) misses.push_back("interrupted");
+  if (unchecked > 0) miss(MISSED_UNCHECKED).count = unchecked;
+  if (m.signal != 0) miss(MISSED_INTERRUPTED);
   if (m.environment != nullptr && !m.environment->root.empty()) {
-    misses.push_back("a fake sysfs root");
+    miss(MISSED_FAKE_ROOT);
   }
-  const std::string charger =
-      m.provenance != nullptr ? charger_state(*m.provenance) : "not known";
-  if (charger == "on a charger") misses.push_back("on a charger");
-  if (charger == "not known") misses.push_back("the charger state not known");
-  if (shared > 0) {
-    char text[96];
-    std::snprintf(text, sizeof text, " with a CPU share below %.2f",
-                  kSharedCpu);
-    misses.push_back(count(shared, "run", "runs") + text);
-  }
+  const Charger charger = m.provenance != nullptr ? charger_state(*m.provenance)
+                                                  : CHARGER_NOT_KNOWN;
+  if (charger == CHARGER_ON) miss(MISSED_ON_CHARGER);
+  if (charger == CHARGER_NOT_KNOWN) miss(MISSED_CHARGER_NOT_KNOWN);
+  if (shared > 0) miss(MISSED_SHARED_CPU, kSharedCpu).count = shared;
   return misses;
-}
-
-std::string reportable_verdict(const Measurements& m) {
-  const std::vector<std::string> misses = reportable_misses(m);
-  if (misses.empty()) return "reportable";
-  std::string text = "estimate:";
-  const char* sep = " ";
-  for (const std::string& miss : misses) {
-    text += sep + miss;
-    sep = "; ";
-  }
-  return text;
 }

@@ -2,7 +2,6 @@
 // and which of them a set of runs missed.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "results.h"
@@ -17,9 +16,6 @@ constexpr int kReportableRuns = 3;           // per benchmark and CPU
 double sustained_spread(const std::vector<TimedRun>& runs,
                         const BenchmarkInfo& b, int cpu);
 
-// Each rule that these measurements miss, in words; none for a
-// reportable set.
-std::vector<std::string> reportable_misses(const Measurements& m);
-
-// "reportable", or "estimate: " and the rules missed, apart by "; ".
-std::string reportable_verdict(const Measurements& m);
+// Each rule that these measurements miss, as a code and its numbers (the
+// report's words name it); none for a reportable set.
+std::vector<ReportableMiss> reportable_misses(const Measurements& m);

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "evidence.h"
+#include "reportable.h"
+#include "signals.h"
 
 namespace {
 
@@ -107,6 +110,9 @@ std::vector<Residency> cooling_residency_of(const Measurements& m,
                               r.time_in_state_before[first + k],
                               r.time_in_state_after[first + k], "states"));
     if (devices[k].type.ok()) spent.back().type = devices[k].type.text;
+    Residency& res = spent.back();
+    for (std::size_t i = 0; i < res.khz.size() && i < res.share.size(); ++i)
+      if (res.khz[i] > 0) res.cooled += res.share[i];
   }
   return spent;
 }
@@ -199,6 +205,11 @@ RoundResult round_result(const Results& results, const CopyRound& round) {
   RoundResult out;
   out.round = round;
   out.single_rate = round.reference;
+  for (const TimedRun* a : round.alone) {
+    const bool rated = a->status != RUN_NO_CLOCK && a->status != RUN_FAILED;
+    out.alone_rates.push_back(rated ? std::optional<double>(wall_rate(*a))
+                                    : std::nullopt);
+  }
   for (const TimedRun* c : round.runs) {
     out.copies.push_back(
         results.runs[static_cast<std::size_t>(c - &m.runs[0])]);
@@ -229,8 +240,8 @@ std::vector<CopiesResult> copies_results(const Results& results) {
     c.summary = s;
     if (s.copies > 1) {
       c.scaling_against = results.measured.cpus.empty()
-                              ? "one copy alone, not pinned"
-                              : "one copy alone on each of their CPUs";
+                              ? YARDSTICK_ALONE_UNPINNED
+                              : YARDSTICK_ALONE_ON_EACH_CPU;
     }
     for (const CopyRound& r : rounds) {
       if (r.benchmark == s.benchmark)
@@ -279,6 +290,23 @@ SamplerResult sampler_result(const SensorSeries& s, const Environment& env) {
   return out;
 }
 
+// The zones at the start, and the hottest and the coolest of them, which
+// the text gives in place of the list where there are many.
+void start_zones(const Provenance& p, Results& results) {
+  for (const StartTemperature& t : p.temperatures) {
+    if (t.name == "battery") continue;  // on the battery's line
+    results.start_zones.push_back(&t);
+    if (!t.valued) {
+      ++results.unvalued_zones;
+      continue;
+    }
+    if (!results.hottest_zone || t.value > results.hottest_zone->value)
+      results.hottest_zone = &t;
+    if (!results.coolest_zone || t.value < results.coolest_zone->value)
+      results.coolest_zone = &t;
+  }
+}
+
 }  // namespace
 
 std::vector<Cluster> clusters_for(const Measurements& m) {
@@ -309,5 +337,19 @@ Results analyse(const Measurements& m) {
   results.headlines = headlines(m.runs, m.cpus, m.copies);
   if (sensors_read(m))
     results.sampler = sampler_result(*m.sensors, *m.environment);
+  if (m.provenance != nullptr) {
+    results.charger = charger_state(*m.provenance);
+    start_zones(*m.provenance, results);
+  }
+  if (m.environment != nullptr && m.environment->battery_temp.ok()) {
+    const std::string& text = m.environment->battery_temp.text;
+    char* end = nullptr;
+    const long tenths = std::strtol(text.c_str(), &end, 10);
+    if (end != nullptr && *end == '\0')
+      results.battery_celsius = static_cast<double>(tenths) / 10.0;
+  }
+  results.reportable_misses = reportable_misses(m);
+  results.sensors_sampled = m.sensors != nullptr && sampled(*m.sensors);
+  if (m.signal != 0) results.interrupted_by = signal_name(m.signal);
   return results;
 }

@@ -41,6 +41,30 @@ struct Measurements {
   std::vector<int> alone_on{};
 };
 
+// A rule of --reportable that a set of runs missed, with what it missed
+// by and the rule's bound (`limit`: the least seconds or runs, the most
+// spread, the least CPU share); the fields that its rule does not use stay
+// at their defaults.
+enum ReportableRule : int {
+  MISSED_SECONDS,            // runs of `value` CPU seconds, too short
+  MISSED_CHECKED_RUNS,       // `count` checked runs of `benchmark` on `cpu`
+  MISSED_SPREAD,             // a spread of `value` % of `benchmark` on `cpu`
+  MISSED_UNCHECKED,          // `count` runs not checked
+  MISSED_INTERRUPTED,        // a signal stopped the runs
+  MISSED_FAKE_ROOT,          // the sensors were read under a fake sysfs root
+  MISSED_ON_CHARGER,         // the device was on a charger
+  MISSED_CHARGER_NOT_KNOWN,  // whether it was could not be read
+  MISSED_SHARED_CPU,         // `count` runs with a CPU share below kSharedCpu
+};
+struct ReportableMiss {
+  ReportableRule rule = MISSED_SECONDS;
+  double value = 0.0;
+  double limit = 0.0;
+  std::size_t count = 0;
+  const BenchmarkInfo* benchmark = nullptr;
+  int cpu = -1;  // -1: unpinned
+};
+
 // One run's figures beside what it measured.
 struct RunResult {
   const TimedRun* run = nullptr;
@@ -103,6 +127,9 @@ struct RoundResult {
   // The one copy's wall rate that the scaling is against (the round's
   // reference); none if it failed or in a round of one copy.
   std::optional<double> single_rate;
+  // The wall rate of each one copy alone (`round.alone`, in its order);
+  // none for one that failed or read no clock.
+  std::vector<std::optional<double>> alone_rates;
   std::vector<RunResult> copies;
   bool shared = false;  // more copies than CPUs
   // What the sensors saw over the round, for the policies of all its
@@ -113,14 +140,20 @@ struct RoundResult {
   std::vector<LimitEvent> events;
 };
 
+// What the copies' scaling is taken against: one copy alone on each of
+// their CPUs with --cpu, one copy alone and not pinned without; none in
+// rounds of one copy.
+enum Yardstick : int {
+  YARDSTICK_NONE,
+  YARDSTICK_ALONE_UNPINNED,
+  YARDSTICK_ALONE_ON_EACH_CPU,
+};
+
 // One benchmark's rounds and their summary.
 struct CopiesResult {
   CopiesSummary summary;
   std::vector<RoundResult> rounds;
-  // What the scaling is taken against: "one copy alone on each of their
-  // CPUs" with --cpu, "one copy alone, not pinned" without; "" in rounds of
-  // one copy, which have none.
-  std::string scaling_against;
+  Yardstick scaling_against = YARDSTICK_NONE;
 };
 
 // What the sampler read from, by kind, how the zones' folder was listed
@@ -153,6 +186,24 @@ struct Results {
   EnergySetup energy;     // with --energy and the sensors read
   // Every limit event of the samples, within a run or between runs.
   std::vector<LimitEvent> events;
+  // Whether the device was on a charger (CHARGER_NOT_KNOWN without the
+  // provenance), and the rules of --reportable that the runs missed.
+  Charger charger = CHARGER_NOT_KNOWN;
+  std::vector<ReportableMiss> reportable_misses;
+  // The sampler took samples (its interval means something), and the name
+  // of the signal that interrupted the runs ("SIGINT"), or "".
+  bool sensors_sampled = false;
+  std::string interrupted_by;
+  // The battery's temperature at the start in °C, where it read as a whole
+  // number of tenths of a degree.
+  std::optional<double> battery_celsius;
+  // The thermal zones read at the start (the battery apart), and of those
+  // with a value the hottest and the coolest (nullptr with none) and how
+  // many had none.
+  std::vector<const StartTemperature*> start_zones;
+  const StartTemperature* hottest_zone = nullptr;
+  const StartTemperature* coolest_zone = nullptr;
+  std::size_t unvalued_zones = 0;
 };
 
 // The clusters of the CPUs asked for: by cpufreq policy where the kernel

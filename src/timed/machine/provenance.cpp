@@ -145,16 +145,16 @@ SystemValue command_output(const std::string& program, const std::string& arg,
   return {"ok", as_utf8(out)};
 }
 
-std::string charger_state(const Provenance& p) {
+Charger charger_state(const Provenance& p) {
   // No folder of supplies at all: a machine on the mains, or a container.
-  if (p.power_supplies_status == "missing") return "no charger";
+  if (p.power_supplies_status == "missing") return CHARGER_NONE;
   bool all_read = p.power_supplies_status == "ok";
   for (const PowerSupply& s : p.power_supplies) {
-    if (s.online.ok() && s.online.text == "1") return "on a charger";
+    if (s.online.ok() && s.online.text == "1") return CHARGER_ON;
     if (!s.online.ok() || s.online.text != "0") all_read = false;
   }
-  if (!all_read) return "not known";
-  return p.power_supplies.empty() ? "no charger" : "not on a charger";
+  if (!all_read) return CHARGER_NOT_KNOWN;
+  return p.power_supplies.empty() ? CHARGER_NONE : CHARGER_OFF;
 }
 
 Provenance read_provenance(const Environment& env) {

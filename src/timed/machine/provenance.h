@@ -57,7 +57,14 @@ SystemValue file_sha256(const std::string& path);
 SystemValue command_output(const std::string& program, const std::string& arg,
                            int timeout_ms);
 
-// "on a charger" when a supply is online, "not on a charger" when every
-// supply was read and none is, "no charger" when there is no supply with
-// an online file (a desktop, a container), else "not known".
-std::string charger_state(const Provenance& p);
+// Whether the device was on a charger: CHARGER_ON when a supply is online,
+// CHARGER_OFF when every supply was read and none is, CHARGER_NONE when
+// there is no supply with an online file (a desktop, a container), else
+// CHARGER_NOT_KNOWN.  The report's words give each its text.
+enum Charger : int {
+  CHARGER_NONE,
+  CHARGER_ON,
+  CHARGER_OFF,
+  CHARGER_NOT_KNOWN,
+};
+Charger charger_state(const Provenance& p);

@@ -195,6 +195,9 @@ struct Residency {
   std::vector<long> khz;
   std::vector<double> share;
   std::string type;  // a cooling device's, else ""
+  // A cooling device's share of the time at a state above 0 (analysis
+  // sums it), else 0.
+  double cooled = 0.0;
 };
 Residency residency(const std::string& policy, const TimeInState& before,
                     const TimeInState& after, const char* rows = "frequencies");

@@ -9,8 +9,7 @@
 #include "build_info.h"
 #include "cpus.h"
 #include "report.h"
-#include "reportable.h"
-#include "signals.h"
+#include "words.h"
 
 std::string escape_control_bytes(const std::string& text, const char* also) {
   std::string out;
@@ -224,8 +223,11 @@ std::string json_clock_side(const char* when, const ClockComparison& c) {
 
 // One figure of energy, with its status; null for what it lacks.
 std::string json_energy_figure(const EnergyFigure& f) {
-  return "{\"status\": " + json_string(f.status) + ", \"method\": " +
-         (f.method.empty() ? "null" : json_string(f.method)) +
+  const char* method = energy_method_text(f.method);
+  return "{\"status\": " + json_string(energy_status_code(f.status)) +
+         ", \"detail\": " +
+         (f.detail.empty() ? "null" : json_string(f.detail)) +
+         ", \"method\": " + (method == nullptr ? "null" : json_string(method)) +
          ", \"updates\": " + std::to_string(f.updates) +
          ", \"seconds\": " + json_number(f.seconds) +
          ", \"joules\": " + json_number(f.joules) +
@@ -383,11 +385,14 @@ void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
     for (const RoundResult& rr : c.rounds) {
       const CopyRound& r = rr.round;
       std::string alone = "[";
-      for (const TimedRun* a : r.alone) {
-        alone +=
-            std::string(alone.size() > 1 ? ", " : "") +
-            "{\"cpu\": " + (a->cpu >= 0 ? std::to_string(a->cpu) : "null") +
-            ", \"rate\": " + json_number_if(counts(*a), wall_rate(*a)) + "}";
+      for (std::size_t i = 0; i < r.alone.size(); ++i) {
+        const TimedRun* a = r.alone[i];
+        alone += std::string(alone.size() > 1 ? ", " : "") + "{\"cpu\": " +
+                 (a->cpu >= 0 ? std::to_string(a->cpu) : "null") +
+                 ", \"rate\": " +
+                 (i < rr.alone_rates.size() ? json_number(rr.alone_rates[i])
+                                            : "null") +
+                 "}";
       }
       alone += "]";
       std::fprintf(out,
@@ -409,14 +414,15 @@ void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
   sep = "\n";
   for (const CopiesResult& c : all) {
     const CopiesSummary& s = c.summary;
-    std::fprintf(
-        out,
-        "%s    {\"benchmark\": %s, \"copies\": %d, \"aggregate\": "
-        "%s, \"scaling\": %s, \"scaling_against\": %s}",
-        sep, json_string(s.benchmark->name).c_str(), s.copies,
-        json_figure(s.aggregate).c_str(), json_figure(s.scaling).c_str(),
-        c.scaling_against.empty() ? "null"
-                                  : json_string(c.scaling_against).c_str());
+    std::fprintf(out,
+                 "%s    {\"benchmark\": %s, \"copies\": %d, \"aggregate\": "
+                 "%s, \"scaling\": %s, \"scaling_against\": %s}",
+                 sep, json_string(s.benchmark->name).c_str(), s.copies,
+                 json_figure(s.aggregate).c_str(),
+                 json_figure(s.scaling).c_str(),
+                 c.scaling_against == YARDSTICK_NONE
+                     ? "null"
+                     : json_string(yardstick_text(c.scaling_against)).c_str());
     sep = ",\n";
   }
   std::fprintf(out, "\n  ]");
@@ -481,7 +487,7 @@ void print_environment(std::FILE* out, const Environment& env) {
 
 // What the device and its state were at the start, inside the environment
 // object, which it closes.
-void print_provenance(std::FILE* out, const Provenance* p) {
+void print_provenance(std::FILE* out, const Provenance* p, Charger charger) {
   if (p == nullptr) {
     std::fprintf(out, "}");
     return;
@@ -501,7 +507,7 @@ void print_provenance(std::FILE* out, const Provenance* p) {
     sep = ", ";
   }
   std::fprintf(out, "], \"charger\": %s, \"temperatures_at_start\": [",
-               json_string(charger_state(*p)).c_str());
+               json_string(charger_text(charger)).c_str());
   sep = "";
   for (const StartTemperature& t : p->temperatures) {
     std::fprintf(out,
@@ -583,14 +589,14 @@ const char* kind_unit(SensorKind kind) {
 // null wherever a reading gave no value.
 // `origin` puts the time axis on the monotonic clock, for lining the
 // samples up with other logs of the machine.
-void print_sensors(std::FILE* out, const SensorSeries& s, double origin,
-                   const std::vector<LimitEvent>& events) {
+void print_sensors(std::FILE* out, const SensorSeries& s, bool sampled,
+                   double origin, const std::vector<LimitEvent>& events) {
   std::fprintf(out,
                ",\n  \"sensors\": {\"status\": %s, \"interval_seconds\": %s, "
                "\"cpu\": %s, \"monotonic_origin\": %s, \"t\": %s, "
                "\"sources\": [",
                json_string(s.status).c_str(),
-               json_number_if(sampled(s), s.interval).c_str(),
+               json_number_if(sampled, s.interval).c_str(),
                s.cpu >= 0 ? std::to_string(s.cpu).c_str() : "null",
                json_number(origin).c_str(), json_numbers(s.t).c_str());
   for (std::size_t i = 0; i < s.sources.size(); ++i) {
@@ -653,7 +659,8 @@ void print_headlines(std::FILE* out, const std::vector<Headline>& all) {
 
 // The document's first fields: the program, its build and the binary, and
 // what the runs were asked to be.
-void print_header(std::FILE* out, const Measurements& m) {
+void print_header(std::FILE* out, const Results& results) {
+  const Measurements& m = results.measured;
   const TimedOptions& options = m.options;
   std::fprintf(
       out,
@@ -673,11 +680,15 @@ void print_header(std::FILE* out, const Measurements& m) {
       m.provenance != nullptr ? json_value(m.provenance->binary_sha256).c_str()
                               : "null",
       options.has_label ? json_string(options.label).c_str() : "null",
-      options.reportable ? json_string(reportable_verdict(m)).c_str() : "null",
+      options.reportable
+          ? json_string(reportable_verdict(results.reportable_misses)).c_str()
+          : "null",
       json_number(options.seconds).c_str(), options.repeat,
       m.cpus.empty() ? "null" : json_ints(m.cpus).c_str(),
       m.copies > 0 ? std::to_string(m.copies).c_str() : "null",
-      m.signal != 0 ? json_string(signal_name(m.signal)).c_str() : "null");
+      results.interrupted_by.empty()
+          ? "null"
+          : json_string(results.interrupted_by).c_str());
 }
 
 }  // namespace
@@ -685,7 +696,7 @@ void print_header(std::FILE* out, const Measurements& m) {
 void print_timed_json(std::FILE* out, const Results& results,
                       const std::string& more) {
   const Measurements& m = results.measured;
-  print_header(out, m);
+  print_header(out, results);
   const char* sep = "\n";
   for (const RunResult& r : results.runs) {
     std::fprintf(out, "%s", sep);
@@ -702,10 +713,11 @@ void print_timed_json(std::FILE* out, const Results& results,
   print_headlines(out, results.headlines);
   if (m.environment != nullptr) {
     print_environment(out, *m.environment);
-    print_provenance(out, m.provenance);
+    print_provenance(out, m.provenance, results.charger);
   }
   if (m.sensors != nullptr)
-    print_sensors(out, *m.sensors, m.origin, results.events);
+    print_sensors(out, *m.sensors, results.sensors_sampled, m.origin,
+                  results.events);
   print_energy(out, results.energy);
   std::fprintf(out, "%s\n}\n", more.c_str());
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,8 +10,7 @@
 #include "cpus.h"
 #include "diagnostics.h"
 #include "report.h"
-#include "reportable.h"
-#include "signals.h"
+#include "words.h"
 
 namespace {
 
@@ -72,11 +72,7 @@ void print_events(std::FILE* out, const std::vector<LimitEvent>& events) {
 void print_cooling_residency(std::FILE* out,
                              const std::vector<Residency>& all) {
   for (const Residency& res : all) {
-    if (res.status != "ok") continue;
-    double cooled = 0.0;
-    for (std::size_t i = 0; i < res.khz.size(); ++i)
-      if (res.khz[i] > 0) cooled += res.share[i];
-    if (cooled < 0.01) continue;
+    if (res.status != "ok" || res.cooled < 0.01) continue;
     std::fprintf(
         out, "    time at cooling state, %s:",
         escape_control_bytes(res.type.empty() ? res.policy : res.type).c_str());
@@ -392,7 +388,7 @@ void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
       std::fprintf(out,
                    "\n%s, %d copies at once against %s, each copy's work "
                    "over its wall time:\n",
-                   b.title, s.copies, c.scaling_against.c_str());
+                   b.title, s.copies, yardstick_text(c.scaling_against));
     }
     for (const RoundResult& r : c.rounds) {
       print_round(out, b, r);
@@ -467,7 +463,8 @@ void print_limits(std::FILE* out, const Environment& env) {
 
 // What the machine said of itself before the runs, each value or how it
 // could not be read.
-void print_environment(std::FILE* out, const Environment& env) {
+void print_environment(std::FILE* out, const Environment& env,
+                       const std::optional<double>& battery_celsius) {
   std::fprintf(out, "\nEnvironment:\n  CPU model: %s\n  kernel: %s\n",
                shown(env.cpu_model).c_str(), shown(env.kernel).c_str());
   if (env.policies.empty()) {
@@ -491,12 +488,8 @@ void print_environment(std::FILE* out, const Environment& env) {
   }
   print_limits(out, env);
   std::fprintf(out, "  battery: %s", shown(env.battery_status).c_str());
-  char* end = nullptr;
-  const long tenths = env.battery_temp.ok()
-                          ? std::strtol(env.battery_temp.text.c_str(), &end, 10)
-                          : 0;
-  if (env.battery_temp.ok() && end != nullptr && *end == '\0') {
-    std::fprintf(out, ", %.1f \u00b0C\n", static_cast<double>(tenths) / 10.0);
+  if (battery_celsius) {
+    std::fprintf(out, ", %.1f \u00b0C\n", *battery_celsius);
   } else {
     std::fprintf(out, ", temperature %s\n",
                  env.battery_temp.ok()
@@ -523,11 +516,9 @@ std::string start_zone(const StartTemperature& t) {
 // Every zone where a phone has a screenful or less of them; past that, how
 // many, the hottest and the coolest, for a line that still fits a
 // terminal (the JSON report has each).
-std::string zones_at_start(const std::vector<StartTemperature>& all) {
+std::string zones_at_start(const Results& results) {
   constexpr std::size_t kListed = 16;
-  std::vector<const StartTemperature*> zones;
-  for (const StartTemperature& t : all)
-    if (t.name != "battery") zones.push_back(&t);  // on the battery's line
+  const std::vector<const StartTemperature*>& zones = results.start_zones;
   if (zones.empty()) return "none";
   std::string line;
   if (zones.size() <= kListed) {
@@ -535,30 +526,20 @@ std::string zones_at_start(const std::vector<StartTemperature>& all) {
       line += (line.empty() ? "" : ", ") + start_zone(*t);
     return line;
   }
-  const StartTemperature* hottest = nullptr;
-  const StartTemperature* coolest = nullptr;
-  std::size_t unvalued = 0;
-  for (const StartTemperature* t : zones) {
-    if (!t->valued) {
-      ++unvalued;
-      continue;
-    }
-    if (!hottest || t->value > hottest->value) hottest = t;
-    if (!coolest || t->value < coolest->value) coolest = t;
-  }
   line = std::to_string(zones.size()) + " zones";
-  if (hottest) {
-    line += ", hottest " + start_zone(*hottest) + ", coolest " +
-            start_zone(*coolest);
+  if (results.hottest_zone != nullptr && results.coolest_zone != nullptr) {
+    line += ", hottest " + start_zone(*results.hottest_zone) + ", coolest " +
+            start_zone(*results.coolest_zone);
   }
-  if (unvalued > 0)
-    line += ", " + std::to_string(unvalued) + " without a value";
+  if (results.unvalued_zones > 0)
+    line += ", " + std::to_string(results.unvalued_zones) + " without a value";
   return line + " (each in the JSON report)";
 }
 
 // The device, its charger and its temperatures at the start, under the
 // environment's lines.
-void print_provenance(std::FILE* out, const Provenance& p) {
+void print_provenance(std::FILE* out, const Provenance& p,
+                      const Results& results) {
   std::fprintf(out, "  device model: %s; Android product: ",
                shown(p.device_model).c_str());
   if (p.product_manufacturer.ok() || p.product_model.ok()) {
@@ -582,9 +563,9 @@ void print_provenance(std::FILE* out, const Provenance& p) {
                  escape_control_bytes(s.name).c_str(), shown(s.online).c_str());
     sep = ", ";
   }
-  std::fprintf(out, "; %s\n", charger_state(p).c_str());
+  std::fprintf(out, "; %s\n", charger_text(results.charger));
   std::fprintf(out, "  thermal zones at the start: %s\n",
-               zones_at_start(p.temperatures).c_str());
+               zones_at_start(results).c_str());
 }
 
 // What the sampler read from: "the requested frequency of 3 policies (the
@@ -622,10 +603,10 @@ std::string sampled_from(const SamplerResult& r) {
 
 // How the sensors were sampled, what from, and the one thing to know when
 // the thermal zones were kept from this user.
-void print_sensors(std::FILE* out, const SensorSeries& s,
+void print_sensors(std::FILE* out, const SensorSeries& s, bool sampled,
                    const SamplerResult& r) {
   std::fprintf(out, "  sensors: ");
-  if (!sampled(s)) {
+  if (!sampled) {
     std::fprintf(out, "%s\n",
                  s.status == "off" ? "off (--sensors off)" : s.status.c_str());
     return;
@@ -733,9 +714,11 @@ void print_build(std::FILE* out, const Measurements& m) {
 
 void print_timed_summary(std::FILE* out, const Results& results) {
   const Measurements& m = results.measured;
-  if (m.environment != nullptr) print_environment(out, *m.environment);
-  if (m.provenance != nullptr) print_provenance(out, *m.provenance);
-  if (m.sensors != nullptr) print_sensors(out, *m.sensors, results.sampler);
+  if (m.environment != nullptr)
+    print_environment(out, *m.environment, results.battery_celsius);
+  if (m.provenance != nullptr) print_provenance(out, *m.provenance, results);
+  if (m.sensors != nullptr)
+    print_sensors(out, *m.sensors, results.sensors_sampled, results.sampler);
   if (results.energy.on) {
     std::fprintf(out, "  energy: %s\n",
                  escape_control_bytes(setup_text(results.energy)).c_str());
@@ -744,11 +727,12 @@ void print_timed_summary(std::FILE* out, const Results& results) {
   if (m.signal != 0) {
     std::fprintf(out,
                  "\nInterrupted by %s: the runs that finished are above.\n",
-                 signal_name(m.signal).c_str());
+                 results.interrupted_by.c_str());
   }
   print_headlines(out, results.headlines);
   if (m.options.reportable) {
-    std::fprintf(out, "Figures: %s\n", reportable_verdict(m).c_str());
+    std::fprintf(out, "Figures: %s\n",
+                 reportable_verdict(results.reportable_misses).c_str());
   }
   print_build(out, m);
 }

@@ -395,11 +395,13 @@ def power_panel(module):
     assert rail.get_linestyle() == "--" and list(baseline.get_ydata()) == [0.4, 0.4]
     labels = [t.get_text() for t in panel.get_legend().get_texts()]
     assert labels == ["battery (gross)", "rail VDD_CPU", "baseline 0.400 W"], labels
-    # No baseline (--idle 0): its status in the legend.
-    doc["energy"]["baseline"] = {"status": "not measured: no idle baseline (--idle 0)",
-                                 "watts": None}
-    labels = [t.get_text() for t in figure_of(module, doc).axes[4].get_legend().get_texts()]
-    assert "baseline: not measured: no idle baseline (--idle 0)" in labels, labels
+    # No baseline (--idle 0): its status in the legend, from the code and
+    # its detail, and from the one text of files written before the codes.
+    for status in ({"status": "not measured", "detail": "no idle baseline (--idle 0)"},
+                   {"status": "not measured: no idle baseline (--idle 0)"}):
+        doc["energy"]["baseline"] = dict(status, watts=None)
+        labels = [t.get_text() for t in figure_of(module, doc).axes[4].get_legend().get_texts()]
+        assert "baseline: not measured: no idle baseline (--idle 0)" in labels, (status, labels)
     doc["energy"]["watts"] = [0.4, None]
     refused(plot(write("power_bad.json", doc), "--data"), "watts is not a list", "watts")
 

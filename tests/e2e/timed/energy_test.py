@@ -176,7 +176,8 @@ def units():
     (doc, gauge), (text, _) = measure("--idle", "1", "--seconds", "1", "--repeat", "2",
                                       unit="mA")
     b = at_run_current(doc, gauge)[-1]["energy"]["battery"]
-    assert b["status"].startswith("implausible: 0.00") and "in mA it would be 2 W" in b["status"], b
+    assert b["status"] == "implausible" and b["detail"].startswith("0.00") \
+        and "in mA it would be 2 W" in b["detail"], b
     assert b["joules"] is None and b["net_joules"] is None, b
     line = text_line(text, "    energy: battery ")[-1]
     assert re.match(r"    energy: battery implausible: 0\.00[0-9]+ W in \u00b5A; in mA it would be "
@@ -198,7 +199,7 @@ def charger():
               if next((t for t in times if t > span(doc, r)[1]), float("inf")) < plugged]
     assert after, (plugged, [span(doc, r) for r in doc["runs"]])
     for r in after:
-        assert r["energy"]["battery"]["status"] == "not measured: on a charger", r["energy"]
+        assert said(r["energy"]["battery"]) == "not measured: on a charger", r["energy"]
     for r in before:
         assert r["energy"]["battery"]["status"] == "ok", r["energy"]
     for r in doc["runs"]:
@@ -216,7 +217,7 @@ def slow():
     (doc, gauge), (text, _) = measure("--idle", "1", "--seconds", "5", "--repeat", "1",
                                       period=2.0)
     (run,) = doc["runs"]
-    status = run["energy"]["battery"]["status"]
+    status = said(run["energy"]["battery"])
     start, end = span(doc, run)
     times, values, path = column(doc, "battery current")
     inside = [i for i, t in enumerate(times) if start <= t <= end]
@@ -257,6 +258,13 @@ def seen_updates(doc, rail, lo, hi):
     src = next(x for x in doc["sensors"]["sources"] if x.get("type") == rail)
     ms = src["meter_ms"]
     return sum(1 for i in range(lo + 1, hi + 1) if ms[i] != ms[i - 1])
+
+
+def said(figure):
+    """A figure's status code with its detail, as the text report words it."""
+    if figure["detail"] is None:
+        return figure["status"]
+    return f"{figure['status']}: {figure['detail']}"
 
 
 def meter_updates(n):
@@ -300,7 +308,7 @@ def rail():
     n = seen_updates(short, "VDD_CPU", lo, hi)
     figure = run["energy"]["rails"][0]["energy"]
     if n < 10:
-        assert figure["status"] == meter_updates(n), (n, figure)
+        assert said(figure) == meter_updates(n), (n, figure)
         assert figure["watts"] is None and figure["joules"] is None, figure
     else:  # a loaded machine stretched the run past 10 s
         assert figure["status"] == "ok" and figure["updates"] == n, (n, figure)
@@ -309,8 +317,8 @@ def rail():
     inside = [i for i, x in enumerate(t) if e["idle_start"] <= x <= e["idle_end"]]
     n = seen_updates(short, "VDD_CPU", inside[0], inside[-1])
     base = e["rail_baselines"][0]["energy"]
-    assert base["status"] == meter_updates(n), (n, base)
-    print(f"ok   a run of 3 s and a baseline of 2 s: {figure['status']}, {base['status']}")
+    assert said(base) == meter_updates(n), (n, base)
+    print(f"ok   a run of 3 s and a baseline of 2 s: {said(figure)}, {said(base)}")
 
 
 {"signs": signs, "units": units, "charger": charger, "slow": slow, "rail": rail}[PART]()

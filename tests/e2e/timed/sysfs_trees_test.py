@@ -127,7 +127,8 @@ def energy_with_no_gauge_and_no_rail(root):
     doc = json_report(root, "--energy", "--idle", "30")
     e = doc["energy"]
     assert e["idle_start"] is None and e["idle_end"] is None, e
-    assert e["baseline"]["status"] == "not measured: no gauge and no rail to measure", e
+    assert (e["baseline"]["status"], e["baseline"]["detail"]) == \
+        ("not measured", "no gauge and no rail to measure"), e
     text = text_report(root, "--energy", "--idle", "30")
     assert "  energy: baseline not measured: no gauge and no rail to measure;" in text, text
 

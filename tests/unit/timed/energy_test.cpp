@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "words.h"
+
 namespace {
 
 // A gauge of constant voltage whose current is given sample by sample, at
@@ -132,18 +134,17 @@ TEST(Energy, ImplausiblePowerNamesTheUnitsThatWouldFit) {
       {-500000, 4.0, CURRENT_MICROAMPS, ""},
       {500, 4.0, CURRENT_MILLIAMPS, ""},
       {500, 4.0, CURRENT_MICROAMPS,
-       "implausible: 0.002 W in \u00b5A; in mA it would be 2 W"},
+       "0.002 W in \u00b5A; in mA it would be 2 W"},
       {500000000, 4.0, CURRENT_MICROAMPS,
-       "implausible: 2000 W in \u00b5A; in nA it would be 2 W"},
+       "2000 W in \u00b5A; in nA it would be 2 W"},
       {500000, 4.0, CURRENT_MILLIAMPS,
-       "implausible: 2000 W in mA; in \u00b5A it would be 2 W"},
-      {0, 4.0, CURRENT_MICROAMPS,
-       "implausible: 0 W in \u00b5A; no unit makes it plausible"},
+       "2000 W in mA; in \u00b5A it would be 2 W"},
+      {0, 4.0, CURRENT_MICROAMPS, "0 W in \u00b5A; no unit makes it plausible"},
       // At the edges: 0.01 W and 30 W are plausible.
       {2500, 4.0, CURRENT_MICROAMPS, ""},
       {7500000, 4.0, CURRENT_MICROAMPS, ""},
       {7500001, 4.0, CURRENT_MICROAMPS,
-       "implausible: 30 W in \u00b5A; in nA it would be 0.03 W"},
+       "30 W in \u00b5A; in nA it would be 0.03 W"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(implausible_power(c.raw, c.volts, c.unit), c.status) << c.raw;
@@ -163,8 +164,8 @@ TEST(Energy, VoltageTimesCurrentInEachSignAndUnit) {
     g.current = alternating(c.amps_in_unit, 31);
     const GaugeSeries s = gauge_series(series_of(g), c.unit);
     const EnergyFigure f = battery_energy(s, 0.0, 3.0);
-    ASSERT_EQ(f.status, "ok") << c.amps_in_unit;
-    EXPECT_EQ(f.method, "voltage x current");
+    ASSERT_EQ(energy_status_text(f), "ok") << c.amps_in_unit;
+    EXPECT_EQ(f.method, METHOD_VOLTAGE_CURRENT);
     EXPECT_EQ(f.updates, 30);
     // 2 W for 3 s, within the alternation's step.
     EXPECT_NEAR(f.joules, 6.0, 6.0 * 2e-3) << c.amps_in_unit;
@@ -217,17 +218,19 @@ TEST(Energy, NoFigureWithoutTheRulesMet) {
     const GaugeSeries s = gauge_series(series_of(c.gauge), c.unit);
     const double end = c.gauge.step * (c.gauge.current.size() - 1);
     const EnergyFigure f = battery_energy(s, 0.0, end);
-    EXPECT_EQ(f.status, c.status) << c.what;
+    EXPECT_EQ(energy_status_text(f), c.status) << c.what;
     EXPECT_TRUE(std::isnan(f.joules)) << c.what;
   }
   // Outside the span where the rule breaks, the figure stands; a span that
   // ends, or starts, between two samples is drawn from both, and a charger
   // in the one outside it may have come inside.
   const GaugeSeries s = gauge_series(series_of(charging), CURRENT_MICROAMPS);
-  EXPECT_EQ(battery_energy(s, 0.0, 2.4).status, "ok");
-  EXPECT_EQ(battery_energy(s, 0.0, 2.45).status, "not measured: on a charger");
-  EXPECT_EQ(battery_energy(s, 2.55, 3.0).status, "not measured: on a charger");
-  EXPECT_EQ(battery_energy(s, 2.6, 3.0).status,
+  EXPECT_EQ(energy_status_text(battery_energy(s, 0.0, 2.4)), "ok");
+  EXPECT_EQ(energy_status_text(battery_energy(s, 0.0, 2.45)),
+            "not measured: on a charger");
+  EXPECT_EQ(energy_status_text(battery_energy(s, 2.55, 3.0)),
+            "not measured: on a charger");
+  EXPECT_EQ(energy_status_text(battery_energy(s, 2.6, 3.0)),
             "not measured: 5 gauge updates");
 }
 
@@ -241,19 +244,19 @@ TEST(Energy, CounterIsPreferredAndBaselineIsNetted) {
   const SensorSeries s = series_of(g);
   const GaugeSeries gauge = gauge_series(s, CURRENT_MICROAMPS);
   const EnergyFigure f = battery_energy(gauge, 1.0, 4.0);
-  ASSERT_EQ(f.status, "ok");
-  EXPECT_EQ(f.method, "energy_now");
+  ASSERT_EQ(energy_status_text(f), "ok");
+  EXPECT_EQ(f.method, METHOD_ENERGY_NOW);
   EXPECT_NEAR(f.watts, 1.8, 1e-9);
 
   // A baseline over 0-1 s, then a run over 1-4 s.
   const EnergySetup setup = energy_setup(s, CURRENT_MICROAMPS, 0.0, 1.0);
-  ASSERT_EQ(setup.baseline.status, "ok");
+  ASSERT_EQ(energy_status_text(setup.baseline), "ok");
   EXPECT_NEAR(setup.baseline.watts, 1.8, 1e-9);
   ASSERT_EQ(setup.rail_baselines.size(), 1u);
   EXPECT_NEAR(setup.rail_baselines[0].figure.watts, 0.5, 1e-9);
   EXPECT_NEAR(setup.gauge_interval, 0.1, 1e-9);
   const RunEnergy run = run_energy(s, setup, 1.0, 4.0, 300, 600, 0);
-  ASSERT_EQ(run.battery.status, "ok");
+  ASSERT_EQ(energy_status_text(run.battery), "ok");
   EXPECT_NEAR(run.battery.net_watts, 0.0, 1e-9);
   EXPECT_TRUE(std::isnan(run.battery.score_per_watt));  // no net power
   ASSERT_EQ(run.rails.size(), 1u);
@@ -261,8 +264,9 @@ TEST(Energy, CounterIsPreferredAndBaselineIsNetted) {
   EXPECT_NEAR(run.rails[0].figure.joules, 1.5, 1e-9);
   EXPECT_NEAR(run.rails[0].figure.net_joules, 0.0, 1e-9);
   // Copies at once share the device: no figure of one.
-  EXPECT_EQ(run_energy(s, setup, 1.0, 4.0, 300, 600, 2).battery.status,
-            "not measured: copies at once share the device");
+  EXPECT_EQ(
+      energy_status_text(run_energy(s, setup, 1.0, 4.0, 300, 600, 2).battery),
+      "not measured: copies at once share the device");
 }
 
 // A meter that refreshes every 1.1 s, read four times a second: each
@@ -303,7 +307,7 @@ TEST(Energy, RailPowerIsOverItsMetersOwnTimes) {
     const RunEnergy run = run_energy(s, setup, c.from, c.to, 100, 100, 0);
     ASSERT_EQ(run.rails.size(), 1u);
     const EnergyFigure& f = run.rails[0].figure;
-    EXPECT_EQ(f.status, c.status) << c.from << " " << c.to;
+    EXPECT_EQ(energy_status_text(f), c.status) << c.from << " " << c.to;
     if (c.status != "ok") continue;
     EXPECT_NEAR(f.watts, 1.2, 1e-9) << c.from;
     EXPECT_NEAR(f.joules, 1.2 * (c.to - c.from), 1e-9) << c.from;
@@ -313,11 +317,11 @@ TEST(Energy, RailPowerIsOverItsMetersOwnTimes) {
   // (the first, at 1.25 s, against the one before it at 1 s); those of
   // 0.25-10.9 s, 9.
   const EnergySetup idle = energy_setup(s, CURRENT_MICROAMPS, 0.0, 11.0);
-  ASSERT_EQ(idle.rail_baselines[0].figure.status, "ok");
+  ASSERT_EQ(energy_status_text(idle.rail_baselines[0].figure), "ok");
   EXPECT_NEAR(idle.rail_baselines[0].figure.watts, 1.2, 1e-9);
-  EXPECT_EQ(energy_setup(s, CURRENT_MICROAMPS, 0.25, 10.9)
-                .rail_baselines[0]
-                .figure.status,
+  EXPECT_EQ(energy_status_text(energy_setup(s, CURRENT_MICROAMPS, 0.25, 10.9)
+                                   .rail_baselines[0]
+                                   .figure),
             "not measured: 9 meter updates");
 
   Gauge reset = g;
@@ -325,7 +329,8 @@ TEST(Energy, RailPowerIsOverItsMetersOwnTimes) {
   for (std::size_t i = 22; i < reset.rail_uws.size(); ++i)
     reset.rail_uws[i] -= 5 * 1320000;
   const SensorSeries r = series_of(reset);
-  EXPECT_EQ(run_energy(r, setup, 1.1, 11.2, 100, 100, 0).rails[0].figure.status,
+  EXPECT_EQ(energy_status_text(
+                run_energy(r, setup, 1.1, 11.2, 100, 100, 0).rails[0].figure),
             "not measured: the counter went back");
 }
 
@@ -337,8 +342,8 @@ TEST(Energy, ChargeCounterTimesTheMeanVoltage) {
   for (int i = 0; i < 41; ++i) g.charge_uah.push_back(1000000 + i * 25LL);
   const GaugeSeries gauge = gauge_series(series_of(g), CURRENT_MICROAMPS);
   const EnergyFigure f = battery_energy(gauge, 0.5, 3.5);
-  ASSERT_EQ(f.status, "ok");
-  EXPECT_EQ(f.method, "charge_counter");
+  ASSERT_EQ(energy_status_text(f), "ok");
+  EXPECT_EQ(f.method, METHOD_CHARGE_COUNTER);
   EXPECT_NEAR(f.watts, 3.6, 1e-9);
   EXPECT_NEAR(f.joules, 3.6 * 3.0, 1e-9);
 }
@@ -367,8 +372,8 @@ TEST(Energy, VoltageTimesCurrentBaselineOverItsOwnSamplesOnly) {
   for (const double from : {0.0, 0.04}) {
     for (const double to : {1.0, 1.06, 1.09}) {
       const EnergySetup e = energy_setup(s, CURRENT_MICROAMPS, from, to);
-      ASSERT_EQ(e.baseline.status, "ok") << from << " " << to;
-      EXPECT_EQ(e.baseline.method, "voltage x current");
+      ASSERT_EQ(energy_status_text(e.baseline), "ok") << from << " " << to;
+      EXPECT_EQ(e.baseline.method, METHOD_VOLTAGE_CURRENT);
       EXPECT_NEAR(e.baseline.watts, 0.4, 1e-6) << from << " " << to;
       EXPECT_NEAR(e.baseline.seconds, to - from, 1e-12);
       EXPECT_NEAR(e.baseline.joules, 0.4 * (to - from), 1e-6);
@@ -378,12 +383,12 @@ TEST(Energy, VoltageTimesCurrentBaselineOverItsOwnSamplesOnly) {
 
 TEST(Energy, NetFiguresAgainstTheBaseline) {
   EnergyFigure run;
-  run.status = "ok";
+  run.status = ENERGY_OK;
   run.seconds = 4.0;
   run.watts = 2.0;
   run.joules = 8.0;
   EnergyFigure baseline;
-  baseline.status = "ok";
+  baseline.status = ENERGY_OK;
   baseline.watts = 0.4;
   net_of(run, baseline, 1000, 3200);
   EXPECT_DOUBLE_EQ(run.net_watts, 1.6);
@@ -395,7 +400,7 @@ TEST(Energy, NetFiguresAgainstTheBaseline) {
   alone.net_watts = alone.net_joules = NAN;
   alone.joules_per_pass = alone.score_per_watt = NAN;
   EnergyFigure none;
-  none.status = "not measured: no idle baseline (--idle 0)";
+  none.detail = "no idle baseline (--idle 0)";
   net_of(alone, none, 1000, 3200);
   EXPECT_TRUE(std::isnan(alone.net_watts));
   EXPECT_TRUE(std::isnan(alone.score_per_watt));
@@ -407,8 +412,8 @@ TEST(Energy, NetFiguresAgainstTheBaseline) {
 TEST(Energy, NoNegativeZeroInTheRunsLine) {
   RunEnergy e;
   e.on = true;
-  e.battery.status = "ok";
-  e.battery.method = "voltage x current";
+  e.battery.status = ENERGY_OK;
+  e.battery.method = METHOD_VOLTAGE_CURRENT;
   e.battery.updates = 12;
   e.battery.seconds = 3.0;
   e.battery.watts = 0.05;
@@ -460,10 +465,12 @@ TEST(Energy, NothingToMeasureWithoutAGaugeOrARail) {
     s.readings.push_back(parse_sensor(SENSOR_BATTERY_STATUS, "Full", 4));
     s.readings.push_back(SensorReading{});  // missing
   }
-  EXPECT_EQ(energy_setup(s, CURRENT_MICROAMPS, NAN, NAN).baseline.status,
-            kNothingToMeasure);
-  EXPECT_EQ(energy_setup(s, CURRENT_MICROAMPS, 0.0, 1.0).baseline.status,
-            kNothingToMeasure);
+  EXPECT_EQ(
+      energy_status_text(energy_setup(s, CURRENT_MICROAMPS, NAN, NAN).baseline),
+      std::string("not measured: ") + kNothingToMeasure);
+  EXPECT_EQ(
+      energy_status_text(energy_setup(s, CURRENT_MICROAMPS, 0.0, 1.0).baseline),
+      std::string("not measured: ") + kNothingToMeasure);
   // A rail alone is something.
   s.sources.push_back(
       {SENSOR_RAIL_MICROWATT_SECONDS, "iio:device0", "", "", ""});
@@ -474,8 +481,9 @@ TEST(Energy, NothingToMeasureWithoutAGaugeOrARail) {
     rows.push_back(SensorReading{});
   }
   s.readings = rows;
-  EXPECT_EQ(energy_setup(s, CURRENT_MICROAMPS, NAN, NAN).baseline.status,
-            "not measured: no idle baseline (--idle 0)");
+  EXPECT_EQ(
+      energy_status_text(energy_setup(s, CURRENT_MICROAMPS, NAN, NAN).baseline),
+      "not measured: no idle baseline (--idle 0)");
 }
 
 TEST(Energy, RailNamesAndValuesFromTheMetersFile) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "constructed_runs.h"
+#include "words.h"
 
 namespace {
 
@@ -31,11 +32,15 @@ struct Machine {
     provenance.power_supplies_status = "ok";
     provenance.power_supplies = {{"ac", {"ok", "0"}}};
   }
-  std::string verdict(const std::vector<TimedRun>& runs, int signal = 0) {
+  std::vector<ReportableMiss> misses(const std::vector<TimedRun>& runs,
+                                     int signal = 0) {
     Measurements m{options, runs, {}, 0, signal};
     m.environment = &environment;
     m.provenance = &provenance;
-    return reportable_verdict(m);
+    return reportable_misses(m);
+  }
+  std::string verdict(const std::vector<TimedRun>& runs, int signal = 0) {
+    return reportable_verdict(misses(runs, signal));
   }
 };
 
@@ -52,49 +57,53 @@ TEST(Reportable, EachRuleMissedInTurn) {
     const char* what;
     void (*spoil)(Machine&, std::vector<TimedRun>&, int&);
     const char* said;
+    ReportableRule first;  // the code of the first rule missed
   };
   const Case cases[] = {
       {"short runs",
        [](Machine& m, std::vector<TimedRun>&, int&) {
          m.options.seconds = 9.5;
        },
-       "estimate: runs of 9.5 CPU seconds, below 10"},
+       "estimate: runs of 9.5 CPU seconds, below 10", MISSED_SECONDS},
       {"two runs",
        [](Machine&, std::vector<TimedRun>& r, int&) { r.pop_back(); },
-       "estimate: 2 checked runs of Dhrystone, fewer than 3"},
+       "estimate: 2 checked runs of Dhrystone, fewer than 3",
+       MISSED_CHECKED_RUNS},
       {"a run not checked",
        [](Machine&, std::vector<TimedRun>& r, int&) {
          r[1].status = RUN_INVALID;
        },
        "estimate: 2 checked runs of Whetstone, fewer than 3; 1 run not "
-       "checked"},
+       "checked",
+       MISSED_CHECKED_RUNS},
       {"a wide spread",
        // 80, 102 and 103: a standard deviation of 13 over a mean of 95
        [](Machine&, std::vector<TimedRun>& r, int&) { r[0].score = 80.0; },
        "estimate: a spread of 13.68 % in Whetstone's sustained scores, above "
-       "3.50 %"},
+       "3.50 %",
+       MISSED_SPREAD},
       {"a shared CPU",
        [](Machine&, std::vector<TimedRun>& r, int&) { r[4].cpu_share = 0.94; },
-       "estimate: 1 run with a CPU share below 0.95"},
+       "estimate: 1 run with a CPU share below 0.95", MISSED_SHARED_CPU},
       {"a fake root",
        [](Machine& m, std::vector<TimedRun>&, int&) {
          m.environment.root = "/tmp/x";
        },
-       "estimate: a fake sysfs root"},
+       "estimate: a fake sysfs root", MISSED_FAKE_ROOT},
       {"a charger",
        [](Machine& m, std::vector<TimedRun>&, int&) {
          m.provenance.power_supplies.push_back({"usb", {"ok", "1"}});
        },
-       "estimate: on a charger"},
+       "estimate: on a charger", MISSED_ON_CHARGER},
       {"a charger that cannot be read",
        [](Machine& m, std::vector<TimedRun>&, int&) {
          m.provenance.power_supplies[0].online = {
              "not readable: Permission denied", ""};
        },
-       "estimate: the charger state not known"},
+       "estimate: the charger state not known", MISSED_CHARGER_NOT_KNOWN},
       {"interrupted",
        [](Machine&, std::vector<TimedRun>&, int& signal) { signal = 2; },
-       "estimate: interrupted"},
+       "estimate: interrupted", MISSED_INTERRUPTED},
   };
   for (const Case& c : cases) {
     Machine machine;
@@ -102,6 +111,52 @@ TEST(Reportable, EachRuleMissedInTurn) {
     int signal = 0;
     c.spoil(machine, runs, signal);
     EXPECT_EQ(machine.verdict(runs, signal), c.said) << c.what;
+    const std::vector<ReportableMiss> misses = machine.misses(runs, signal);
+    ASSERT_FALSE(misses.empty()) << c.what;
+    EXPECT_EQ(misses[0].rule, c.first) << c.what;
+  }
+}
+
+// The charger is a code, which the reports give in words: each state of
+// the supplies' online files, and no folder of supplies at all.
+TEST(Reportable, ChargerStates) {
+  struct Case {
+    const char* what;
+    const char* folder;
+    std::vector<PowerSupply> supplies;
+    Charger state;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"none online",
+       "ok",
+       {{"ac", {"ok", "0"}}},
+       CHARGER_OFF,
+       "not on a charger"},
+      {"one online",
+       "ok",
+       {{"ac", {"ok", "0"}}, {"usb", {"ok", "1"}}},
+       CHARGER_ON,
+       "on a charger"},
+      {"no supply", "ok", {}, CHARGER_NONE, "no charger"},
+      {"no folder", "missing", {}, CHARGER_NONE, "no charger"},
+      {"an online file not read",
+       "ok",
+       {{"ac", {"not readable: Permission denied", ""}}},
+       CHARGER_NOT_KNOWN,
+       "not known"},
+      {"an online of 2",
+       "ok",
+       {{"ac", {"ok", "2"}}},
+       CHARGER_NOT_KNOWN,
+       "not known"},
+  };
+  for (const Case& c : cases) {
+    Provenance p;
+    p.power_supplies_status = c.folder;
+    p.power_supplies = c.supplies;
+    EXPECT_EQ(charger_state(p), c.state) << c.what;
+    EXPECT_STREQ(charger_text(charger_state(p)), c.said) << c.what;
   }
 }
 

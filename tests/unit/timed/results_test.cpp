@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -197,8 +198,7 @@ TEST(Results, ARoundOfCopiesHasItsOwnEvidenceWithTheSensorsRead) {
   EXPECT_DOUBLE_EQ(r.single_rate.value(), (1000.0 + 500.0) / 2);
   EXPECT_DOUBLE_EQ(r.copies[1].wall_rate, 1000.0 / 6.0);
   EXPECT_DOUBLE_EQ(r.round.scaling.value(), (1000.0 + 1000.0 / 6.0) / 750.0);
-  EXPECT_EQ(results.copies[0].scaling_against,
-            "one copy alone on each of their CPUs");
+  EXPECT_EQ(results.copies[0].scaling_against, YARDSTICK_ALONE_ON_EACH_CPU);
 
   SensorSeries off;
   m.sensors = &off;
@@ -223,6 +223,47 @@ TEST(Results, WarningsCountTheCheckedRunsThatSharedTheirCpuOrMoved) {
   EXPECT_EQ(results.all.benchmarks[0].shared, 2);
   EXPECT_EQ(results.all.benchmarks[0].moved, 2);
   EXPECT_TRUE(results.runs[3].migrated);
+}
+
+// What the text gives of the start, made once: the battery's temperature,
+// where it reads as whole tenths of a degree, and the zones with the
+// hottest and the coolest of those with a value.
+TEST(Results, TheStartsTemperaturesAndTheirExtremes) {
+  const std::vector<TimedRun> runs;
+  Environment env;
+  Provenance p;
+  p.temperatures.push_back({"battery", "", "", "", "ok", true, 900});
+  p.temperatures.push_back({"thermal_zone0", "cpu", "", "", "ok", true, 41000});
+  p.temperatures.push_back(
+      {"thermal_zone1", "gpu", "", "", "missing", false, 0});
+  p.temperatures.push_back(
+      {"thermal_zone2", "skin", "", "", "ok", true, 29500});
+  p.temperatures.push_back(
+      {"thermal_zone3", "modem", "", "", "ok", true, 35000});
+  Measurements m{kOptions, runs, {}};
+  m.environment = &env;
+  m.provenance = &p;
+  struct Case {
+    const char* text;
+    std::optional<double> celsius;
+  };
+  const Case cases[] = {{"315", 31.5},
+                        {"-52", -5.2},
+                        {"31.5", std::nullopt},
+                        {"hot", std::nullopt}};
+  for (const Case& c : cases) {
+    env.battery_temp = {"ok", c.text};
+    EXPECT_EQ(analyse(m).battery_celsius, c.celsius) << c.text;
+  }
+  env.battery_temp = {"missing", ""};
+  const Results results = analyse(m);
+  EXPECT_FALSE(results.battery_celsius);
+  ASSERT_EQ(results.start_zones.size(), 4u);  // the battery apart
+  ASSERT_NE(results.hottest_zone, nullptr);
+  ASSERT_NE(results.coolest_zone, nullptr);
+  EXPECT_EQ(results.hottest_zone->name, "thermal_zone0");
+  EXPECT_EQ(results.coolest_zone->name, "thermal_zone2");
+  EXPECT_EQ(results.unvalued_zones, 1u);
 }
 
 }  // namespace
