@@ -30,8 +30,9 @@ from typing import Any, BinaryIO, Callable, NoReturn, Sequence, TypeAlias
 # The versions of the JSON report's fields (its "schema_version") that
 # these scripts read; a file of another has other fields or meanings and is
 # refused.  A file from before schema_version, which the program's major
-# version alone described, reads as version 1 when that major is 1.
-KNOWN_SCHEMA_VERSIONS = (1,)
+# version alone described, reads as version 1 when that major is 1; 2
+# gives a figure of energy's status as a code (energy_status reads both).
+KNOWN_SCHEMA_VERSIONS = (1, 2)
 KNOWN_MAJOR = 1
 
 # The work of one pass, in the score's unit times seconds: a Whetstone pass

@@ -14,8 +14,9 @@ std::string escape_control_bytes(const std::string& text,
                                  const char* also = "");
 
 // The version of the JSON report's fields, its top-level
-// "schema_version": docs/json.md says what changes it.
-constexpr int kJsonSchemaVersion = 1;
+// "schema_version": docs/json.md says what changes it.  Files from before
+// the field are version 1; 2 gives a figure of energy's status as a code.
+constexpr int kJsonSchemaVersion = 2;
 
 void print_timed_summary(std::FILE* out, const Results& results);
 // `more`: fields that follow the others (",\n  \"sweep\": ..."), or "".
