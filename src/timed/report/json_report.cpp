@@ -81,23 +81,21 @@ std::string json_summaries(const std::vector<BenchmarkSummary>& all,
                            const char* indent) {
   std::string out = "[";
   const char* sep = "\n";
-  char buf[1024];
   for (const BenchmarkSummary& s : all) {
     const BenchmarkInfo& b = *s.benchmark;
-    std::snprintf(buf, sizeof buf,
-                  "%s%s  {\"benchmark\": %s, \"unit\": %s, \"runs\": %d, "
-                  "\"invalid_runs\": %d, \"passes\": %lu, \"seconds\": %s, ",
-                  sep, indent, json_string(b.name).c_str(),
-                  json_string(b.unit).c_str(), s.runs, s.invalid, s.passes,
-                  json_number(s.seconds).c_str());
-    out += buf;
-    std::snprintf(buf, sizeof buf,
-                  "\"sustained\": %s, \"peak\": %s, \"disturbed_runs\": %d, "
-                  "\"slowest_trend\": %s, \"slowdown\": %s}",
-                  json_figure(s.sustained).c_str(), json_figure(s.peak).c_str(),
-                  s.disturbed, json_number(s.slowest_trend).c_str(),
-                  json_bool(s.slowdown));
-    out += buf;
+    // Built by appending, so that no field can be cut short by a buffer.
+    out += std::string(sep) + indent +
+           "  {\"benchmark\": " + json_string(b.name) +
+           ", \"unit\": " + json_string(b.unit) +
+           ", \"runs\": " + std::to_string(s.runs) +
+           ", \"invalid_runs\": " + std::to_string(s.invalid) +
+           ", \"passes\": " + std::to_string(s.passes) +
+           ", \"seconds\": " + json_number(s.seconds) +
+           ", \"sustained\": " + json_figure(s.sustained) +
+           ", \"peak\": " + json_figure(s.peak) +
+           ", \"disturbed_runs\": " + std::to_string(s.disturbed) +
+           ", \"slowest_trend\": " + json_number(s.slowest_trend) +
+           ", \"slowdown\": " + json_bool(s.slowdown) + "}";
     sep = ",\n";
   }
   return out + "\n" + indent + "]";
