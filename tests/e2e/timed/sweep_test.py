@@ -107,7 +107,7 @@ def check_curve():
         gauge.start()  # playing before the program reads it
         proc = programs.start(
             EMULATOR, CLOCK, "--sweep", "--cpu", CPUS, "--only", "dhrystone",
-            "--seconds", "1.5", "--repeat", "1", "--energy", "--idle", "2",
+            "--seconds", "1.5", "--repeat", "1", "--energy", "--idle", "4",
             "--sensors", "0.1", "--format", "json", cwd="/", text=True,
             env=environment(root), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         gauge.follow(proc.pid)
@@ -120,6 +120,9 @@ def check_curve():
         methods = [c["method"] for c in sweep["clusters"]]
         assert methods == ["scaling_min_freq and scaling_max_freq",
                            "userspace and scaling_setspeed"], methods
+        # The idle baseline, which every net figure below is drawn against.
+        baseline = doc["energy"]["baseline"]
+        assert baseline["status"] == "ok", baseline
         volts = fake_phone.Gauge.VOLTS
         idle_amps = fake_phone.Gauge.IDLE_AMPS
         for cluster in sweep["clusters"]:
