@@ -107,7 +107,7 @@ def check_curve():
         gauge.start()  # playing before the program reads it
         proc = programs.start(
             EMULATOR, CLOCK, "--sweep", "--cpu", CPUS, "--only", "dhrystone",
-            "--seconds", "1.5", "--repeat", "1", "--energy", "--idle", "4",
+            "--seconds", "3", "--repeat", "1", "--energy", "--idle", "4",
             "--sensors", "0.1", "--format", "json", cwd="/", text=True,
             env=environment(root), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         gauge.follow(proc.pid)
