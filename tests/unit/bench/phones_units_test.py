@@ -5,14 +5,14 @@ of getprop through a pseudo-terminal, the ABI chosen for each ABI list and
 --label-serial asks), in tables of cases.
 Usage: phones_units_test.py <bench/phones>"""
 import importlib.machinery
-import importlib.util
 import sys
+import types
 
 sys.dont_write_bytecode = True
-loader = importlib.machinery.SourceFileLoader("phones", sys.argv[1])
-spec = importlib.util.spec_from_loader("phones", loader)
-phones = importlib.util.module_from_spec(spec)
-loader.exec_module(phones)
+# bench/phones has no .py, so it is loaded into a plain module by hand.
+phones = types.ModuleType("phones")
+phones.__file__ = sys.argv[1]
+importlib.machinery.SourceFileLoader("phones", sys.argv[1]).exec_module(phones)
 
 listing = ("* daemon not running; starting now at tcp:5037\r\n"
            "* daemon started successfully\r\n"
