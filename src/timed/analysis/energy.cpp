@@ -2,11 +2,10 @@
 #include "energy.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <utility>
 
+#include "printed_figure.h"
 #include "stats.h"
 
 namespace {
@@ -37,17 +36,6 @@ std::pair<std::size_t, std::size_t> span_of(const std::vector<double>& t,
   const std::size_t end = static_cast<std::size_t>(
       std::upper_bound(t.begin(), t.end(), to) - t.begin());
   return {first, std::max(first, end)};
-}
-
-// A figure as `pattern` prints it, but never "-0.000": a net power or
-// energy within rounding of nothing is nothing, not less.
-std::string format(const char* pattern, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, pattern, v);
-  const std::size_t zeros = std::strspn(buf + 1, "0.");
-  if (buf[0] == '-' && zeros > 0 && !std::isdigit(buf[1 + zeros]))
-    return buf + 1;
-  return buf;
 }
 
 // A figure without a value, and why.
@@ -188,14 +176,15 @@ double update_interval(const std::vector<double>& t,
 std::string implausible_power(double raw, double volts, CurrentUnit unit) {
   const double watts = std::fabs(raw) * amperes_per_unit(unit) * volts;
   if (plausible(watts)) return "";
-  std::string text =
-      format("%.4g W", watts) + " in " + current_unit_symbol(unit) + "; ";
+  std::string text = printed_figure("%.4g W", watts) + " in " +
+                     current_unit_symbol(unit) + "; ";
   std::string others;
   for (CurrentUnit u : kUnits) {
     const double w = std::fabs(raw) * amperes_per_unit(u) * volts;
     if (u == unit || !plausible(w)) continue;
     others += std::string(others.empty() ? "" : ", ") + "in " +
-              current_unit_symbol(u) + " it would be " + format("%.3g W", w);
+              current_unit_symbol(u) + " it would be " +
+              printed_figure("%.3g W", w);
   }
   return text + (others.empty() ? "no unit makes it plausible" : others);
 }
@@ -332,7 +321,7 @@ EnergyFigure battery_energy(const GaugeSeries& g, double from, double to) {
   if (std::isnan(f.watts)) {
     not_measured(f, "a gauge reading has no value");
   } else if (!plausible(f.watts)) {
-    not_measured(f, "the counter gives " + format("%.4g W", f.watts),
+    not_measured(f, "the counter gives " + printed_figure("%.4g W", f.watts),
                  ENERGY_IMPLAUSIBLE);
   } else if (f.updates < kLeastGaugeUpdates) {
     not_measured(f, std::to_string(f.updates) + " gauge update" +

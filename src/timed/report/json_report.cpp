@@ -28,9 +28,6 @@ std::string escape_control_bytes(const std::string& text, const char* also) {
   return out;
 }
 
-namespace {
-
-// A JSON number, or null where a number is not finite.
 std::string json_number(double v) {
   if (!std::isfinite(v)) return "null";
   // The shortest form that reads back as the same double.
@@ -41,16 +38,21 @@ std::string json_number(double v) {
   }
   return buf;
 }
-std::string json_number(const std::optional<double>& v) {
-  return v ? json_number(*v) : "null";
-}
-// `v` where `given`, else null: no NaN stands for the gap.
-std::string json_number_if(bool given, double v) {
-  return given ? json_number(v) : "null";
-}
 
 std::string json_string(const std::string& s) {
   return "\"" + escape_control_bytes(s, "\"\\") + "\"";
+}
+
+// Beside the other, in one scope, so that neither hides it.
+static std::string json_number(const std::optional<double>& v) {
+  return v ? json_number(*v) : "null";
+}
+
+namespace {
+
+// `v` where `given`, else null: no NaN stands for the gap.
+std::string json_number_if(bool given, double v) {
+  return given ? json_number(v) : "null";
 }
 
 const char* json_bool(bool b) { return b ? "true" : "false"; }

@@ -13,6 +13,12 @@
 std::string escape_control_bytes(const std::string& text,
                                  const char* also = "");
 
+// A JSON number, the shortest that reads back as the same double, or null
+// where it is not finite; and a JSON string, escaped.  For every part of
+// the JSON report, the sweep's included.
+std::string json_number(double v);
+std::string json_string(const std::string& s);
+
 // The version of the JSON report's fields, its top-level
 // "schema_version": docs/json.md says what changes it.  Files from before
 // the field are version 1; 2 gives a figure of energy's status as a code.

@@ -1,25 +1,14 @@
 // cpubench-timed: the words of the facts that analysis gives as codes.
 #include "words.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+
+#include "printed_figure.h"
 
 namespace {
 
-// A figure as `pattern` prints it, but never "-0.000": a net power or
-// energy within rounding of nothing is nothing, not less.
-std::string figure(const char* pattern, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, pattern, v);
-  const std::size_t zeros = std::strspn(buf + 1, "0.");
-  if (buf[0] == '-' && zeros > 0 && !std::isdigit(buf[1 + zeros]))
-    return buf + 1;
-  return buf;
-}
-
-std::string watts_text(double w) { return figure("%.3f W", w); }
+std::string watts_text(double w) { return printed_figure("%.3f W", w); }
 
 // The energy of a pass, but nothing where the net power it comes from is
 // within rounding of nothing (0.000 W as watts_text shows it): a pass
@@ -27,7 +16,7 @@ std::string watts_text(double w) { return figure("%.3f W", w); }
 // two equal figures is noise ("-4.08e-11 J").
 std::string per_pass_text(double joules, double net_watts) {
   if (std::fabs(net_watts) < 0.0005) return "0 J";
-  return figure("%.3g J", joules);
+  return printed_figure("%.3g J", joules);
 }
 
 std::string figure_text(const EnergyFigure& f, const char* unit,
@@ -35,15 +24,16 @@ std::string figure_text(const EnergyFigure& f, const char* unit,
   if (f.status != ENERGY_OK) return energy_status_text(f);
   std::string text;
   if (std::isnan(f.net_watts)) {
-    text = watts_text(f.watts) + " gross, " + figure("%.2f J", f.joules) +
-           " gross";
+    text = watts_text(f.watts) + " gross, " +
+           printed_figure("%.2f J", f.joules) + " gross";
   } else {
     text = watts_text(f.net_watts) + " net (" + watts_text(f.watts) +
-           " gross), " + figure("%.2f J", f.net_joules) + " net";
+           " gross), " + printed_figure("%.2f J", f.net_joules) + " net";
     if (!std::isnan(f.joules_per_pass))
       text += ", " + per_pass_text(f.joules_per_pass, f.net_watts) + " a pass";
     if (!std::isnan(f.score_per_watt))
-      text += ", " + figure("%.1f ", f.score_per_watt) + unit + " per W";
+      text +=
+          ", " + printed_figure("%.1f ", f.score_per_watt) + unit + " per W";
   }
   const char* method = energy_method_text(f.method);
   return text + " (" + (method != nullptr ? method : "") + ", " +
@@ -193,7 +183,7 @@ std::string summary_text(const EnergySummary& s, const char* unit) {
   if (!std::isnan(s.joules_per_pass))
     text += ", " + per_pass_text(s.joules_per_pass, s.net_watts) + " a pass";
   if (!std::isnan(s.score_per_watt))
-    text += ", " + figure("%.1f ", s.score_per_watt) + unit + " per W";
+    text += ", " + printed_figure("%.1f ", s.score_per_watt) + unit + " per W";
   return text + ", " + std::to_string(s.measured) + " of " +
          std::to_string(s.runs) + " runs measured";
 }
@@ -208,13 +198,14 @@ std::string setup_text(const EnergySetup& e) {
     if (!std::isnan(b.spread_watts))
       text += ", spread " + watts_text(b.spread_watts);
     const char* method = energy_method_text(b.method);
-    text += ", over " + figure("%.1f s", b.seconds) + " (" +
+    text += ", over " + printed_figure("%.1f s", b.seconds) + " (" +
             (method != nullptr ? method : "") + ", " +
             std::to_string(b.updates) + " gauge updates)";
   }
-  text += std::isnan(e.gauge_interval) ? "; the gauge did not update twice"
-                                       : "; the gauge updates every " +
-                                             figure("%.2g s", e.gauge_interval);
+  text += std::isnan(e.gauge_interval)
+              ? "; the gauge did not update twice"
+              : "; the gauge updates every " +
+                    printed_figure("%.2g s", e.gauge_interval);
   text += std::string("; current_now in ") + current_unit_symbol(e.unit);
   for (const RailFigure& r : e.rail_baselines) {
     text += "; rail " + rail_name(r) + " " +

@@ -108,23 +108,8 @@ void print_table(std::FILE* out, const SweepResult& r, std::size_t cluster,
   }
 }
 
-// A JSON number, or null where it is not finite.
-std::string number(double v) {
-  if (!std::isfinite(v)) return "null";
-  char buf[40];
-  for (int digits = 15; digits <= 17; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  return buf;
-}
-
-std::string string(const std::string& s) {
-  return "\"" + escape_control_bytes(s, "\"\\") + "\"";
-}
-
 std::string maybe(const std::string& s) {
-  return s.empty() ? "null" : string(s);
+  return s.empty() ? "null" : json_string(s);
 }
 
 std::string ints(const std::vector<int>& v) {
@@ -140,7 +125,8 @@ std::string found_json(const SavedPolicy& p) {
   const char* sep = "";
   for (const SavedFile* f : {&p.governor, &p.min, &p.max, &p.setspeed}) {
     if (f->path.empty()) continue;
-    text += sep + string(file_name(f->path)) + ": " + string(f->found);
+    text +=
+        sep + json_string(file_name(f->path)) + ": " + json_string(f->found);
     sep = ", ";
   }
   return text + "}";
@@ -150,42 +136,42 @@ std::string restored_json(const Sweep& s, const SavedPolicy& p) {
   std::string text = "[";
   const char* sep = "";
   for (const RestoredFile* r : restored_of(s, p)) {
-    text += std::string(sep) + "{\"file\": " + string(r->path) +
-            ", \"value\": " + string(r->value) +
-            ", \"status\": " + string(r->status) + "}";
+    text += std::string(sep) + "{\"file\": " + json_string(r->path) +
+            ", \"value\": " + json_string(r->value) +
+            ", \"status\": " + json_string(r->status) + "}";
     sep = ", ";
   }
   return text + "]";
 }
 
 std::string figures_json(const StepFigures& f) {
-  return std::string("{\"benchmark\": ") + string(f.benchmark->name) +
-         ", \"unit\": " + string(f.benchmark->unit) +
+  return std::string("{\"benchmark\": ") + json_string(f.benchmark->name) +
+         ", \"unit\": " + json_string(f.benchmark->unit) +
          ", \"runs\": " + std::to_string(f.runs) +
          ", \"checked\": " + std::to_string(f.checked) +
-         ", \"score\": " + number(f.score) +
-         ", \"score_per_mhz\": " + number(f.score_per_mhz) +
+         ", \"score\": " + json_number(f.score) +
+         ", \"score_per_mhz\": " + json_number(f.score_per_mhz) +
          ", \"energy_measured\": " + std::to_string(f.energy_measured) +
-         ", \"joules_per_pass\": " + number(f.joules_per_pass) +
-         ", \"score_per_watt\": " + number(f.score_per_watt) +
+         ", \"joules_per_pass\": " + json_number(f.joules_per_pass) +
+         ", \"score_per_watt\": " + json_number(f.score_per_watt) +
          ", \"limit_events\": " + std::to_string(f.limit_events) + "}";
 }
 
 std::string hottest_json(const Hottest& h) {
   return "{\"zone\": " + maybe(h.zone) + ", \"type\": " + maybe(h.type) +
-         ", \"c\": " + number(h.c) + "}";
+         ", \"c\": " + json_number(h.c) + "}";
 }
 
 std::string step_json(const StepResult& sr) {
   const SweepStep& s = *sr.step;
   std::string text =
       "        {\"requested_mhz\": " +
-      number(static_cast<double>(s.khz) / 1000.0) +
-      ", \"status\": " + string(step_status_name(s.check.status)) +
+      json_number(static_cast<double>(s.khz) / 1000.0) +
+      ", \"status\": " + json_string(step_status_name(s.check.status)) +
       ", \"detail\": " + maybe(s.check.detail) +
-      ", \"measured_mhz\": " + number(s.check.measured_mhz) +
+      ", \"measured_mhz\": " + json_number(s.check.measured_mhz) +
       ", \"measured_by\": " + maybe(s.check.measured_by) +
-      ",\n         \"cool_seconds\": " + number(s.cool_seconds) +
+      ",\n         \"cool_seconds\": " + json_number(s.cool_seconds) +
       ", \"cooled\": " + (s.cooled ? "true" : "false") +
       ", \"start\": " + hottest_json(s.start) +
       ", \"end\": " + hottest_json(s.end) + ",\n         \"runs\": [";
@@ -228,19 +214,20 @@ void print_sweep_text(std::FILE* out, const SweepResult& r) {
 
 std::string sweep_json(const SweepResult& r) {
   const Sweep& s = *r.sweep;
-  std::string text = ",\n  \"sweep\": {\"cool_to\": " + number(s.cool_to) +
-                     ", \"most_cool_seconds\": " + number(kMostCoolSeconds) +
-                     ", \"settle_seconds\": " + number(s.settle_seconds) +
-                     ",\n    \"clusters\": [";
+  std::string text =
+      ",\n  \"sweep\": {\"cool_to\": " + json_number(s.cool_to) +
+      ", \"most_cool_seconds\": " + json_number(kMostCoolSeconds) +
+      ", \"settle_seconds\": " + json_number(s.settle_seconds) +
+      ",\n    \"clusters\": [";
   for (std::size_t i = 0; i < s.clusters.size(); ++i) {
     const SweepCluster& c = s.clusters[i];
     const SavedPolicy& p = s.saved[i];
     text += std::string(i == 0 ? "\n" : ",\n") +
-            "      {\"policy\": " + string(c.policy) +
+            "      {\"policy\": " + json_string(c.policy) +
             ", \"cpus\": " + ints(c.cpus) +
             ", \"cpu\": " + std::to_string(c.cpu) +
-            ", \"method\": " + string(set_method_name(c.method)) +
-            ", \"steps_from\": " + string(c.steps_from) +
+            ", \"method\": " + json_string(set_method_name(c.method)) +
+            ", \"steps_from\": " + json_string(c.steps_from) +
             ",\n       \"found\": " + found_json(p) +
             ",\n       \"restored\": " + restored_json(s, p) +
             ",\n       \"steps\": [";
