@@ -9,8 +9,10 @@ path the program reports names its serial):
   device.json  its serial, its state (device, unauthorized, offline; gone once it
                vanished), ABI list, getprop values, whether it has a
                sha256sum, whether a push arrives corrupt (`corrupt_push`),
-               and `vanish_after`: seconds into a run after which it
-               disconnects, killing what runs there
+               `vanish_after`: seconds into a run after which it
+               disconnects, killing what runs there, and `old_adb`: its
+               adbd predates Android 7, so that shell and exec-out end with
+               status 0 whatever the command's status was
   sys/         its fake /sys and /proc (tests/lib/fake_phone.py builds one)
   fs/          its files: fs/data/local/tmp is /data/local/tmp
   procs/       one file per program running there, named by its pid
@@ -54,7 +56,8 @@ def install(bin_dir):
 
 
 def add_device(root, serial, abilist, manufacturer, model, state="device",
-               vanish_after=None, sha256sum=True, corrupt_push=False, tree=None):
+               vanish_after=None, sha256sum=True, corrupt_push=False, old_adb=False,
+               tree=None):
     """A device folder; `tree` writes its /sys (given the folder)."""
     os.makedirs(os.path.join(root, "devices"), exist_ok=True)
     base = os.path.join(root, "devices", str(len(os.listdir(os.path.join(root, "devices")))))
@@ -71,7 +74,7 @@ def add_device(root, serial, abilist, manufacturer, model, state="device",
              "ro.serialno": serial}
     write_json(os.path.join(base, "device.json"),
                {"serial": serial, "state": state, "props": props, "vanish_after": vanish_after,
-                "sha256sum": sha256sum, "corrupt_push": corrupt_push})
+                "sha256sum": sha256sum, "corrupt_push": corrupt_push, "old_adb": old_adb})
     return base
 
 
@@ -577,9 +580,11 @@ def main(argv):
         raw = sys.stdout.buffer
         if cmd == "shell":
             out = PtyOut(raw)
-            return Shell(device, out, out).run(line)
-        # exec-out: one stream; the device's standard error goes into it.
-        return Shell(device, raw, raw).run(line)
+            status = Shell(device, out, out).run(line)
+        else:
+            # exec-out: one stream; the device's standard error goes into it.
+            status = Shell(device, raw, raw).run(line)
+        return 0 if device.info.get("old_adb") else status
     fail(f"adb: unknown command {cmd}")
     return 1
 

@@ -12,7 +12,10 @@ adb), running the static builds under qemu as the devices, in parts:
              two still make the table
   interrupt  Ctrl-C during the runs: no program left running on any
              device, exit status 130
-  detach     --detach then collect: the same files as an attached run
+  detach     --detach then collect: the same files as an attached run,
+             from an adbd older than Android 7 too (no shell exit status),
+             and a device lost while collect waits for it is left to
+             collect again
   twelve     twelve devices at once: every result, a table of twelve
              columns
 Usage: phones_test.py --emulator=COMMAND <bench/phones> <arm64-v8a build>
@@ -215,7 +218,11 @@ def part_interrupt(tmp):
 
 
 def part_detach(tmp):
-    _, env = setup(tmp, THREE)
+    # The first device's adbd predates Android 7: its shell ends with
+    # status 0 whatever the command did, so only what it prints tells.
+    devices = list(THREE)
+    devices[0] = devices[0] + ({"old_adb": True},)
+    root, env = setup(tmp, devices)
     # Runs long enough to be still going when collect starts, most times:
     # a collect that did not wait for them would find no result.
     longer = ["--only", "dhrystone", "--seconds", "2", "--repeat", "1"]
@@ -226,22 +233,40 @@ def part_detach(tmp):
     p = phones(env, detached, "--detach", "--poll", "0.05", program=longer)
     assert p.returncode == 0, p.stdout + p.stderr
     assert "unplug" in p.stdout and "bench/phones collect" in p.stdout, p.stdout
-    p = subprocess.run([PHONES, "collect", "--out", detached, "--poll", "0.05"], env=env,
-                       capture_output=True, text=True, check=False)
+    collect = [PHONES, "collect", "--out", detached, "--poll", "0.05"]
+    # The second device goes offline while collect waits for it: it is
+    # left to collect again, not taken as ended with no result.
+    lost = THREE[1][0]
+    asked = len(fake_adb.log_lines(root, lost))
+    c = subprocess.Popen(collect, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         text=True)
+    while len(fake_adb.log_lines(root, lost)) == asked:
+        assert c.poll() is None, c.communicate()
+        time.sleep(0.01)
+    fake_adb.set_state(root, lost, "offline")
+    stdout, stderr = c.communicate(timeout=600)
+    lines = [x for x in stdout.splitlines() if x.startswith("Google Pixel 6")]
+    # Offline before its first check, collect finds it not attached; after,
+    # lost while it waited: either way it is left, with what to do.
+    assert c.returncode == 1 and lines and "collect again" in lines[-1], stdout
+    assert len(result_files(detached)) == 2, (stdout, stderr)
+    fake_adb.set_state(root, lost, "device")
+    p = subprocess.run(collect, env=env, capture_output=True, text=True, check=False,
+                       timeout=600)
     assert p.returncode == 0, p.stdout + p.stderr
-    check_results(detached, THREE, p.stdout)
     assert result_files(detached) == result_files(attached)
     for name in result_files(attached):
         a = json.load(open(os.path.join(attached, name)))
         d = json.load(open(os.path.join(detached, name)))
         assert list(a) == list(d) and a["label"] == d["label"] and a["arch"] == d["arch"], name
         assert a["environment"]["charger"] == d["environment"]["charger"], name
-    assert sorted(table_columns(p.stdout)) == sorted(x[:-5] for x in result_files(attached))
+        assert d["runs"] and all(r["status"] == "checked" for r in d["runs"]), name
     # Collected: nothing is left to collect.
     again = subprocess.run([PHONES, "collect", "--out", detached], env=env,
                            capture_output=True, text=True, check=False)
     assert again.returncode == 2 and "no detached runs" in again.stderr, again.stderr
-    print("ok: --detach then collect gives the attached run's files")
+    print("ok: --detach then collect gives the attached run's files, on an old adbd "
+          "too, and a device lost while waited for is collected again")
 
 
 def part_twelve(tmp):
