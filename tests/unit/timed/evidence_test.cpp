@@ -61,6 +61,44 @@ TEST(Evidence, FrequencyInWordsFromTheRunsSamples) {
       "500 MHz");
 }
 
+// The record keeps each change of state with the reading that made it:
+// readings within one whole MHz are one state, a status is one too, and
+// the lowest value is kept whatever the changes told.
+TEST(Evidence, FrequencyStatesAsRead) {
+  SensorSeries s;
+  s.status = "ok";
+  s.sources = {{SENSOR_REQUESTED_KHZ, "policy4", "", "", ""}};
+  s.t = {0, 1, 2, 3, 4};
+  SensorReading denied;
+  denied.status = SAMPLE_NOT_READABLE;
+  denied.err = EACCES;
+  s.readings = {khz(1804800), khz(1804300), denied, denied, khz(998999)};
+  const std::optional<FrequencyEvidence> f =
+      frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 0.0, 4.0);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->policy, "policy4");
+  ASSERT_EQ(f->states.size(), 3u);
+  EXPECT_EQ(f->states[0].reading.value, 1804800);
+  EXPECT_EQ(f->states[0].t, 0.0);
+  EXPECT_EQ(f->states[1].reading.status, SAMPLE_NOT_READABLE);
+  EXPECT_EQ(f->states[1].t, 2.0);
+  EXPECT_EQ(f->states[2].reading.value, 998999);
+  EXPECT_EQ(f->lowest_khz, 998999);
+  EXPECT_FALSE(f->last_sample);  // the last sample is at the span's end
+  const std::optional<FrequencyEvidence> cut =
+      frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 3.0, 6.0);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->last_sample, 4.0);
+  // Two statuses of one kind are two states where they say different
+  // things.
+  SensorReading gone = denied;
+  gone.err = ENOENT;
+  s.readings = {denied, gone, gone, denied, denied};
+  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 0.0, 4.0)
+                ->states.size(),
+            3u);
+}
+
 // Samples that end before the run does (a sampler that stopped early) tell
 // nothing of the rest: no claim runs past the last one.
 TEST(Evidence, NothingClaimedPastTheLastSample) {
