@@ -32,8 +32,8 @@ struct FrequencyEvidence {
   std::string policy;
   SensorKind kind = SENSOR_REQUESTED_KHZ;  // or SENSOR_HARDWARE_KHZ
   // Each change of state, the first one included, in the order of time;
-  // none when no sample fell within the span.  Readings a few kHz apart
-  // are one state: the whole MHz is what is told.
+  // none when no sample fell within the span.  Readings of one whole MHz
+  // are one state, as the reports tell MHz.
   std::vector<FrequencyState> states;
   std::optional<std::int64_t> lowest_khz;  // of the readings with a value
   // Where no sample follows `to` (a sampler that stopped early), the time
