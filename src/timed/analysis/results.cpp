@@ -217,7 +217,6 @@ RoundResult round_result(const Results& results, const CopyRound& round) {
         results.runs[static_cast<std::size_t>(c - &m.runs[0])]);
   }
   for (RunResult& c : out.copies) c.warnings = copy_warnings(*c.run);
-  out.shared = round.copies > round.cpus;
   out.warnings = round_warnings(round);
   if (sensors_read(m) && !round.runs.empty()) {
     double from = INFINITY, to = -INFINITY;

@@ -135,7 +135,6 @@ struct RoundResult {
   // none for one that failed or read no clock.
   std::vector<std::optional<double>> alone_rates;
   std::vector<RunResult> copies;  // each with its own warnings
-  bool shared = false;            // more copies than CPUs
   std::vector<Warning> warnings;  // of the round: its copies shared CPUs
   // What the sensors saw over the round, for the policies of all its
   // copies' CPUs, and their time at each frequency; not given, and empty,
