@@ -21,11 +21,8 @@ constexpr double kMostWatts = 30.0;
 // A span over fewer distinct readings of the gauge says too little of it.
 constexpr int kLeastGaugeUpdates = 10;
 
-// Amperes in one unit of `unit`; its name as the options spell it ("uA"),
-// and as the report does ("µA").
+// Amperes in one unit of `unit`.
 double amperes_per_unit(CurrentUnit unit);
-const char* current_unit_option(CurrentUnit unit);
-const char* current_unit_symbol(CurrentUnit unit);
 
 // The integral over [from, to] of the values `v` at the increasing times
 // `t`, linear between two samples (the trapezoid rule), each end's value

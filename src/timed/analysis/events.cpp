@@ -2,15 +2,8 @@
 #include "events.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
-
-std::string celsius(double milli_c) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f \u00b0C", milli_c / 1000.0);
-  return buf;
-}
 
 const Zone* zone_named(const Environment& env, const std::string& name) {
   for (const Zone& z : env.zones)
@@ -36,15 +29,6 @@ void trips_between(const Zone& z, std::int64_t before, std::int64_t now,
 }
 
 }  // namespace
-
-std::string at_time(double t) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", t);
-  std::string s = buf;
-  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0)
-    s.resize(s.size() - 2);
-  return s + " s";
-}
 
 std::vector<LimitEvent> limit_events(const SensorSeries& s,
                                      const Environment& env) {
@@ -106,63 +90,4 @@ std::vector<LimitEvent> events_within(const std::vector<LimitEvent>& all,
   for (const LimitEvent& e : all)
     if (e.t >= from && e.after < to) out.push_back(e);
   return out;
-}
-
-const char* event_name(LimitEventKind kind) {
-  switch (kind) {
-    case EVENT_MAX_FELL:
-      return "maximum fell";
-    case EVENT_MAX_ROSE:
-      return "maximum rose";
-    case EVENT_MIN_FELL:
-      return "minimum fell";
-    case EVENT_MIN_ROSE:
-      return "minimum rose";
-    case EVENT_COOLING_ROSE:
-      return "cooling state rose";
-    case EVENT_COOLING_FELL:
-      return "cooling state fell";
-    case EVENT_TRIP_PASSED:
-      return "passed a trip point";
-    case EVENT_TRIP_LEFT:
-      return "fell below a trip point";
-  }
-  return "unknown";
-}
-
-std::string event_text(const LimitEvent& e) {
-  const std::string name = e.type.empty() ? e.name : e.type;
-  const std::string when = " at " + at_time(e.t);
-  switch (e.kind) {
-    case EVENT_MAX_FELL:
-    case EVENT_MAX_ROSE:
-    case EVENT_MIN_FELL:
-    case EVENT_MIN_ROSE: {
-      // Whole MHz, cut as the environment's lines cut them.
-      const bool max = e.kind == EVENT_MAX_FELL || e.kind == EVENT_MAX_ROSE;
-      const bool rose = e.kind == EVENT_MAX_ROSE || e.kind == EVENT_MIN_ROSE;
-      return name + (max ? " maximum " : " minimum ") +
-             (rose ? "rose" : "fell") + " from " +
-             std::to_string(e.from / 1000) + " to " +
-             std::to_string(e.to / 1000) + " MHz" + when;
-    }
-    case EVENT_COOLING_ROSE:
-    case EVENT_COOLING_FELL: {
-      const std::string of =
-          e.max_state >= 0 ? " of " + std::to_string(e.max_state) : "";
-      return name + (e.kind == EVENT_COOLING_ROSE ? " rose" : " fell") +
-             " from state " + std::to_string(e.from) + " to " +
-             std::to_string(e.to) + of + when;
-    }
-    case EVENT_TRIP_PASSED:
-    case EVENT_TRIP_LEFT: {
-      const std::string trip =
-          "its " + (e.trip_type.empty() ? "" : e.trip_type + " ") +
-          "trip point of " + celsius(static_cast<double>(e.trip_milli_c));
-      return name +
-             (e.kind == EVENT_TRIP_PASSED ? " passed " : " fell below ") +
-             trip + when + " (" + celsius(static_cast<double>(e.to)) + ")";
-    }
-  }
-  return name + when;
 }

@@ -13,9 +13,6 @@
 #include "environment.h"
 #include "sampler.h"
 
-// Seconds on the time axis as the report shows them: "41 s", "2.5 s".
-std::string at_time(double t);
-
 enum LimitEventKind {
   EVENT_MAX_FELL,  // scaling_max_freq: a cap lowered
   EVENT_MAX_ROSE,
@@ -55,12 +52,3 @@ std::vector<LimitEvent> limit_events(const SensorSeries& s,
 // `after` and `t`, so an event counts where that overlaps the span.
 std::vector<LimitEvent> events_within(const std::vector<LimitEvent>& all,
                                       double from, double to);
-
-// "maximum fell", "cooling state rose", "passed a trip point", ...
-const char* event_name(LimitEventKind kind);
-
-// The event in words, with its time: "policy4 maximum fell from 2419 to
-// 1804 MHz at 4 s", "thermal-cpufreq-4 rose from state 0 to 1 of 2 at
-// 4 s", "cpu-1-0 passed its passive trip point of 47.0 °C at 3 s (47.5
-// °C)".
-std::string event_text(const LimitEvent& e);

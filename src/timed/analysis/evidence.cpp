@@ -1,4 +1,4 @@
-// cpubench-timed: the sensors' samples during a run, in words.
+// cpubench-timed: the sensors' samples during a run, as facts.
 #include "evidence.h"
 
 #include <algorithm>
@@ -9,22 +9,20 @@
 
 namespace {
 
-std::string mhz(std::int64_t khz) {
-  char buf[32];
-  // Whole MHz, cut as the environment's lines cut them.
-  std::snprintf(buf, sizeof buf, "%ld MHz", static_cast<long>(khz / 1000));
-  return buf;
-}
-
-std::string celsius(double c) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f \u00b0C", c);
-  return buf;
-}
-
-// What a reading says: its value in words, or its status.
-std::string state_of(const SensorReading& r) {
-  return r.valued ? mhz(r.value) : sensor_status(r);
+// Two readings are one state where both have the same whole MHz, or
+// neither has a value and the sampler said the same of both.
+bool same_state(const SensorReading& a, const SensorReading& b) {
+  if (a.valued || b.valued)
+    return a.valued && b.valued && a.value / 1000 == b.value / 1000;
+  if (a.status != b.status) return false;
+  if (a.status == SAMPLE_NOT_READABLE) return a.err == b.err;
+  if (a.status != SAMPLE_UNPARSEABLE && a.status != SAMPLE_IMPLAUSIBLE)
+    return true;
+  // The start of what the file held, and whether there was more.
+  const std::size_t kept_a = std::min<std::size_t>(a.length, sizeof a.text);
+  const std::size_t kept_b = std::min<std::size_t>(b.length, sizeof b.text);
+  return kept_a == kept_b && std::memcmp(a.text, b.text, kept_a) == 0 &&
+         (a.length > kept_a) == (b.length > kept_b);
 }
 
 int source_index(const SensorSeries& s, SensorKind kind,
@@ -49,9 +47,9 @@ std::string zone_name(const SensorSource& z) {
   return z.type.empty() ? z.name : z.type;
 }
 
-// The zone that read highest over the samples of `range`.
-std::string hottest(const SensorSeries& s,
-                    std::pair<std::size_t, std::size_t> range) {
+// The zone that read highest over the samples of `range`, and its value.
+void hottest(const SensorSeries& s, std::pair<std::size_t, std::size_t> range,
+             TemperatureEvidence& out) {
   int best = -1;
   std::int64_t high = INT64_MIN;
   for (std::size_t z = 0; z < s.sources.size(); ++z) {
@@ -64,12 +62,18 @@ std::string hottest(const SensorSeries& s,
       }
     }
   }
-  return "hottest " + zone_name(s.sources[static_cast<std::size_t>(best)]) +
-         " at " + celsius(high / 1000.0);
+  out.zone = zone_name(s.sources[static_cast<std::size_t>(best)]);
+  out.hottest_c = high / 1000.0;
 }
 
-// At most this many changes are told one by one.
-constexpr int kChangesTold = 3;
+// Two temperatures that are the same to the tenth of a degree, as the
+// reports show them.
+bool same_tenth(double a, double b) {
+  char x[32], y[32];
+  std::snprintf(x, sizeof x, "%.1f", a);
+  std::snprintf(y, sizeof y, "%.1f", b);
+  return std::strcmp(x, y) == 0;
+}
 
 }  // namespace
 
@@ -84,55 +88,37 @@ const Policy* policy_of(const Environment& env, int cpu) {
   return nullptr;
 }
 
-std::string frequency_evidence(const SensorSeries& s, SensorKind kind,
-                               const std::string& policy, double from,
-                               double to) {
+std::optional<FrequencyEvidence> frequency_evidence(const SensorSeries& s,
+                                                    SensorKind kind,
+                                                    const std::string& policy,
+                                                    double from, double to) {
   const int src = source_index(s, kind, policy);
-  if (src < 0) return "";
-  const std::string what =
-      policy + (kind == SENSOR_HARDWARE_KHZ ? " hardware" : " requested");
+  if (src < 0) return std::nullopt;
+  FrequencyEvidence out;
+  out.policy = policy;
+  out.kind = kind;
   const auto range = samples_in(s, from, to);
-  if (range.first == range.second) return what + " frequency: no sample";
-  // Each change of state, the first one included.
-  std::vector<std::pair<std::string, double>> changes;
-  std::int64_t lowest = INT64_MAX;
+  if (range.first == range.second) return out;
   for (std::size_t i = range.first; i < range.second; ++i) {
     const SensorReading& r = s.at(i, static_cast<std::size_t>(src));
-    if (r.valued) lowest = std::min(lowest, r.value);
-    const std::string state = state_of(r);
-    if (changes.empty() || changes.back().first != state)
-      changes.emplace_back(state, s.t[i]);
+    if (r.valued && (!out.lowest_khz || r.value < *out.lowest_khz))
+      out.lowest_khz = r.value;
+    if (out.states.empty() || !same_state(out.states.back().reading, r))
+      out.states.push_back({r, s.t[i]});
   }
-  const SensorReading& first = s.at(range.first, static_cast<std::size_t>(src));
-  std::string out =
-      what + (first.valued ? " " : " frequency ") + changes[0].first;
   // Past the last sample nothing is known: a sampler that stopped early
   // leaves the end of the span untold.
-  const bool covered = s.t.back() >= to;
-  const std::string untold =
-      covered
-          ? ""
-          : ", until " + at_time(s.t[range.second - 1]) + ", the last sample";
-  if (changes.size() == 1) return out + (covered ? " throughout" : untold);
-  const std::size_t told =
-      std::min<std::size_t>(changes.size(), kChangesTold + 1);
-  for (std::size_t i = 1; i < told; ++i) {
-    out += ", then " + changes[i].first + " from " + at_time(changes[i].second);
-  }
-  if (changes.size() > told) {
-    out += ", and " + std::to_string(changes.size() - told) + " more change" +
-           (changes.size() - told == 1 ? "" : "s");
-    if (lowest != INT64_MAX) out += ", lowest " + mhz(lowest);
-  }
-  return out + untold;
+  if (s.t.back() < to) out.last_sample = s.t[range.second - 1];
+  return out;
 }
 
-std::string temperature_evidence(const SensorSeries& s, double from,
-                                 double to) {
+TemperatureEvidence temperature_evidence(const SensorSeries& s, double from,
+                                         double to) {
   const auto range = samples_in(s, from, to);
+  TemperatureEvidence out;
   int best = -1;
   double best_first = 0.0, best_last = 0.0;
-  std::string status;  // of the first zone, when none was read
+  bool unread = false;  // a zone's reading without a value was kept
   bool any_zone = false;
   for (std::size_t z = 0; z < s.sources.size(); ++z) {
     if (s.sources[z].kind != SENSOR_ZONE_MILLI_C) continue;
@@ -142,7 +128,8 @@ std::string temperature_evidence(const SensorSeries& s, double from,
     for (std::size_t i = range.first; i < range.second; ++i) {
       const SensorReading& r = s.at(i, z);
       if (!r.valued) {
-        if (status.empty()) status = sensor_status(r);
+        if (!unread) out.reading = r;
+        unread = true;
         continue;
       }
       if (!first) first = r.value / 1000.0;
@@ -156,65 +143,72 @@ std::string temperature_evidence(const SensorSeries& s, double from,
       best_last = last;
     }
   }
-  if (!any_zone) return "no thermal zone";
-  if (range.first == range.second) return "temperatures: no sample";
-  if (best < 0) return "temperatures " + status;
-  const std::string name = zone_name(s.sources[static_cast<std::size_t>(best)]);
-  if (celsius(best_first) == celsius(best_last))
-    return "temperatures steady, " + hottest(s, range);
-  return name + (best_last > best_first ? " rose" : " fell") + " from " +
-         celsius(best_first) + " to " + celsius(best_last);
+  if (!any_zone) {
+    out.fact = ZONES_NONE;
+  } else if (range.first == range.second) {
+    out.fact = ZONES_NO_SAMPLE;
+  } else if (best < 0) {
+    out.fact = ZONES_NOT_READ;
+  } else if (same_tenth(best_first, best_last)) {
+    out.fact = ZONES_STEADY;
+    hottest(s, range, out);
+  } else {
+    out.fact = ZONE_CHANGED;
+    out.zone = zone_name(s.sources[static_cast<std::size_t>(best)]);
+    out.first_c = best_first;
+    out.last_c = best_last;
+  }
+  return out;
 }
 
 namespace {
 
 // The frequencies of `policies` (every policy when it is null) and the
-// temperature over [from, to], as facts.
-std::vector<std::string> facts_over(const SensorSeries& s,
-                                    const Environment& env,
-                                    const std::vector<const Policy*>* policies,
-                                    double from, double to) {
-  std::vector<std::string> facts;
+// temperature over [from, to].
+void facts_over(const SensorSeries& s, const Environment& env,
+                const std::vector<const Policy*>* policies, double from,
+                double to, Evidence& e) {
   for (const Policy& p : env.policies) {
     if (policies != nullptr &&
         std::find(policies->begin(), policies->end(), &p) == policies->end()) {
       continue;
     }
     for (SensorKind kind : {SENSOR_REQUESTED_KHZ, SENSOR_HARDWARE_KHZ}) {
-      const std::string fact = frequency_evidence(s, kind, p.name, from, to);
-      if (!fact.empty()) facts.push_back(fact);
+      std::optional<FrequencyEvidence> f =
+          frequency_evidence(s, kind, p.name, from, to);
+      if (f) e.frequencies.push_back(*f);
     }
   }
-  if (env.policies.empty()) facts.push_back("no cpufreq policy");
+  e.no_policy = env.policies.empty();
   if (env.zones.empty() && env.zones_status.rfind("not readable", 0) == 0) {
-    facts.push_back("thermal zones " + env.zones_status);
+    e.temperature.fact = ZONES_NOT_LISTED;
+    e.temperature.zones_status = env.zones_status;
   } else {
-    facts.push_back(temperature_evidence(s, from, to));
+    e.temperature = temperature_evidence(s, from, to);
   }
-  return facts;
 }
 
 // The CPU a run was pinned to, or else the one it started on, or -1.
 int cpu_of_run(const TimedRun& r) { return r.cpu >= 0 ? r.cpu : r.cpu_start; }
 
-// "no policy for CPU 5", for a CPU in none of the policies found before
-// the runs (none when there are none: facts_over says so).
+// The policy of `cpu` among `policies`, or the CPU among those in none of
+// the policies found before the runs (none when there are none: the
+// evidence says so).
 void add_policy_of(const Environment& env, int cpu,
-                   std::vector<const Policy*>& policies,
-                   std::vector<std::string>& facts) {
+                   std::vector<const Policy*>& policies, Evidence& e) {
   const Policy* p = policy_of(env, cpu);
   if (p == nullptr) {
-    if (!env.policies.empty())
-      facts.push_back("no policy for CPU " + std::to_string(cpu));
+    if (!env.policies.empty()) e.cpus_without_policy.push_back(cpu);
   } else if (std::find(policies.begin(), policies.end(), p) == policies.end()) {
     policies.push_back(p);
   }
 }
 
-std::string joined(const std::vector<std::string>& facts) {
-  std::string out;
-  for (const std::string& f : facts) out += (out.empty() ? "" : "; ") + f;
-  return out;
+// The first of the span's limit events, and how many there were.
+void add_events(const std::vector<LimitEvent>* events, Evidence& e) {
+  if (events == nullptr || events->empty()) return;
+  e.first_event = events->front();
+  e.events = events->size();
 }
 
 }  // namespace
@@ -273,74 +267,27 @@ MeasuredClock measured_clock(const SensorSeries* s, const Environment* env,
           compare_clock(r.clock_after, after)};
 }
 
-namespace {
-
-std::string clock_side(const char* when, const ClockComparison& c) {
-  std::string out = when;
-  if (c.reading.status != CLOCK_OK)
-    return out + " n/a (" + clock_status_name(c.reading.status) + ")";
-  char buf[96];
-  std::snprintf(buf, sizeof buf, " %.0f MHz", c.reading.mhz.value_or(0.0));
-  out += buf;
-  if (c.beyond && c.gap_percent && c.requested_mhz) {
-    std::snprintf(buf, sizeof buf, " (%.0f %% %s the requested %.0f MHz)",
-                  std::fabs(*c.gap_percent),
-                  *c.gap_percent < 0.0 ? "below" : "above", *c.requested_mhz);
-    out += buf;
-  }
-  return out;
-}
-
-bool clock_given(const ClockComparison& c) {
-  return c.reading.status != CLOCK_OFF &&
-         c.reading.status != CLOCK_NOT_MEASURED;
-}
-
-}  // namespace
-
-std::string clock_evidence(const MeasuredClock& c) {
-  if (!clock_given(c.before) && !clock_given(c.after)) return "";
-  return "measured clock " + clock_side("before", c.before) + ", " +
-         clock_side("after", c.after);
-}
-
-std::string first_event(const std::vector<LimitEvent>& events) {
-  if (events.empty()) return "";
-  const std::string head =
-      events.size() == 1
-          ? "limit event: "
-          : "first of " + std::to_string(events.size()) + " limit events: ";
-  return head + event_text(events.front());
-}
-
-std::string run_evidence(const SensorSeries& s, const Environment& env,
-                         const TimedRun& r, double origin,
-                         const MeasuredClock* clock,
-                         const std::vector<LimitEvent>* events) {
+Evidence run_evidence(const SensorSeries& s, const Environment& env,
+                      const TimedRun& r, double origin,
+                      const MeasuredClock* clock,
+                      const std::vector<LimitEvent>* events) {
+  Evidence e;
+  e.given = true;
   std::vector<const Policy*> own;
-  std::vector<std::string> missing;
-  if (cpu_of_run(r) >= 0) add_policy_of(env, cpu_of_run(r), own, missing);
-  std::vector<std::string> facts =
-      facts_over(s, env, cpu_of_run(r) >= 0 ? &own : nullptr,
-                 r.wall_start - origin, r.wall_end - origin);
-  facts.insert(facts.begin(), missing.begin(), missing.end());
-  // Beside the frequencies, before the temperature (facts_over's last).
-  const std::string measured = clock != nullptr ? clock_evidence(*clock) : "";
-  if (!measured.empty()) facts.insert(facts.end() - 1, measured);
-  const std::string first = events != nullptr ? first_event(*events) : "";
-  if (!first.empty()) facts.insert(facts.end() - 1, first);
-  char share[48];
-  std::snprintf(share, sizeof share, "CPU share %.2f", r.cpu_share);
-  facts.push_back(share);
-  return joined(facts);
+  if (cpu_of_run(r) >= 0) add_policy_of(env, cpu_of_run(r), own, e);
+  facts_over(s, env, cpu_of_run(r) >= 0 ? &own : nullptr, r.wall_start - origin,
+             r.wall_end - origin, e);
+  if (clock != nullptr) e.clock = *clock;
+  add_events(events, e);
+  e.cpu_share = r.cpu_share;
+  return e;
 }
 
-std::string round_evidence(const SensorSeries& s, const Environment& env,
-                           const std::vector<const TimedRun*>& runs,
-                           double origin,
-                           const std::vector<LimitEvent>* events) {
+Evidence round_evidence(const SensorSeries& s, const Environment& env,
+                        const std::vector<const TimedRun*>& runs, double origin,
+                        const std::vector<LimitEvent>* events) {
+  Evidence e;
   std::vector<const Policy*> policies;
-  std::vector<std::string> missing;
   std::vector<int> cpus;
   bool every = false;  // a copy's CPU is not known: every policy
   double from = INFINITY, to = -INFINITY;
@@ -353,16 +300,14 @@ std::string round_evidence(const SensorSeries& s, const Environment& env,
       every = true;
     } else if (std::find(cpus.begin(), cpus.end(), cpu) == cpus.end()) {
       cpus.push_back(cpu);
-      add_policy_of(env, cpu, policies, missing);
+      add_policy_of(env, cpu, policies, e);
     }
   }
-  if (from > to) return "";
-  std::vector<std::string> facts =
-      facts_over(s, env, every ? nullptr : &policies, from, to);
-  facts.insert(facts.begin(), missing.begin(), missing.end());
-  const std::string first = events != nullptr ? first_event(*events) : "";
-  if (!first.empty()) facts.insert(facts.end() - 1, first);
-  return joined(facts);
+  if (from > to) return Evidence{};
+  e.given = true;
+  facts_over(s, env, every ? nullptr : &policies, from, to, e);
+  add_events(events, e);
+  return e;
 }
 
 std::string zones_denied(const SensorSeries& s) {

@@ -183,18 +183,20 @@ RunSetResult run_set(const Results& results, int cpu) {
   for (const BenchmarkSummary& s : summarise_at(m.runs, places)) {
     BenchmarkResult b;
     b.summary = s;
+    std::vector<const TimedRun*> shown;
     for (std::size_t p : places) {
       const TimedRun& r = m.runs[p];
       if (r.benchmark != s.benchmark || r.copies > 1) continue;
       b.runs.push_back(results.runs[p]);
-      if (r.status == RUN_CHECKED && migrated(r)) ++b.moved;
-      if (r.status == RUN_CHECKED && r.cpu_share < kSharedCpu) ++b.shared;
+      shown.push_back(&r);
     }
-    if (s.slowdown) {
-      b.slowest_evidence =
-          results.runs[static_cast<std::size_t>(s.slowest - &m.runs[0])]
-              .evidence;
-    }
+    b.run_warnings = run_warnings(*s.benchmark, shown);
+    const Evidence none;
+    b.figure_warnings = figure_warnings(
+        s, s.slowest != nullptr
+               ? results.runs[static_cast<std::size_t>(s.slowest - &m.runs[0])]
+                     .evidence
+               : none);
     out.benchmarks.push_back(b);
   }
   return out;
@@ -214,7 +216,8 @@ RoundResult round_result(const Results& results, const CopyRound& round) {
     out.copies.push_back(
         results.runs[static_cast<std::size_t>(c - &m.runs[0])]);
   }
-  out.shared = round.copies > round.cpus;
+  for (RunResult& c : out.copies) c.warnings = copy_warnings(*c.run);
+  out.warnings = round_warnings(round);
   if (sensors_read(m) && !round.runs.empty()) {
     double from = INFINITY, to = -INFINITY;
     for (const TimedRun* r : round.runs) {

@@ -20,6 +20,7 @@
 #include "run_settings.h"
 #include "sampler.h"
 #include "summary.h"
+#include "warnings.h"
 
 // What the program measured, as the runs left it.
 struct Measurements {
@@ -82,9 +83,9 @@ struct RunResult {
   // Each cooling device's time at each state over the run (a copy: its
   // round), named by the device ("cooling_device1").
   std::vector<Residency> cooling_residency;
-  // What the sensors saw during it, or "" when they were off or it did not
-  // run.
-  std::string evidence;
+  // What the sensors saw during it, not given when they were off or it did
+  // not run.
+  Evidence evidence;
   // The calibrated loop's clock before and after it, beside the requested
   // frequency.
   MeasuredClock clock;
@@ -94,6 +95,8 @@ struct RunResult {
   std::vector<LimitEvent> events;
   // With --energy: the battery's and the rails' energy over its span.
   RunEnergy energy;
+  // A copy's, beside it in its round (RoundResult::copies): that it moved.
+  std::vector<Warning> warnings;
 };
 
 // One benchmark's runs in this process (the copies of a round of more than
@@ -101,10 +104,11 @@ struct RunResult {
 struct BenchmarkResult {
   BenchmarkSummary summary;
   std::vector<RunResult> runs;
-  int shared = 0;  // checked runs whose CPU share was below kSharedCpu
-  int moved = 0;   // checked runs that moved to another CPU
-  // Beside a slowdown: what the sensors saw during the slowest run.
-  std::string slowest_evidence;
+  // Below the runs: those that shared their CPU or moved; below the
+  // figures: a spread, disturbed runs, a slowdown beside what the sensors
+  // saw during the slowest run.
+  std::vector<Warning> run_warnings;
+  std::vector<Warning> figure_warnings;
 };
 
 // The runs pinned to one CPU (`cpu` -1: every run), by benchmark.
@@ -130,12 +134,12 @@ struct RoundResult {
   // The wall rate of each one copy alone (`round.alone`, in its order);
   // none for one that failed or read no clock.
   std::vector<std::optional<double>> alone_rates;
-  std::vector<RunResult> copies;
-  bool shared = false;  // more copies than CPUs
+  std::vector<RunResult> copies;  // each with its own warnings
+  std::vector<Warning> warnings;  // of the round: its copies shared CPUs
   // What the sensors saw over the round, for the policies of all its
-  // copies' CPUs, and their time at each frequency; empty with the sensors
-  // off.
-  std::string evidence;
+  // copies' CPUs, and their time at each frequency; not given, and empty,
+  // with the sensors off.
+  Evidence evidence;
   std::vector<Residency> own_residency;
   std::vector<LimitEvent> events;
 };

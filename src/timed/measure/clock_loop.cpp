@@ -5,25 +5,6 @@
 
 #include <algorithm>
 
-const char* clock_status_name(int status) {
-  switch (status) {
-    case CLOCK_NOT_MEASURED:
-      return "not measured";
-    case CLOCK_OK:
-      return "ok";
-    case CLOCK_OFF:
-      return "off";
-    case CLOCK_UNREADABLE:
-      return "clock not readable";
-    case CLOCK_STILL:
-      return "clock did not advance";
-    case CLOCK_UNCALIBRATED:
-      return "no calibrated loop for this architecture";
-    default:
-      return "unknown";
-  }
-}
-
 std::optional<double> clock_mhz(double additions, double seconds) {
   if (!(additions > 0.0) || !(seconds > 0.0)) return std::nullopt;
   return additions / seconds / 1e6;

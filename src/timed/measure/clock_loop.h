@@ -19,9 +19,6 @@ enum ClockStatus : int {
   CLOCK_STILL,         // the clock did not advance over the loop
   CLOCK_UNCALIBRATED,  // no loop of a known cost for this architecture
 };
-// "ok", "off", "not measured", "clock not readable", "clock did not
-// advance", "no calibrated loop for this architecture".
-const char* clock_status_name(int status);
 
 // One measurement: the MHz, with CLOCK_OK only.
 struct ClockReading {

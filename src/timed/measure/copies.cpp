@@ -218,8 +218,8 @@ TimedRun run_of_copy(const BenchmarkInfo& info, int round, int copies, int i,
   r.cpu = c.cpu;
   if (r.status == RUN_FAILED && c.pid > 0) {
     hide_progress();
-    std::fprintf(stderr, "%s: %s copy %d of %d, round %d: %s%s\n", kProgram,
-                 info.title, r.copy, copies, round, run_status_name(r.status),
+    std::fprintf(stderr, "%s: %s copy %d of %d, round %d: failed%s\n", kProgram,
+                 info.title, r.copy, copies, round,
                  r.problem.empty() ? "" : (": " + r.problem).c_str());
   }
   return r;

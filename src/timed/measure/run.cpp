@@ -61,26 +61,6 @@ void mark(const BenchmarkInfo& info, const TimedOptions& o, TimedRun& r) {
 
 }  // namespace
 
-const char* run_status_name(RunStatus status) {
-  switch (status) {
-    case RUN_CHECKED:
-      return "checked";
-    case RUN_TOO_SHORT:
-      return "too short";
-    case RUN_INVALID:
-      return "invalid";
-    case RUN_NO_CLOCK:
-      return "no clock";
-    case RUN_INTERRUPTED:
-      return "interrupted";
-    case RUN_FAILED:
-      return "failed";
-    case RUN_MOVED:
-      return "moved";
-  }
-  return "unknown";
-}
-
 Outcome run_benchmark(const BenchmarkInfo& info, int index,
                       const TimedOptions& o, TimedRun& r) {
   r.benchmark = &info;

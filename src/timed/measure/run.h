@@ -74,7 +74,6 @@ inline bool migrated(const TimedRun& r) {
 
 // Only checked runs count in a summary.
 inline bool counts(const TimedRun& r) { return r.status == RUN_CHECKED; }
-const char* run_status_name(RunStatus status);
 
 // How a run ended, for the caller that decides whether to go on.
 enum class Outcome { ran, no_memory, no_clock };

@@ -8,6 +8,7 @@
 #include "benchmarks.h"
 #include "build_info.h"
 #include "cpus.h"
+#include "evidence_words.h"
 #include "report.h"
 #include "words.h"
 
@@ -316,7 +317,9 @@ void print_run(std::FILE* out, const RunResult& rr) {
   print_timeline(out, rr);
   std::fprintf(out, ", \"time_in_state\": %s, \"sensors\": %s",
                json_residency(rr.residency).c_str(),
-               rr.evidence.empty() ? "null" : json_string(rr.evidence).c_str());
+               rr.evidence.given
+                   ? json_string(evidence_text(rr.evidence)).c_str()
+                   : "null");
   std::fprintf(out, ", \"measured_clock\": {%s, %s}",
                json_clock_side("before", rr.clock.before).c_str(),
                json_clock_side("after", rr.clock.after).c_str());
@@ -657,6 +660,84 @@ void print_headlines(std::FILE* out, const std::vector<Headline>& all) {
   std::fprintf(out, "\n  ]");
 }
 
+// One warning: its code, where it was given (the benchmark, the CPU of
+// the runs with --cpu, the round of copies), its numbers by name and its
+// words as the text report gives them.
+std::string json_warning(const Warning& w, int cpu, int round) {
+  const auto count = [](int n) { return std::to_string(n); };
+  std::string numbers;
+  switch (w.kind) {
+    case WARNING_SHARED_CPU:
+      numbers = "\"runs\": " + count(w.count) +
+                ", \"cpu_share_below\": " + json_number(w.limit);
+      break;
+    case WARNING_MOVED:
+      numbers = "\"runs\": " + count(w.count);
+      break;
+    case WARNING_UNSTABLE:
+      numbers =
+          "\"spread_above_percent\": " + json_number(w.limit) +
+          ", \"sustained_cv_percent\": " + json_number(w.sustained_spread) +
+          ", \"peak_cv_percent\": " + json_number(w.peak_spread);
+      break;
+    case WARNING_DISTURBED:
+      numbers = "\"runs\": " + count(w.count) +
+                ", \"below_percent\": " + json_number(w.limit);
+      break;
+    case WARNING_SLOWDOWN:
+      numbers = "\"run\": " + count(w.run) +
+                ", \"fell_percent\": " + json_number(w.percent) +
+                ", \"cpu_share\": " + json_number(w.cpu_share);
+      break;
+    case WARNING_COPIES_SHARED_CPUS:
+      numbers =
+          "\"copies\": " + count(w.count) + ", \"cpus\": " + count(w.cpus);
+      break;
+    case WARNING_COPY_MOVED:
+      numbers = "\"copy\": " + count(w.copy) +
+                ", \"cpu_start\": " + count(w.from_cpu) +
+                ", \"cpu_end\": " + count(w.to_cpu);
+      break;
+  }
+  return "{\"kind\": " + json_string(warning_code(w.kind)) +
+         ", \"benchmark\": " +
+         (w.benchmark != nullptr ? json_string(w.benchmark->name) : "null") +
+         ", \"cpu\": " + (cpu >= 0 ? count(cpu) : "null") +
+         ", \"round\": " + (round > 0 ? count(round) : "null") + ", " +
+         numbers + ", \"text\": " + json_string(warning_text(w)) + "}";
+}
+
+// Every warning that the text report gives, in its order.
+void print_warnings(std::FILE* out, const Results& results) {
+  std::vector<std::string> items;
+  const auto add = [&](const std::vector<Warning>& all, int cpu, int round) {
+    for (const Warning& w : all) items.push_back(json_warning(w, cpu, round));
+  };
+  const auto add_set = [&](const RunSetResult& set) {
+    for (const BenchmarkResult& b : set.benchmarks) {
+      add(b.run_warnings, set.cpu, 0);
+      add(b.figure_warnings, set.cpu, 0);
+    }
+  };
+  const Measurements& m = results.measured;
+  if (m.copies == 0 && !m.cpus.empty()) {
+    for (const RunSetResult& set : results.per_cpu) add_set(set);
+  } else {
+    add_set(results.all);
+  }
+  for (const CopiesResult& c : results.copies) {
+    for (const RoundResult& rr : c.rounds) {
+      add(rr.warnings, -1, rr.round.round);
+      for (const RunResult& copy : rr.copies)
+        add(copy.warnings, -1, rr.round.round);
+    }
+  }
+  std::fprintf(out, ",\n  \"warnings\": [");
+  for (std::size_t i = 0; i < items.size(); ++i)
+    std::fprintf(out, "%s\n    %s", i == 0 ? "" : ",", items[i].c_str());
+  std::fprintf(out, "%s]", items.empty() ? "" : "\n  ");
+}
+
 // The document's first fields: the program, its build and the binary, and
 // what the runs were asked to be.
 void print_header(std::FILE* out, const Results& results) {
@@ -711,6 +792,7 @@ void print_timed_json(std::FILE* out, const Results& results,
     print_per_cpu(out, results);
   }
   print_headlines(out, results.headlines);
+  print_warnings(out, results);
   if (m.environment != nullptr) {
     print_environment(out, *m.environment);
     print_provenance(out, m.provenance, results.charger);

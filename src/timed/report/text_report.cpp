@@ -9,6 +9,7 @@
 #include "build_info.h"
 #include "cpus.h"
 #include "diagnostics.h"
+#include "evidence_words.h"
 #include "report.h"
 #include "words.h"
 
@@ -142,9 +143,9 @@ void print_run(std::FILE* out, const BenchmarkInfo& b, const RunResult& rr) {
   }
   std::fprintf(out, "\n");
   print_over_time(out, r.timeline);
-  if (!rr.evidence.empty()) {
+  if (rr.evidence.given) {
     std::fprintf(out, "    sensors: %s\n",
-                 escape_control_bytes(rr.evidence).c_str());
+                 escape_control_bytes(evidence_text(rr.evidence)).c_str());
   }
   print_events(out, rr.events);
   print_residency(out, rr.own_residency);
@@ -171,53 +172,12 @@ void print_figure(std::FILE* out, const char* figure, const BenchmarkInfo& b,
   }
 }
 
-// The runs that another process shared the CPU with, or that moved.
-void print_run_warnings(std::FILE* out, const BenchmarkResult& b) {
-  if (b.shared > 0) {
-    std::fprintf(out,
-                 "  warning: %d run%s had a CPU share below %.2f: another "
-                 "process shared the CPU, and took wall time from it.\n",
-                 b.shared, b.shared == 1 ? "" : "s", kSharedCpu);
-  }
-  if (b.moved > 0) {
-    std::fprintf(out,
-                 "  warning: %d run%s moved to another CPU while %s ran; "
-                 "%s figures mix two CPUs.\n",
-                 b.moved, b.moved == 1 ? "" : "s", b.moved == 1 ? "it" : "they",
-                 b.moved == 1 ? "its" : "their");
-  }
-}
-
-// Figures that spread, disturbed runs, and a rate that fell.
-void print_figure_warnings(std::FILE* out, const BenchmarkResult& b) {
-  const BenchmarkSummary& s = b.summary;
-  if (s.sustained.unstable || s.peak.unstable) {
-    std::fprintf(out,
-                 "  warning: the %s scores spread by more than %.0f %%; the "
-                 "figures are unstable.\n"
-                 "  Run on an idle machine, pin to one core with --cpu, "
-                 "and use the performance governor.\n",
-                 s.benchmark->title, kUnstablePercent);
-  }
-  if (s.disturbed > 0) {
-    std::fprintf(out,
-                 "  warning: %d run%s disturbed: the slowest tenth of %s "
-                 "windows ran below %.0f %% of the fastest tenth.\n",
-                 s.disturbed, s.disturbed == 1 ? " was" : "s were",
-                 s.disturbed == 1 ? "its" : "their", kDisturbedRatio * 100.0);
-  }
-  if (!s.slowdown || s.slowest == nullptr || !s.slowest_trend) return;
-  // What was measured beside it, never a guess at the cause.
-  std::fprintf(out,
-               "  warning: run %d's rate fell %.1f %% from its first third "
-               "to its last; ",
-               s.slowest->index, (1.0 - *s.slowest_trend) * 100.0);
-  if (b.slowest_evidence.empty()) {
-    std::fprintf(out, "CPU share %.2f; CPU frequency not read.\n",
-                 s.slowest->cpu_share);
-  } else {
-    std::fprintf(out, "%s.\n",
-                 escape_control_bytes(b.slowest_evidence).c_str());
+// Warnings, each line after `indent`.
+void print_warnings(std::FILE* out, const char* indent,
+                    const std::vector<Warning>& warnings) {
+  for (const Warning& w : warnings) {
+    for (const std::string& line : warning_lines(w))
+      std::fprintf(out, "%s%s\n", indent, escape_control_bytes(line).c_str());
   }
 }
 
@@ -236,11 +196,11 @@ void print_benchmarks(std::FILE* out, const TimedOptions& options,
                    s.seconds);
     }
     for (const RunResult& r : b.runs) print_run(out, info, r);
-    print_run_warnings(out, b);
+    print_warnings(out, "  ", b.run_warnings);
     if (s.runs == 0) continue;
     print_figure(out, "sustained", info, s.sustained);
     print_figure(out, "peak", info, s.peak);
-    print_figure_warnings(out, b);
+    print_warnings(out, "  ", b.figure_warnings);
   }
 }
 
@@ -345,34 +305,22 @@ void print_round(std::FILE* out, const BenchmarkInfo& b,
 // Under a round: the sensors, copies that shared CPUs, and each copy that
 // failed or moved.
 void print_round_notes(std::FILE* out, const RoundResult& rr) {
-  const CopyRound& r = rr.round;
-  if (!rr.evidence.empty()) {
+  if (rr.evidence.given) {
     std::fprintf(out, "    sensors: %s\n",
-                 escape_control_bytes(rr.evidence).c_str());
+                 escape_control_bytes(evidence_text(rr.evidence)).c_str());
   }
   print_events(out, rr.events);
   print_residency(out, rr.own_residency);
   // Every copy of the round has the round's readings around it.
-  if (!rr.evidence.empty() && !rr.copies.empty())
+  if (rr.evidence.given && !rr.copies.empty())
     print_cooling_residency(out, rr.copies.front().cooling_residency);
-  if (rr.shared) {
-    std::fprintf(out,
-                 "    warning: %d copies shared %d CPU%s; each gave its "
-                 "work over wall time, so together they give what %s "
-                 "give%s.\n",
-                 r.copies, r.cpus, r.cpus == 1 ? "" : "s",
-                 r.cpus == 1 ? "that CPU" : "those CPUs",
-                 r.cpus == 1 ? "s" : "");
-  }
+  print_warnings(out, "    ", rr.warnings);
   for (const RunResult& c : rr.copies) {
     const TimedRun& run = *c.run;
     if (!c.counts && !run.problem.empty()) {
       std::fprintf(out, "    copy %d: %s\n", run.copy, run.problem.c_str());
     }
-    if (c.counts && c.migrated) {
-      std::fprintf(out, "    copy %d: warning: moved from CPU %d to %d\n",
-                   run.copy, run.cpu_start, run.cpu_end);
-    }
+    print_warnings(out, "    ", c.warnings);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "evidence_words.h"
 #include "printed_figure.h"
 
 namespace {
@@ -64,6 +65,18 @@ std::string format(const char* pattern, double a, double b) {
   char text[96];
   std::snprintf(text, sizeof text, pattern, a, b);
   return text;
+}
+
+std::string celsius(double milli_c) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f \u00b0C", milli_c / 1000.0);
+  return buf;
+}
+
+// "1 run had", "2 runs were": a count and its noun, and a verb that
+// agrees with it.
+std::string runs(int n, const char* one, const char* many) {
+  return std::to_string(n) + (n == 1 ? one : many);
 }
 
 }  // namespace
@@ -213,4 +226,202 @@ std::string setup_text(const EnergySetup& e) {
                                           : energy_status_text(r.figure));
   }
   return text;
+}
+
+const char* run_status_name(RunStatus status) {
+  switch (status) {
+    case RUN_CHECKED:
+      return "checked";
+    case RUN_TOO_SHORT:
+      return "too short";
+    case RUN_INVALID:
+      return "invalid";
+    case RUN_NO_CLOCK:
+      return "no clock";
+    case RUN_INTERRUPTED:
+      return "interrupted";
+    case RUN_FAILED:
+      return "failed";
+    case RUN_MOVED:
+      return "moved";
+  }
+  return "unknown";
+}
+
+const char* clock_status_name(int status) {
+  switch (status) {
+    case CLOCK_NOT_MEASURED:
+      return "not measured";
+    case CLOCK_OK:
+      return "ok";
+    case CLOCK_OFF:
+      return "off";
+    case CLOCK_UNREADABLE:
+      return "clock not readable";
+    case CLOCK_STILL:
+      return "clock did not advance";
+    case CLOCK_UNCALIBRATED:
+      return "no calibrated loop for this architecture";
+    default:
+      return "unknown";
+  }
+}
+
+const char* current_unit_option(CurrentUnit unit) {
+  switch (unit) {
+    case CURRENT_MILLIAMPS:
+      return "mA";
+    case CURRENT_NANOAMPS:
+      return "nA";
+    case CURRENT_MICROAMPS:
+      break;
+  }
+  return "uA";
+}
+
+const char* current_unit_symbol(CurrentUnit unit) {
+  return unit == CURRENT_MICROAMPS ? "\u00b5A" : current_unit_option(unit);
+}
+
+std::string at_time(double t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", t);
+  std::string s = buf;
+  if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0)
+    s.resize(s.size() - 2);
+  return s + " s";
+}
+
+const char* event_name(LimitEventKind kind) {
+  switch (kind) {
+    case EVENT_MAX_FELL:
+      return "maximum fell";
+    case EVENT_MAX_ROSE:
+      return "maximum rose";
+    case EVENT_MIN_FELL:
+      return "minimum fell";
+    case EVENT_MIN_ROSE:
+      return "minimum rose";
+    case EVENT_COOLING_ROSE:
+      return "cooling state rose";
+    case EVENT_COOLING_FELL:
+      return "cooling state fell";
+    case EVENT_TRIP_PASSED:
+      return "passed a trip point";
+    case EVENT_TRIP_LEFT:
+      return "fell below a trip point";
+  }
+  return "unknown";
+}
+
+std::string event_text(const LimitEvent& e) {
+  const std::string name = e.type.empty() ? e.name : e.type;
+  const std::string when = " at " + at_time(e.t);
+  switch (e.kind) {
+    case EVENT_MAX_FELL:
+    case EVENT_MAX_ROSE:
+    case EVENT_MIN_FELL:
+    case EVENT_MIN_ROSE: {
+      // Whole MHz, cut as the environment's lines cut them.
+      const bool max = e.kind == EVENT_MAX_FELL || e.kind == EVENT_MAX_ROSE;
+      const bool rose = e.kind == EVENT_MAX_ROSE || e.kind == EVENT_MIN_ROSE;
+      return name + (max ? " maximum " : " minimum ") +
+             (rose ? "rose" : "fell") + " from " +
+             std::to_string(e.from / 1000) + " to " +
+             std::to_string(e.to / 1000) + " MHz" + when;
+    }
+    case EVENT_COOLING_ROSE:
+    case EVENT_COOLING_FELL: {
+      const std::string of =
+          e.max_state >= 0 ? " of " + std::to_string(e.max_state) : "";
+      return name + (e.kind == EVENT_COOLING_ROSE ? " rose" : " fell") +
+             " from state " + std::to_string(e.from) + " to " +
+             std::to_string(e.to) + of + when;
+    }
+    case EVENT_TRIP_PASSED:
+    case EVENT_TRIP_LEFT: {
+      const std::string trip =
+          "its " + (e.trip_type.empty() ? "" : e.trip_type + " ") +
+          "trip point of " + celsius(static_cast<double>(e.trip_milli_c));
+      return name +
+             (e.kind == EVENT_TRIP_PASSED ? " passed " : " fell below ") +
+             trip + when + " (" + celsius(static_cast<double>(e.to)) + ")";
+    }
+  }
+  return name + when;
+}
+
+const char* warning_code(WarningKind kind) {
+  switch (kind) {
+    case WARNING_SHARED_CPU:
+      return "shared_cpu";
+    case WARNING_MOVED:
+      return "moved";
+    case WARNING_UNSTABLE:
+      return "unstable";
+    case WARNING_DISTURBED:
+      return "disturbed";
+    case WARNING_SLOWDOWN:
+      return "slowdown";
+    case WARNING_COPIES_SHARED_CPUS:
+      return "copies_shared_cpus";
+    case WARNING_COPY_MOVED:
+      break;
+  }
+  return "copy_moved";
+}
+
+std::string warning_text(const Warning& w) {
+  const int n = w.count;
+  switch (w.kind) {
+    case WARNING_SHARED_CPU:
+      return runs(n, " run", " runs") + " had a CPU share below " +
+             format("%.2f", w.limit, 0.0) +
+             ": another process shared the CPU, and took wall time from it.";
+    case WARNING_MOVED:
+      return runs(n, " run", " runs") + " moved to another CPU while " +
+             (n == 1 ? "it ran; its" : "they ran; their") +
+             " figures mix two CPUs.";
+    case WARNING_UNSTABLE:
+      return std::string("the ") +
+             (w.benchmark != nullptr ? w.benchmark->title : "") +
+             " scores spread by more than " + format("%.0f", w.limit, 0.0) +
+             " %; the figures are unstable.";
+    case WARNING_DISTURBED:
+      return runs(n, " run was", " runs were") +
+             " disturbed: the slowest tenth of " + (n == 1 ? "its" : "their") +
+             " windows ran below " + format("%.0f", w.limit, 0.0) +
+             " % of the fastest tenth.";
+    case WARNING_SLOWDOWN:
+      // What was measured beside it, never a guess at the cause.
+      return "run " + std::to_string(w.run) + "'s rate fell " +
+             format("%.1f", w.percent, 0.0) +
+             " % from its first third to its last; " +
+             (w.evidence.given ? evidence_text(w.evidence)
+                               : format("CPU share %.2f", w.cpu_share, 0.0) +
+                                     "; CPU frequency not read") +
+             ".";
+    case WARNING_COPIES_SHARED_CPUS:
+      return std::to_string(n) + " copies shared " + std::to_string(w.cpus) +
+             (w.cpus == 1 ? " CPU" : " CPUs") +
+             "; each gave its work over wall time, so together they give "
+             "what " +
+             (w.cpus == 1 ? "that CPU gives." : "those CPUs give.");
+    case WARNING_COPY_MOVED:
+      break;
+  }
+  return "moved from CPU " + std::to_string(w.from_cpu) + " to " +
+         std::to_string(w.to_cpu);
+}
+
+std::vector<std::string> warning_lines(const Warning& w) {
+  const std::string line = "warning: " + warning_text(w);
+  if (w.kind == WARNING_COPY_MOVED)
+    return {"copy " + std::to_string(w.copy) + ": " + line};
+  if (w.kind == WARNING_UNSTABLE) {
+    return {line,
+            "Run on an idle machine, pin to one core with --cpu, and use the "
+            "performance governor."};
+  }
+  return {line};
 }

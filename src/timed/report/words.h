@@ -1,7 +1,8 @@
 // cpubench-timed: the words of the facts that analysis gives as codes (the
 // charger, the rules of --reportable that a set missed, the status and
-// method of a figure of energy), the same for the text report and the
-// JSON, so that rewording one changes no behaviour.
+// method of a figure of energy, a run's status, the measured clock's, the
+// limit events, the warnings), the same for the text report and the JSON,
+// so that rewording one changes no behaviour.
 #pragma once
 
 #include <string>
@@ -45,3 +46,39 @@ std::string summary_text(const EnergySummary& s, const char* unit);
 // gauge updates); the gauge updates every 0.12 s; current_now in µA; rail
 // VDD_CPU 0.200 W", the start's line after "energy: ".
 std::string setup_text(const EnergySetup& e);
+
+// "checked", "too short", "invalid", "no clock", "interrupted", "failed",
+// "moved": a run's status as the JSON's code and the copies' lines.
+const char* run_status_name(RunStatus status);
+
+// "ok", "off", "not measured", "clock not readable", "clock did not
+// advance", "no calibrated loop for this architecture".
+const char* clock_status_name(int status);
+
+// The unit of a gauge's current as the options spell it ("uA"), the JSON's
+// code, and as the text shows it ("µA").
+const char* current_unit_option(CurrentUnit unit);
+const char* current_unit_symbol(CurrentUnit unit);
+
+// Seconds on the time axis as the reports show them: "41 s", "2.5 s".
+std::string at_time(double t);
+
+// "maximum fell", "cooling state rose", "passed a trip point", ...
+const char* event_name(LimitEventKind kind);
+
+// The event in words, with its time: "policy4 maximum fell from 2419 to
+// 1804 MHz at 4 s", "thermal-cpufreq-4 rose from state 0 to 1 of 2 at
+// 4 s", "cpu-1-0 passed its passive trip point of 47.0 °C at 3 s (47.5
+// °C)".
+std::string event_text(const LimitEvent& e);
+
+// A warning's kind as the JSON's code: "shared_cpu", "moved", "unstable",
+// "disturbed", "slowdown", "copies_shared_cpus", "copy_moved".
+const char* warning_code(WarningKind kind);
+// Its words, as the JSON's "text": "2 runs moved to another CPU while they
+// ran; their figures mix two CPUs.", "moved from CPU 1 to 2" (of a copy).
+std::string warning_text(const Warning& w);
+// Its lines in the text report, without their indent: "warning: " and its
+// words, after "copy 2: " for a copy's, and any advice on a line of its
+// own.
+std::vector<std::string> warning_lines(const Warning& w);

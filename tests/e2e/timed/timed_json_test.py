@@ -1,7 +1,9 @@
 """Runs cpubench-timed --format json briefly, reads its output with Python's
 JSON parser (refusing NaN and Infinity, which JSON does not have), and
-checks every number it gives against the others.  Only what holds whatever
-the speed of the machine is asserted: a slow emulator may fit a single
+checks every number it gives against the others, and each warning against
+the figures that call for it; then two copies on one CPU, whose warning the
+JSON gives in the words of the text report.  Only what holds whatever the
+speed of the machine is asserted: a slow emulator may fit a single
 Whetstone pass in the run.
 The architecture is the one the build targets: x86_64, aarch64 (Android's
 arm64-v8a), or armv7 with its calling convention (hard-float for armhf,
@@ -116,4 +118,49 @@ for name, s in summary.items():
     trends = [r["trend"] for r in mine if r["trend"] is not None]
     assert s["slowest_trend"] == (min(trends) if trends else None), s
     assert s["slowdown"] == (bool(trends) and min(trends) < 0.95), s
-print("ok:", len(runs), "runs,", [r["passes"] for r in runs], "passes")
+
+# The warnings, each where the figures call for it and nowhere else: what
+# the runs show decides which appear, so every kind is checked either way.
+warned = {}
+for w in doc["warnings"]:
+    assert w["cpu"] is None and w["round"] is None, w
+    warned[(w["benchmark"], w["kind"])] = w
+for name, s in summary.items():
+    mine = [r for r in runs if r["benchmark"] == name and r["status"] == "checked"]
+    shared = [r for r in mine if r["cpu_share"] < 0.95]
+    moved = [r for r in mine if r["migrated"]]
+    kinds = {"shared_cpu": len(shared), "moved": len(moved),
+             "disturbed": s["disturbed_runs"],
+             "unstable": s["sustained"]["unstable"] or s["peak"]["unstable"],
+             "slowdown": s["slowdown"]}
+    for kind, due in kinds.items():
+        assert bool(due) == ((name, kind) in warned), (name, kind, due, warned)
+    for kind in ("shared_cpu", "moved", "disturbed"):
+        if (name, kind) in warned:
+            assert warned[(name, kind)]["runs"] == kinds[kind], warned[(name, kind)]
+    if (name, "slowdown") in warned:
+        w = warned[(name, "slowdown")]
+        (slowest,) = [r for r in mine if r["run"] == w["run"]]
+        assert slowest["trend"] == s["slowest_trend"], (w, slowest)
+        assert close(w["fell_percent"], (1 - s["slowest_trend"]) * 100), w
+        assert w["cpu_share"] == slowest["cpu_share"], w
+print("ok:", len(runs), "runs,", [r["passes"] for r in runs], "passes;",
+      len(doc["warnings"]), "warnings")
+
+# Two copies on one CPU always share it: the one warning of the round, with
+# its numbers, and its words as the text report gives them.
+cpu = str(min(os.sched_getaffinity(0)))
+args = ["--only", "dhrystone", "--seconds", SECONDS, "--repeat", "1",
+        "--copies", "2", "--cpu", cpu]
+proc = programs.run(EMULATOR, TIMED, *args, "--format", "json")
+assert proc.returncode == 0, proc.stderr
+(w,) = [w for w in programs.parse_json(proc.stdout)["warnings"]
+        if w["kind"] == "copies_shared_cpus"]
+assert (w["benchmark"], w["cpu"], w["round"], w["copies"], w["cpus"]) == (
+    "dhrystone", None, 1, 2, 1), w
+text = programs.run(EMULATOR, TIMED, *args)
+assert text.returncode == 0, text.stderr
+assert f"\n    warning: {w['text']}\n" in text.stdout, (w["text"], text.stdout)
+assert w["text"] == ("2 copies shared 1 CPU; each gave its work over wall "
+                     "time, so together they give what that CPU gives."), w
+print("ok: two copies on CPU", cpu, "warned of in the JSON as in the text")

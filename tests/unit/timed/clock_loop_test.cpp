@@ -135,17 +135,6 @@ TEST(ClockLoop, NoFigureWithoutACalibratedChain) {
   EXPECT_TRUE(script.chains.empty());
 }
 
-TEST(ClockLoop, StatusNames) {
-  EXPECT_STREQ(clock_status_name(CLOCK_OK), "ok");
-  EXPECT_STREQ(clock_status_name(CLOCK_OFF), "off");
-  EXPECT_STREQ(clock_status_name(CLOCK_NOT_MEASURED), "not measured");
-  EXPECT_STREQ(clock_status_name(CLOCK_UNREADABLE), "clock not readable");
-  EXPECT_STREQ(clock_status_name(CLOCK_STILL), "clock did not advance");
-  EXPECT_STREQ(clock_status_name(CLOCK_UNCALIBRATED),
-               "no calibrated loop for this architecture");
-  EXPECT_STREQ(clock_status_name(99), "unknown");
-}
-
 // The real chain and clock give a figure on every architecture the
 // program is built for (whatever it is: no bound on the speed).
 TEST(ClockLoop, TheRealLoopGivesAFigure) {

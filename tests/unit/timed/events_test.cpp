@@ -1,7 +1,7 @@
 // cpubench-timed's limit events, from constructed samples: a cap or floor
 // that moved, a cooling state that changed, a zone that passed a trip
-// point or fell below it; when each happened, which runs they belong to,
-// and their words.
+// point or fell below it; when each happened and which runs they belong
+// to (report/words.h words them).
 #include "events.h"
 
 #include <gtest/gtest.h>
@@ -206,50 +206,6 @@ TEST(LimitEvents, WithinASpan) {
     EXPECT_EQ(events_within({e}, c.from, c.to).size(), c.within ? 1u : 0u)
         << c.from << " " << c.to;
   }
-}
-
-TEST(LimitEvents, InWords) {
-  LimitEvent e;
-  e.t = 4.0;
-  e.name = "policy4";
-  e.kind = EVENT_MAX_FELL;
-  e.from = 2419200;
-  e.to = 1804800;
-  EXPECT_EQ(event_text(e), "policy4 maximum fell from 2419 to 1804 MHz at 4 s");
-  e.kind = EVENT_MIN_ROSE;
-  e.t = 2.5;
-  EXPECT_EQ(event_text(e),
-            "policy4 minimum rose from 2419 to 1804 MHz at 2.5 s");
-  e.kind = EVENT_COOLING_ROSE;
-  e.name = "cooling_device1";
-  e.type = "thermal-cpufreq-4";
-  e.from = 0;
-  e.to = 1;
-  e.max_state = 2;
-  EXPECT_EQ(event_text(e),
-            "thermal-cpufreq-4 rose from state 0 to 1 of 2 at 2.5 s");
-  e.type = "";
-  e.max_state = -1;
-  e.kind = EVENT_COOLING_FELL;
-  e.from = 1;
-  e.to = 0;
-  EXPECT_EQ(event_text(e), "cooling_device1 fell from state 1 to 0 at 2.5 s");
-  e.kind = EVENT_TRIP_PASSED;
-  e.name = "thermal_zone1";
-  e.type = "cpu-1-0";
-  e.trip = 0;
-  e.trip_type = "passive";
-  e.trip_milli_c = 47000;
-  e.to = 47500;
-  EXPECT_EQ(event_text(e),
-            "cpu-1-0 passed its passive trip point of 47.0 \u00b0C at 2.5 s "
-            "(47.5 \u00b0C)");
-  e.kind = EVENT_TRIP_LEFT;
-  e.trip_type = "";
-  e.to = 46000;
-  EXPECT_EQ(event_text(e),
-            "cpu-1-0 fell below its trip point of 47.0 \u00b0C at 2.5 s "
-            "(46.0 \u00b0C)");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // cpubench-timed's evidence: a policy's frequency and the temperatures over
-// a run in words, from constructed samples.
+// a run, from constructed samples, as facts and in the words that the
+// reports make of them.
 #include "evidence.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,16 @@
 #include <cmath>
 #include <string>
 
+#include "evidence_words.h"
 #include "sampler.h"
 #include "sensors.h"
 
 namespace {
+
+// A frequency's evidence in words, "" for none.
+std::string said(const std::optional<FrequencyEvidence>& f) {
+  return f ? frequency_text(*f) : "";
+}
 
 SensorReading khz(int value) {
   const std::string text = std::to_string(value);
@@ -28,24 +35,68 @@ TEST(Evidence, FrequencyInWordsFromTheRunsSamples) {
   missing.status = SAMPLE_MISSING;
   s.readings = {khz(1000000), khz(2419200), khz(2419200), khz(1804800),
                 khz(1804800), missing,      khz(300000)};
-  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 1.0, 5.0),
-            "policy4 requested 2419 MHz, then 1804 MHz from 3 s, then "
-            "missing from 5 s");
-  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 1.0, 2.5),
-            "policy4 requested 2419 MHz throughout");
-  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 4.5, 5.5),
-            "policy4 requested frequency missing throughout");
-  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 6.5, 9.0),
-            "policy4 requested frequency: no sample");
-  EXPECT_EQ(frequency_evidence(s, SENSOR_HARDWARE_KHZ, "policy4", 0.0, 9.0),
-            "");
+  EXPECT_EQ(
+      said(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 1.0, 5.0)),
+      "policy4 requested 2419 MHz, then 1804 MHz from 3 s, then "
+      "missing from 5 s");
+  EXPECT_EQ(
+      said(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 1.0, 2.5)),
+      "policy4 requested 2419 MHz throughout");
+  EXPECT_EQ(
+      said(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 4.5, 5.5)),
+      "policy4 requested frequency missing throughout");
+  EXPECT_EQ(
+      said(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 6.5, 9.0)),
+      "policy4 requested frequency: no sample");
+  EXPECT_EQ(
+      said(frequency_evidence(s, SENSOR_HARDWARE_KHZ, "policy4", 0.0, 9.0)),
+      "");
   // Beyond three changes, their count and the lowest frequency.
   s.readings = {khz(1000000), khz(2000000), khz(1000000), khz(2000000),
                 khz(1000000), khz(2000000), khz(500000)};
-  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 0.0, 6.0),
-            "policy4 requested 1000 MHz, then 2000 MHz from 1 s, then 1000 "
-            "MHz from 2 s, then 2000 MHz from 3 s, and 3 more changes, lowest "
-            "500 MHz");
+  EXPECT_EQ(
+      said(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 0.0, 6.0)),
+      "policy4 requested 1000 MHz, then 2000 MHz from 1 s, then 1000 "
+      "MHz from 2 s, then 2000 MHz from 3 s, and 3 more changes, lowest "
+      "500 MHz");
+}
+
+// The record keeps each change of state with the reading that made it:
+// readings within one whole MHz are one state, a status is one too, and
+// the lowest value is kept whatever the changes told.
+TEST(Evidence, FrequencyStatesAsRead) {
+  SensorSeries s;
+  s.status = "ok";
+  s.sources = {{SENSOR_REQUESTED_KHZ, "policy4", "", "", ""}};
+  s.t = {0, 1, 2, 3, 4};
+  SensorReading denied;
+  denied.status = SAMPLE_NOT_READABLE;
+  denied.err = EACCES;
+  s.readings = {khz(1804800), khz(1804300), denied, denied, khz(998999)};
+  const std::optional<FrequencyEvidence> f =
+      frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 0.0, 4.0);
+  ASSERT_TRUE(f);
+  EXPECT_EQ(f->policy, "policy4");
+  ASSERT_EQ(f->states.size(), 3u);
+  EXPECT_EQ(f->states[0].reading.value, 1804800);
+  EXPECT_EQ(f->states[0].t, 0.0);
+  EXPECT_EQ(f->states[1].reading.status, SAMPLE_NOT_READABLE);
+  EXPECT_EQ(f->states[1].t, 2.0);
+  EXPECT_EQ(f->states[2].reading.value, 998999);
+  EXPECT_EQ(f->lowest_khz, 998999);
+  EXPECT_FALSE(f->last_sample);  // the last sample is at the span's end
+  const std::optional<FrequencyEvidence> cut =
+      frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 3.0, 6.0);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->last_sample, 4.0);
+  // Two statuses of one kind are two states where they say different
+  // things.
+  SensorReading gone = denied;
+  gone.err = ENOENT;
+  s.readings = {denied, gone, gone, denied, denied};
+  EXPECT_EQ(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", 0.0, 4.0)
+                ->states.size(),
+            3u);
 }
 
 // Samples that end before the run does (a sampler that stopped early) tell
@@ -70,9 +121,9 @@ TEST(Evidence, NothingClaimedPastTheLastSample) {
       {2.5, 4.0, "policy4 requested frequency: no sample"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(
-        frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4", c.from, c.to),
-        c.said)
+    EXPECT_EQ(said(frequency_evidence(s, SENSOR_REQUESTED_KHZ, "policy4",
+                                      c.from, c.to)),
+              c.said)
         << c.from << " to " << c.to;
   }
 }
@@ -91,17 +142,17 @@ TEST(Evidence, TemperaturesInDegrees) {
   // Zone 1 (no type: named by its folder) changes most.
   s.readings = {millidegrees(40000), millidegrees(39500), millidegrees(40500),
                 millidegrees(45250), millidegrees(41000), millidegrees(52000)};
-  EXPECT_EQ(temperature_evidence(s, 0.0, 2.0),
+  EXPECT_EQ(temperature_text(temperature_evidence(s, 0.0, 2.0)),
             "thermal_zone1 rose from 39.5 \u00b0C to 52.0 \u00b0C");
   s.readings = {millidegrees(46000), millidegrees(39000), millidegrees(46000),
                 millidegrees(39000), millidegrees(46000), millidegrees(39000)};
-  EXPECT_EQ(temperature_evidence(s, 0.0, 2.0),
+  EXPECT_EQ(temperature_text(temperature_evidence(s, 0.0, 2.0)),
             "temperatures steady, hottest cpu-0-0 at 46.0 \u00b0C");
   SensorReading denied;
   denied.status = SAMPLE_NOT_READABLE;
   denied.err = EACCES;
   s.readings.assign(6, denied);
-  EXPECT_EQ(temperature_evidence(s, 0.0, 2.0),
+  EXPECT_EQ(temperature_text(temperature_evidence(s, 0.0, 2.0)),
             "temperatures not readable: Permission denied");
 }
 
@@ -136,29 +187,6 @@ TEST(Evidence, MeasuredClockBeyondATenthOfTheRequested) {
     EXPECT_FALSE(c.beyond);
     EXPECT_FALSE(c.gap_percent.has_value());
   }
-}
-
-TEST(Evidence, MeasuredClockInWords) {
-  ClockReading fast, slow, still, off;
-  fast.status = slow.status = CLOCK_OK;
-  fast.mhz = 2395.4;
-  slow.mhz = 1290.0;
-  still.status = CLOCK_STILL;
-  off.status = CLOCK_OFF;
-  EXPECT_EQ(clock_evidence(
-                {compare_clock(fast, 2419.2), compare_clock(slow, 1700.0)}),
-            "measured clock before 2395 MHz, after 1290 MHz (24 % below the "
-            "requested 1700 MHz)");
-  EXPECT_EQ(clock_evidence(
-                {compare_clock(fast, 2000.0), compare_clock(still, 2000.0)}),
-            "measured clock before 2395 MHz (20 % above the requested 2000 "
-            "MHz), after n/a (clock did not advance)");
-  EXPECT_EQ(
-      clock_evidence({compare_clock(fast, NAN), compare_clock(fast, NAN)}),
-      "measured clock before 2395 MHz, after 2395 MHz");
-  EXPECT_EQ(clock_evidence({compare_clock(off, 2000.0),
-                            compare_clock(ClockReading{}, 2000.0)}),
-            "");
 }
 
 // The requested frequency beside a reading is the nearest sample with a
@@ -199,7 +227,7 @@ TEST(Evidence, MeasuredClockBesideTheNearestRequestedFrequency) {
   EXPECT_FALSE(c.before.beyond);
   EXPECT_EQ(c.after.requested_mhz, 1200.0);
   EXPECT_TRUE(c.after.beyond);
-  EXPECT_EQ(run_evidence(s, env, r, 100.0, &c),
+  EXPECT_EQ(evidence_text(run_evidence(s, env, r, 100.0, &c)),
             "policy0 requested 1700 MHz, then missing from 3 s, then 1200 MHz "
             "from 4 s; measured clock before 1650 MHz, after 1000 MHz (17 % "
             "below the requested 1200 MHz); no thermal zone; CPU share 1.00");

@@ -105,6 +105,63 @@ TEST(JsonReport, SlowdownAndDisturbanceWarn) {
   EXPECT_EQ(s["slowdown"].kind, Json::BOOLEAN);
   EXPECT_TRUE(s["slowdown"].boolean);
   EXPECT_EQ(s["disturbed_runs"].num(), 1.0);
+  // Each warning with its numbers, and the words the text report gives.
+  const std::string text = text_of(slowed_and_disturbed_runs());
+  const Json& warnings = doc["warnings"];
+  ASSERT_EQ(warnings.items.size(), 2u);
+  const Json& disturbed = warnings.items[0];
+  EXPECT_EQ(disturbed["kind"].text, "disturbed");
+  EXPECT_EQ(disturbed["benchmark"].text, "dhrystone");
+  EXPECT_TRUE(disturbed["cpu"].is_null());
+  EXPECT_TRUE(disturbed["round"].is_null());
+  EXPECT_EQ(disturbed["runs"].num(), 1.0);
+  EXPECT_EQ(disturbed["below_percent"].num(), kDisturbedRatio * 100.0);
+  const Json& slowdown = warnings.items[1];
+  EXPECT_EQ(slowdown["kind"].text, "slowdown");
+  EXPECT_EQ(slowdown["run"].num(), 1.0);
+  EXPECT_NEAR(slowdown["fell_percent"].num(), 7.0, 1e-9);
+  EXPECT_EQ(slowdown["cpu_share"].num(), 1.0);
+  for (const Json& w : warnings.items) {
+    EXPECT_TRUE(has(text, "\n  warning: " + w["text"].text + "\n"))
+        << w["text"].text << "\n"
+        << text;
+  }
+  EXPECT_EQ(slowdown["text"].text,
+            "run 1's rate fell 7.0 % from its first third to its last; CPU "
+            "share 1.00; CPU frequency not read.");
+}
+
+// With --cpu, a warning names the CPU whose runs it is of; a round's, the
+// round; and a run that gives none has an empty list.
+TEST(JsonReport, WarningsNameWhereTheyWereGiven) {
+  std::vector<TimedRun> runs = {run_of("dhrystone", 1, 100.0),
+                                run_of("dhrystone", 2, 100.0)};
+  runs[0].cpu = runs[0].cpu_start = runs[0].cpu_end = 3;
+  runs[1].cpu = runs[1].cpu_start = 3;
+  runs[1].cpu_end = 5;
+  const Json doc = parse_json(captured([&](std::FILE* f) {
+    print_timed_json(f, analyse(Measurements{kOptions, runs, {3}}));
+  }));
+  ASSERT_EQ(doc["warnings"].items.size(), 1u);
+  const Json& moved = doc["warnings"].items[0];
+  EXPECT_EQ(moved["kind"].text, "moved");
+  EXPECT_EQ(moved["cpu"].num(), 3.0);
+  EXPECT_EQ(moved["runs"].num(), 1.0);
+
+  const Json copies = parse_json(captured([&](std::FILE* f) {
+    print_timed_json(
+        f, analyse(Measurements{kOptions, copies_sharing_a_cpu(), {}, 8}));
+  }));
+  ASSERT_EQ(copies["warnings"].items.size(), 1u);
+  const Json& shared = copies["warnings"].items[0];
+  EXPECT_EQ(shared["kind"].text, "copies_shared_cpus");
+  EXPECT_TRUE(shared["cpu"].is_null());
+  EXPECT_EQ(shared["round"].num(), 1.0);
+  EXPECT_EQ(shared["copies"].num(), 8.0);
+  EXPECT_EQ(shared["cpus"].num(), 1.0);
+
+  EXPECT_TRUE(
+      doc_of({run_of("whetstone", 1, 3000.0)})["warnings"].items.empty());
 }
 
 TEST(JsonReport, PeakWithoutEnoughWindowsSaysWhatWouldGiveIt) {

@@ -11,6 +11,7 @@
 
 #include "constructed_runs.h"
 #include "evidence.h"
+#include "evidence_words.h"
 
 namespace {
 
@@ -63,12 +64,13 @@ TEST(Results, EvidenceOnceForEachRunThatRanAndOnlyWithTheSensorsRead) {
   m.sensors = &series;
   const Results results = analyse(m);
   ASSERT_EQ(results.runs.size(), 2u);
-  const std::string want = run_evidence(series, env, runs[0], 0.0);
+  const std::string want =
+      evidence_text(run_evidence(series, env, runs[0], 0.0));
   EXPECT_EQ(want,
             "policy4 requested 2419 MHz, then 1804 MHz from 1003 s; no "
             "thermal zone; CPU share 0.50");
-  EXPECT_EQ(results.runs[0].evidence, want);
-  EXPECT_EQ(results.runs[1].evidence, "");
+  EXPECT_EQ(evidence_text(results.runs[0].evidence), want);
+  EXPECT_FALSE(results.runs[1].evidence.given);
   // Both reports give that sentence, and the JSON null for the other run.
   const std::string text =
       captured([&](std::FILE* f) { print_timed_summary(f, results); });
@@ -86,11 +88,11 @@ TEST(Results, EvidenceOnceForEachRunThatRanAndOnlyWithTheSensorsRead) {
     SensorSeries unread = series;
     unread.status = status;
     m.sensors = &unread;
-    for (const RunResult& r : analyse(m).runs) EXPECT_EQ(r.evidence, "");
+    for (const RunResult& r : analyse(m).runs) EXPECT_FALSE(r.evidence.given);
   }
   m.sensors = &series;
   m.environment = nullptr;
-  EXPECT_EQ(analyse(m).runs[0].evidence, "");
+  EXPECT_FALSE(analyse(m).runs[0].evidence.given);
 }
 
 // The summaries of one CPU's runs point into the runs measured, however
@@ -112,7 +114,13 @@ TEST(Results, EachCpusSlowestRunIsOneOfTheRunsMeasured) {
     EXPECT_EQ(b.runs.size(), 2u);
     EXPECT_TRUE(b.summary.slowdown);
     EXPECT_EQ(b.summary.slowest, &runs[slowest[i]]) << "CPU " << m.cpus[i];
-    EXPECT_EQ(b.slowest_evidence, results.runs[slowest[i]].evidence);
+    ASSERT_EQ(b.figure_warnings.size(), 1u);
+    const Warning& w = b.figure_warnings[0];
+    EXPECT_EQ(w.kind, WARNING_SLOWDOWN);
+    EXPECT_EQ(w.run, runs[slowest[i]].index);
+    EXPECT_TRUE(w.evidence.given);
+    EXPECT_EQ(evidence_text(w.evidence),
+              evidence_text(results.runs[slowest[i]].evidence));
   }
   // The clusters, by the policies.
   ASSERT_EQ(results.clusters.size(), 2u);
@@ -187,12 +195,14 @@ TEST(Results, ARoundOfCopiesHasItsOwnEvidenceWithTheSensorsRead) {
   ASSERT_EQ(results.copies.size(), 1u);
   ASSERT_EQ(results.copies[0].rounds.size(), 1u);
   const RoundResult& r = results.copies[0].rounds[0];
-  EXPECT_EQ(r.evidence, round_evidence(series, env, r.round.runs, 0.0));
-  EXPECT_TRUE(has(r.evidence,
+  const std::string said = evidence_text(r.evidence);
+  EXPECT_EQ(said,
+            evidence_text(round_evidence(series, env, r.round.runs, 0.0)));
+  EXPECT_TRUE(has(said,
                   "policy0 requested 1804 MHz throughout; "
                   "policy4 requested 2419 MHz, then 1804 MHz "
                   "from 1003 s"))
-      << r.evidence;
+      << said;
   EXPECT_EQ(r.own_residency.size(), 2u);
   // Against the mean of what each copy's CPU does alone.
   EXPECT_DOUBLE_EQ(r.single_rate.value(), (1000.0 + 500.0) / 2);
@@ -203,7 +213,7 @@ TEST(Results, ARoundOfCopiesHasItsOwnEvidenceWithTheSensorsRead) {
   SensorSeries off;
   m.sensors = &off;
   const RoundResult unsensed = analyse(m).copies[0].rounds[0];
-  EXPECT_EQ(unsensed.evidence, "");
+  EXPECT_FALSE(unsensed.evidence.given);
   EXPECT_TRUE(unsensed.own_residency.empty());
   EXPECT_EQ(unsensed.copies[0].residency.size(), 2u) << "the JSON's";
 }
@@ -220,8 +230,12 @@ TEST(Results, WarningsCountTheCheckedRunsThatSharedTheirCpuOrMoved) {
   runs[3].cpu_end = 7;
   const Results results = analyse(Measurements{kOptions, runs, {}});
   ASSERT_EQ(results.all.benchmarks.size(), 1u);
-  EXPECT_EQ(results.all.benchmarks[0].shared, 2);
-  EXPECT_EQ(results.all.benchmarks[0].moved, 2);
+  const std::vector<Warning>& warned = results.all.benchmarks[0].run_warnings;
+  ASSERT_EQ(warned.size(), 2u);
+  EXPECT_EQ(warned[0].kind, WARNING_SHARED_CPU);
+  EXPECT_EQ(warned[0].count, 2);
+  EXPECT_EQ(warned[1].kind, WARNING_MOVED);
+  EXPECT_EQ(warned[1].count, 2);
   EXPECT_TRUE(results.runs[3].migrated);
 }
 

@@ -271,4 +271,24 @@ TEST(TextReport, CopiesThatShareACpuSaySo) {
       << text;
 }
 
+// Under a round, each copy's line in the order of the copies: what went
+// wrong with one that failed, the warning of one that counts and moved.
+TEST(TextReport, EachCopysLineUnderItsRound) {
+  std::vector<TimedRun> runs = {
+      copy_of(1, 1, 1, 10, 1.0), copy_of(1, 3, 1, 10, 1.0),
+      copy_of(1, 3, 2, 10, 1.0, RUN_FAILED), copy_of(1, 3, 3, 10, 1.0)};
+  for (TimedRun& r : runs) r.cpu_start = r.cpu_end = 1;
+  runs[1].cpu_end = 3;
+  runs[2].problem = "killed by signal 9 (SIGKILL)";
+  runs[2].cpu_end = 2;  // it does not count: no warning of its move
+  const std::string text = captured([&](std::FILE* f) {
+    print_timed_summary(f, analyse(Measurements{kOptions, runs, {}, 3, 0}));
+  });
+  EXPECT_TRUE(has(text,
+                  "    copy 1: warning: moved from CPU 1 to 3\n"
+                  "    copy 2: killed by signal 9 (SIGKILL)\n"
+                  "  aggregate"))
+      << text;
+}
+
 }  // namespace
