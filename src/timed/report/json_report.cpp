@@ -433,6 +433,8 @@ void print_copies(JsonWriter& w, const std::vector<CopiesResult>& all) {
     json_figure(w, "scaling", s.scaling);
     json_string_or_null(w, "scaling_against",
                         yardstick_text(c.scaling_against));
+    json_string_or_null(w, "scaling_against_code",
+                        yardstick_code(c.scaling_against));
     json_close(w);
   }
   json_close(w);
@@ -531,6 +533,7 @@ void print_provenance(JsonWriter& w, const Provenance* p, Charger charger) {
   }
   json_close(w);
   json_string(w, "charger", charger_text(charger));
+  json_string(w, "charger_code", charger_code(charger));
   json_key(w, "temperatures_at_start");
   json_open_array(w);
   for (const StartTemperature& t : p->temperatures) {
@@ -699,6 +702,40 @@ void print_headlines(JsonWriter& w, const std::vector<Headline>& all) {
   json_close(w);
 }
 
+// The rules of --reportable that the runs missed, each as its code, the
+// figures it missed by (null where its rule has none) and its words.
+void json_reportable_misses(JsonWriter& w,
+                            const std::vector<ReportableMiss>& misses) {
+  json_key(w, "reportable_misses");
+  json_open_array(w);
+  for (const ReportableMiss& miss : misses) {
+    const ReportableRule rule = miss.rule;
+    const bool valued = rule == MISSED_SECONDS || rule == MISSED_SPREAD;
+    const bool counted = rule == MISSED_CHECKED_RUNS ||
+                         rule == MISSED_UNCHECKED || rule == MISSED_SHARED_CPU;
+    const bool bounded =
+        valued || rule == MISSED_CHECKED_RUNS || rule == MISSED_SHARED_CPU;
+    json_open_object(w);
+    json_string(w, "rule", reportable_rule_code(rule));
+    json_number_if(w, "value", valued, miss.value);
+    json_number_if(w, "limit", bounded, miss.limit);
+    if (counted) {
+      json_int(w, "count", static_cast<long long>(miss.count));
+    } else {
+      json_null(w, "count");
+    }
+    if (miss.benchmark != nullptr) {
+      json_string(w, "benchmark", miss.benchmark->name);
+    } else {
+      json_null(w, "benchmark");
+    }
+    json_cpu(w, "cpu", miss.cpu);
+    json_string(w, "text", reportable_miss_text(miss));
+    json_close(w);
+  }
+  json_close(w);
+}
+
 // The document's first fields: the program, its build and the binary, and
 // what the runs were asked to be.
 void print_header(JsonWriter& w, const Results& results) {
@@ -728,8 +765,10 @@ void print_header(JsonWriter& w, const Results& results) {
   }
   if (options.reportable) {
     json_string(w, "reportable", reportable_verdict(results.reportable_misses));
+    json_reportable_misses(w, results.reportable_misses);
   } else {
     json_null(w, "reportable");
+    json_null(w, "reportable_misses");
   }
   json_number(w, "seconds", options.seconds);
   json_int(w, "repeat", options.repeat);
@@ -744,6 +783,11 @@ void print_header(JsonWriter& w, const Results& results) {
     json_null(w, "copies");
   }
   json_string_or_null(w, "interrupted_by", results.interrupted_by);
+  if (m.signal != 0) {
+    json_int(w, "interrupted_by_signal", m.signal);
+  } else {
+    json_null(w, "interrupted_by_signal");
+  }
 }
 
 }  // namespace
