@@ -47,13 +47,6 @@ void json_figure(JsonWriter& w, const char* key, const FigureSummary& f) {
   json_close(w);
 }
 
-void json_ints(JsonWriter& w, const char* key, const std::vector<int>& v) {
-  json_key(w, key);
-  json_open_array(w);
-  for (int i : v) json_int(w, i);
-  json_close(w);
-}
-
 // The summaries of the benchmarks, as a JSON array, one a line at
 // `indent` columns.
 void json_summaries(JsonWriter& w, const char* key,

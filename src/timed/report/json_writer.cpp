@@ -193,6 +193,14 @@ void json_string_or_null(JsonWriter& w, const std::string& key,
   json_string_or_null(w, s);
 }
 
+void json_ints(JsonWriter& w, const std::string& key,
+               const std::vector<int>& v) {
+  json_key(w, key);
+  json_open_array(w);
+  for (int i : v) json_int(w, i);
+  json_close(w);
+}
+
 void json_print(std::FILE* out, const JsonWriter& w) {
   std::fwrite(w.text.data(), 1, w.text.size(), out);
   std::fputc('\n', out);

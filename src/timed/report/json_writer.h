@@ -86,6 +86,9 @@ void json_number(JsonWriter& w, const std::string& key,
 void json_string(JsonWriter& w, const std::string& key, const std::string& s);
 void json_string_or_null(JsonWriter& w, const std::string& key,
                          const std::string& s);
+// A member whose value is an inline array of whole numbers (CPUs).
+void json_ints(JsonWriter& w, const std::string& key,
+               const std::vector<int>& v);
 
 // The whole document, which must have no container left open, and the end
 // of its line.

@@ -108,13 +108,6 @@ void print_table(std::FILE* out, const SweepResult& r, std::size_t cluster,
   }
 }
 
-void ints(JsonWriter& w, const char* key, const std::vector<int>& v) {
-  json_key(w, key);
-  json_open_array(w);
-  for (int i : v) json_int(w, i);
-  json_close(w);
-}
-
 void found_json(JsonWriter& w, const SavedPolicy& p) {
   json_key(w, "found");
   json_open_object(w);
@@ -229,7 +222,7 @@ void sweep_json(JsonWriter& w, const SweepResult& r) {
     const SavedPolicy& p = s.saved[i];
     json_open_object(w, JSON_INLINE, 7);
     json_string(w, "policy", c.policy);
-    ints(w, "cpus", c.cpus);
+    json_ints(w, "cpus", c.cpus);
     json_int(w, "cpu", c.cpu);
     json_string(w, "method", set_method_name(c.method));
     json_string(w, "steps_from", c.steps_from);
