@@ -146,8 +146,9 @@ TEST(JsonReport, EveryStateHasACodeOfItsOwn) {
 
 // The copies' yardstick, in words and as its code.
 TEST(JsonReport, CopiesSayWhatTheirScalingIsOver) {
-  const Results results =
-      analyse(Measurements{kOptions, copies_sharing_a_cpu(), {}, 8, 0});
+  // The results point into the runs, which outlive them.
+  const std::vector<TimedRun> runs = copies_sharing_a_cpu();
+  const Results results = analyse(Measurements{kOptions, runs, {}, 8, 0});
   const Json doc =
       parse_json(captured([&](std::FILE* f) { print_timed_json(f, results); }));
   const Json& s = doc["copies_summary"][0];
