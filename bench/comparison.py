@@ -343,6 +343,17 @@ ATTRIBUTES = (
 )
 
 
+def is_estimate(doc: JsonObject) -> bool:
+    """Whether a file's runs missed a rule of --reportable: by the codes of
+    its reportable_misses where it has them, else by the words of its
+    reportable field ("estimate: ..."), as older files give it."""
+    misses = doc.get("reportable_misses")
+    if isinstance(misses, list):
+        return bool(misses)
+    verdict = found(doc, "reportable")
+    return verdict not in (None, ABSENT, "reportable")
+
+
 def footnotes(cols: list[JsonObject]) -> list[JsonObject]:
     """Where the columns differ, and what no column should hide: a fake
     sysfs root, an estimate."""
@@ -352,9 +363,12 @@ def footnotes(cols: list[JsonObject]) -> list[JsonObject]:
         shown_values = ["none" if v is None else v if isinstance(v, str) else
                         json.dumps(v) for v in values]
         faked = name == "sysfs root" and any(v not in (None, ABSENT) for v in values)
-        estimate = name == "reportable" and any(
-            v not in (None, ABSENT, "reportable") for v in values)
+        estimates = [c["label"] for c in cols if is_estimate(c["doc"])]
+        estimate = name == "reportable" and bool(estimates)
         if len(set(shown_values)) > 1 or faked or estimate:
-            notes.append({"about": name, "values": dict(
-                zip([c["label"] for c in cols], shown_values))})
+            note = {"about": name, "values": dict(
+                zip([c["label"] for c in cols], shown_values))}
+            if name == "reportable":
+                note["columns"] = estimates  # the columns it concerns
+            notes.append(note)
     return notes

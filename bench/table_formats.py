@@ -32,15 +32,13 @@ def ratio_text(c: JsonObject | None) -> str:
 
 def flagged(note: JsonObject, label: str, base: str) -> bool:
     """Whether a footnote concerns a column: the columns it names (the
-    CPUs pooled), a fake sysfs root or an estimate wherever it stands, any
+    CPUs pooled, the estimates), a fake sysfs root wherever it stands, any
     other value where it is not the base's."""
     v = note["values"][label]
     if "columns" in note:  # a note that names the columns it concerns
         return label in note["columns"]
     if note["about"] == "sysfs root":
         return v not in ("none", "not in the file")
-    if note["about"] == "reportable":
-        return v not in ("none", "not in the file", "reportable")
     return v != note["values"][base]
 
 

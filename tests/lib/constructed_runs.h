@@ -70,24 +70,6 @@ inline bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The value after `"key": ` from `from` on: a number, or NaN for null.
-inline double json_value(const std::string& doc, const std::string& key,
-                         std::size_t from = 0) {
-  const std::string k = "\"" + key + "\": ";
-  const std::size_t at = doc.find(k, from);
-  EXPECT_NE(at, std::string::npos) << key;
-  if (at == std::string::npos) return NAN;
-  const char* v = doc.c_str() + at + k.size();
-  if (std::string(v, 4) == "null") return NAN;
-  return std::strtod(v, nullptr);
-}
-
-inline std::size_t summary_of(const std::string& doc, const char* benchmark) {
-  const std::size_t summary = doc.find("\"summary\": [");
-  return doc.find(std::string("{\"benchmark\": \"") + benchmark + "\"",
-                  summary);
-}
-
 // One checked run, then one of each status that is left out; the report
 // says that SIGINT interrupted them.
 inline std::vector<TimedRun> checked_and_left_out_runs() {

@@ -47,7 +47,12 @@ int report_runs(std::FILE* out, const RunPlan& p,
                                 ? sweep_results(*p.sweep, results, s.benchmarks)
                                 : SweepResult{};
   if (p.options->json) {
-    print_timed_json(out, results, p.sweep != nullptr ? sweep_json(sweep) : "");
+    if (p.sweep != nullptr) {
+      print_timed_json(out, results,
+                       [&sweep](JsonWriter& w) { sweep_json(w, sweep); });
+    } else {
+      print_timed_json(out, results);
+    }
   } else {
     print_timed_summary(out, results);
     if (p.sweep != nullptr) print_sweep_text(out, sweep);

@@ -1,160 +1,133 @@
 // cpubench-timed: the JSON report, one object with the runs and the summary.
-#include <cmath>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "benchmarks.h"
 #include "build_info.h"
 #include "cpus.h"
 #include "evidence_words.h"
+#include "json_writer.h"
 #include "report.h"
 #include "words.h"
-
-std::string escape_control_bytes(const std::string& text, const char* also) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c != '\0' && std::strchr(also, c) != nullptr) {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-std::string json_number(double v) {
-  if (!std::isfinite(v)) return "null";
-  // The shortest form that reads back as the same double.
-  char buf[40];
-  for (int digits = 15; digits <= 17; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-    if (std::strtod(buf, nullptr) == v) break;
-  }
-  return buf;
-}
-
-std::string json_string(const std::string& s) {
-  return "\"" + escape_control_bytes(s, "\"\\") + "\"";
-}
-
-// Beside the other, in one scope, so that neither hides it.
-static std::string json_number(const std::optional<double>& v) {
-  return v ? json_number(*v) : "null";
-}
 
 namespace {
 
 // `v` where `given`, else null: no NaN stands for the gap.
-std::string json_number_if(bool given, double v) {
-  return given ? json_number(v) : "null";
+void json_number_if(JsonWriter& w, const char* key, bool given, double v) {
+  json_key(w, key);
+  if (given) {
+    json_number(w, v);
+  } else {
+    json_null(w);
+  }
 }
 
-const char* json_bool(bool b) { return b ? "true" : "false"; }
+// A CPU's number, or null for none.
+void json_cpu(JsonWriter& w, const char* key, int cpu) {
+  json_key(w, key);
+  if (cpu >= 0) {
+    json_int(w, cpu);
+  } else {
+    json_null(w);
+  }
+}
 
 // {"runs", "median", "min", "max", "cv_percent", "unstable"}, with null
 // where a figure does not exist (no run, or a spread of one run).
-std::string json_figure(const FigureSummary& f) {
+void json_figure(JsonWriter& w, const char* key, const FigureSummary& f) {
   const bool any = f.runs > 0;
-  return "{\"runs\": " + std::to_string(f.runs) +
-         ", \"median\": " + json_number_if(any, f.spread.median) +
-         ", \"min\": " + json_number_if(any, f.spread.min) +
-         ", \"max\": " + json_number_if(any, f.spread.max) +
-         ", \"cv_percent\": " +
-         json_number_if(f.runs > 1, f.spread.cv_percent) +
-         ", \"unstable\": " + json_bool(f.unstable) + "}";
+  json_key(w, key);
+  json_open_object(w);
+  json_int(w, "runs", f.runs);
+  json_number_if(w, "median", any, f.spread.median);
+  json_number_if(w, "min", any, f.spread.min);
+  json_number_if(w, "max", any, f.spread.max);
+  json_number_if(w, "cv_percent", f.runs > 1, f.spread.cv_percent);
+  json_bool(w, "unstable", f.unstable);
+  json_close(w);
 }
 
-std::string json_ints(const std::vector<int>& v) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    out += (i == 0 ? "" : ", ") + std::to_string(v[i]);
-  }
-  return out + "]";
-}
-
-// The summaries of the benchmarks, as a JSON array.
-std::string json_summaries(const std::vector<BenchmarkSummary>& all,
-                           const char* indent) {
-  std::string out = "[";
-  const char* sep = "\n";
+// The summaries of the benchmarks, as a JSON array, one a line at
+// `indent` columns.
+void json_summaries(JsonWriter& w, const char* key,
+                    const std::vector<BenchmarkSummary>& all, int indent) {
+  json_key(w, key);
+  json_open_array(w, JSON_LINES, indent);
   for (const BenchmarkSummary& s : all) {
     const BenchmarkInfo& b = *s.benchmark;
-    // Built by appending, so that no field can be cut short by a buffer.
-    out += std::string(sep) + indent +
-           "  {\"benchmark\": " + json_string(b.name) +
-           ", \"unit\": " + json_string(b.unit) +
-           ", \"runs\": " + std::to_string(s.runs) +
-           ", \"invalid_runs\": " + std::to_string(s.invalid) +
-           ", \"passes\": " + std::to_string(s.passes) +
-           ", \"seconds\": " + json_number(s.seconds) +
-           ", \"sustained\": " + json_figure(s.sustained) +
-           ", \"peak\": " + json_figure(s.peak) +
-           ", \"disturbed_runs\": " + std::to_string(s.disturbed) +
-           ", \"slowest_trend\": " + json_number(s.slowest_trend) +
-           ", \"slowdown\": " + json_bool(s.slowdown) + "}";
-    sep = ",\n";
+    json_open_object(w);
+    json_string(w, "benchmark", b.name);
+    json_string(w, "unit", b.unit);
+    json_int(w, "runs", s.runs);
+    json_int(w, "invalid_runs", s.invalid);
+    json_int(w, "passes", s.passes);
+    json_number(w, "seconds", s.seconds);
+    json_figure(w, "sustained", s.sustained);
+    json_figure(w, "peak", s.peak);
+    json_int(w, "disturbed_runs", s.disturbed);
+    json_number(w, "slowest_trend", s.slowest_trend);
+    json_bool(w, "slowdown", s.slowdown);
+    json_close(w);
   }
-  return out + "\n" + indent + "]";
+  json_close(w);
 }
 
-std::string json_numbers(const std::vector<double>& v) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    out += (i == 0 ? "" : ", ") + json_number(v[i]);
-  }
-  return out + "]";
+void json_numbers(JsonWriter& w, const char* key,
+                  const std::vector<double>& v) {
+  json_key(w, key);
+  json_open_array(w);
+  for (double x : v) json_number(w, x);
+  json_close(w);
 }
 
 // The run's bins as column arrays, its span on the same axis, and the
 // figures drawn from them.
-void print_timeline(std::FILE* out, const RunResult& rr) {
+void print_timeline(JsonWriter& w, const RunResult& rr) {
   const Timeline& tl = rr.run->timeline;
-  std::fprintf(out,
-               ", \"timeline\": {\"bin_seconds\": %s, \"start\": %s, "
-               "\"end\": %s, \"t\": %s, \"rate\": %s, \"cpu_share\": %s}, "
-               "\"stability_percent\": %s, \"slow_from\": %s",
-               json_number(tl.bin_seconds).c_str(),
-               json_number(rr.start).c_str(), json_number(rr.end).c_str(),
-               json_numbers(tl.t).c_str(), json_numbers(tl.rate).c_str(),
-               json_numbers(tl.cpu_share).c_str(),
-               json_number(tl.stability_percent).c_str(),
-               json_number(tl.slow_from).c_str());
+  json_key(w, "timeline");
+  json_open_object(w);
+  json_number(w, "bin_seconds", tl.bin_seconds);
+  json_number(w, "start", rr.start);
+  json_number(w, "end", rr.end);
+  json_numbers(w, "t", tl.t);
+  json_numbers(w, "rate", tl.rate);
+  json_numbers(w, "cpu_share", tl.cpu_share);
+  json_close(w);
+  json_number(w, "stability_percent", tl.stability_percent);
+  json_number(w, "slow_from", tl.slow_from);
 }
 
 // Each policy's share of the run at each frequency, highest first.
-std::string json_residency(const std::vector<Residency>& all) {
-  std::string out = "[";
+void json_residency(JsonWriter& w, const std::vector<Residency>& all) {
+  json_key(w, "time_in_state");
+  json_open_array(w);
   for (const Residency& res : all) {
-    std::vector<double> khz(res.khz.begin(), res.khz.end());
-    out += (out.size() > 1 ? ", " : "") + std::string("{\"policy\": ") +
-           json_string(res.policy) +
-           ", \"status\": " + json_string(res.status) +
-           ", \"khz\": " + json_numbers(khz) +
-           ", \"share\": " + json_numbers(res.share) + "}";
+    json_open_object(w);
+    json_string(w, "policy", res.policy);
+    json_string(w, "status", res.status);
+    json_numbers(w, "khz", std::vector<double>(res.khz.begin(), res.khz.end()));
+    json_numbers(w, "share", res.share);
+    json_close(w);
   }
-  return out + "]";
+  json_close(w);
 }
 
 // Each cooling device's share of the run at each state, highest first.
-std::string json_cooling_residency(const std::vector<Residency>& all) {
-  std::string out = "[";
+void json_cooling_residency(JsonWriter& w, const std::vector<Residency>& all) {
+  json_key(w, "cooling_time_in_state");
+  json_open_array(w);
   for (const Residency& res : all) {
-    std::vector<double> states(res.khz.begin(), res.khz.end());
-    out += (out.size() > 1 ? ", " : "") + std::string("{\"device\": ") +
-           json_string(res.policy) + ", \"type\": " +
-           (res.type.empty() ? "null" : json_string(res.type)) +
-           ", \"status\": " + json_string(res.status) +
-           ", \"state\": " + json_numbers(states) +
-           ", \"share\": " + json_numbers(res.share) + "}";
+    json_open_object(w);
+    json_string(w, "device", res.policy);
+    json_string_or_null(w, "type", res.type);
+    json_string(w, "status", res.status);
+    json_numbers(w, "state",
+                 std::vector<double>(res.khz.begin(), res.khz.end()));
+    json_numbers(w, "share", res.share);
+    json_close(w);
   }
-  return out + "]";
+  json_close(w);
 }
 
 // A run without a clock reading, or that failed, has no score at all.
@@ -163,174 +136,197 @@ bool scored(const TimedRun& r) {
 }
 
 // What ran, how it was marked, and its score.
-void print_run_score(std::FILE* out, const TimedRun& r) {
+void print_run_score(JsonWriter& w, const TimedRun& r) {
   const BenchmarkInfo& b = *r.benchmark;
-  std::fprintf(out,
-               "{\"benchmark\": %s, \"run\": %d, \"status\": %s, "
-               "\"checked\": %s, \"too_short\": %s, \"passes\": %lu, "
-               "\"seconds\": %s, \"unit\": %s, \"sustained\": %s, ",
-               json_string(b.name).c_str(), r.index,
-               json_string(run_status_name(r.status)).c_str(),
-               json_bool(r.status == RUN_CHECKED),
-               json_bool(r.status == RUN_TOO_SHORT), r.passes,
-               scored(r) ? json_number(r.seconds).c_str() : "null",
-               json_string(b.unit).c_str(),
-               scored(r) ? json_number(r.score).c_str() : "null");
+  json_string(w, "benchmark", b.name);
+  json_int(w, "run", r.index);
+  json_string(w, "status", run_status_name(r.status));
+  json_bool(w, "checked", r.status == RUN_CHECKED);
+  json_bool(w, "too_short", r.status == RUN_TOO_SHORT);
+  json_int(w, "passes", static_cast<long long>(r.passes));
+  json_number_if(w, "seconds", scored(r), r.seconds);
+  json_string(w, "unit", b.unit);
+  json_number_if(w, "sustained", scored(r), r.score);
   if (b.kind == BENCH_DHRYSTONE) {
-    std::fprintf(out, "\"dhrystones_per_second\": %s, ",
-                 scored(r) ? json_number(r.per_second).c_str() : "null");
+    json_number_if(w, "dhrystones_per_second", scored(r), r.per_second);
   }
 }
 
 // The figures of its windows.
-void print_run_windows(std::FILE* out, const TimedRun& r) {
-  const WindowFigures& w = r.windows;
-  std::fprintf(out,
-               "\"peak\": %s, \"windows\": %d, \"peak_needs_seconds\": %s, "
-               "\"window_low_high_ratio\": %s, \"disturbed\": %s, "
-               "\"trend\": %s, ",
-               json_number(r.peak).c_str(), w.windows,
-               json_number(w.seconds_for_peak).c_str(),
-               json_number(w.low_high_ratio).c_str(),
-               !w.low_high_ratio ? "null" : json_bool(w.disturbed),
-               json_number(w.trend).c_str());
+void print_run_windows(JsonWriter& w, const TimedRun& r) {
+  const WindowFigures& wf = r.windows;
+  json_number(w, "peak", r.peak);
+  json_int(w, "windows", wf.windows);
+  json_number(w, "peak_needs_seconds", wf.seconds_for_peak);
+  json_number(w, "window_low_high_ratio", wf.low_high_ratio);
+  if (wf.low_high_ratio) {
+    json_bool(w, "disturbed", wf.disturbed);
+  } else {
+    json_null(w, "disturbed");
+  }
+  json_number(w, "trend", wf.trend);
 }
 
 // Its wall time, and where it ran: its CPUs, and its place among copies.
-void print_run_place(std::FILE* out, const RunResult& rr) {
+void print_run_place(JsonWriter& w, const RunResult& rr) {
   const TimedRun& r = *rr.run;
-  std::fprintf(out, "\"wall_seconds\": %s, \"cpu_share\": %s, ",
-               json_number_if(scored(r), rr.wall_seconds).c_str(),
-               json_number_if(scored(r), r.cpu_share).c_str());
-  const auto cpu = [](int c) { return c >= 0 ? std::to_string(c) : "null"; };
-  std::fprintf(out,
-               "\"cpu\": %s, \"cpu_start\": %s, \"cpu_end\": %s, "
-               "\"migrated\": %s, \"copies\": %d, \"copy\": %d",
-               cpu(r.cpu).c_str(), cpu(r.cpu_start).c_str(),
-               cpu(r.cpu_end).c_str(), json_bool(rr.migrated), r.copies,
-               r.copy);
+  json_number_if(w, "wall_seconds", scored(r), rr.wall_seconds);
+  json_number_if(w, "cpu_share", scored(r), r.cpu_share);
+  json_cpu(w, "cpu", r.cpu);
+  json_cpu(w, "cpu_start", r.cpu_start);
+  json_cpu(w, "cpu_end", r.cpu_end);
+  json_bool(w, "migrated", rr.migrated);
+  json_int(w, "copies", r.copies);
+  json_int(w, "copy", r.copy);
 }
 
 // One side of the measured clock: its MHz and status, the requested MHz
 // beside it and the gap between them.
-std::string json_clock_side(const char* when, const ClockComparison& c) {
-  const std::string w = std::string("\"") + when;
-  return w + "_mhz\": " + json_number(c.reading.mhz) + ", " + w +
-         "_status\": " + json_string(clock_status_name(c.reading.status)) +
-         ", " + w + "_requested_mhz\": " + json_number(c.requested_mhz) + ", " +
-         w + "_gap_percent\": " + json_number(c.gap_percent) + ", " + w +
-         "_beyond_10_percent\": " + json_bool(c.beyond);
+void json_clock_side(JsonWriter& w, const char* when,
+                     const ClockComparison& c) {
+  const std::string side = when;
+  json_number(w, side + "_mhz", c.reading.mhz);
+  json_string(w, side + "_status", clock_status_name(c.reading.status));
+  json_number(w, side + "_requested_mhz", c.requested_mhz);
+  json_number(w, side + "_gap_percent", c.gap_percent);
+  json_bool(w, side + "_beyond_10_percent", c.beyond);
 }
 
 // One figure of energy, with its status; null for what it lacks.
-std::string json_energy_figure(const EnergyFigure& f) {
+void json_energy_figure(JsonWriter& w, const char* key, const EnergyFigure& f) {
   const char* method = energy_method_text(f.method);
-  return "{\"status\": " + json_string(energy_status_code(f.status)) +
-         ", \"detail\": " +
-         (f.detail.empty() ? "null" : json_string(f.detail)) +
-         ", \"method\": " + (method == nullptr ? "null" : json_string(method)) +
-         ", \"updates\": " + std::to_string(f.updates) +
-         ", \"seconds\": " + json_number(f.seconds) +
-         ", \"joules\": " + json_number(f.joules) +
-         ", \"watts\": " + json_number(f.watts) +
-         ", \"net_joules\": " + json_number(f.net_joules) +
-         ", \"net_watts\": " + json_number(f.net_watts) +
-         ", \"joules_per_pass\": " + json_number(f.joules_per_pass) +
-         ", \"score_per_watt\": " + json_number(f.score_per_watt) +
-         ", \"spread_watts\": " + json_number(f.spread_watts) + "}";
+  json_key(w, key);
+  json_open_object(w);
+  json_string(w, "status", energy_status_code(f.status));
+  json_string_or_null(w, "detail", f.detail);
+  json_string_or_null(w, "method", method == nullptr ? "" : method);
+  json_int(w, "updates", f.updates);
+  json_number(w, "seconds", f.seconds);
+  json_number(w, "joules", f.joules);
+  json_number(w, "watts", f.watts);
+  json_number(w, "net_joules", f.net_joules);
+  json_number(w, "net_watts", f.net_watts);
+  json_number(w, "joules_per_pass", f.joules_per_pass);
+  json_number(w, "score_per_watt", f.score_per_watt);
+  json_number(w, "spread_watts", f.spread_watts);
+  json_close(w);
 }
 
-std::string json_rails(const std::vector<RailFigure>& rails) {
-  std::string text = "[";
+void json_rails(JsonWriter& w, const char* key,
+                const std::vector<RailFigure>& rails) {
+  json_key(w, key);
+  json_open_array(w);
   for (const RailFigure& r : rails) {
-    text += std::string(text.size() > 1 ? ", " : "") +
-            "{\"meter\": " + json_string(r.meter) +
-            ", \"rail\": " + (r.rail.empty() ? "null" : json_string(r.rail)) +
-            ", \"energy\": " + json_energy_figure(r.figure) + "}";
+    json_open_object(w);
+    json_string(w, "meter", r.meter);
+    json_string_or_null(w, "rail", r.rail);
+    json_energy_figure(w, "energy", r.figure);
+    json_close(w);
   }
-  return text + "]";
+  json_close(w);
 }
 
-std::string json_run_energy(const RunEnergy& e) {
-  if (!e.on) return "null";
-  return "{\"battery\": " + json_energy_figure(e.battery) +
-         ", \"rails\": " + json_rails(e.rails) + "}";
+void json_run_energy(JsonWriter& w, const RunEnergy& e) {
+  json_key(w, "energy");
+  if (!e.on) {
+    json_null(w);
+    return;
+  }
+  json_open_object(w);
+  json_energy_figure(w, "battery", e.battery);
+  json_rails(w, "rails", e.rails);
+  json_close(w);
 }
 
 // The baselines, the gauge's update interval, and each sample's gross
 // power (the plot's power panel).
-void print_energy(std::FILE* out, const EnergySetup& e) {
-  std::fprintf(out, ",\n  \"energy\": ");
+void print_energy(JsonWriter& w, const EnergySetup& e) {
+  json_key(w, "energy");
   if (!e.on) {
-    std::fprintf(out, "null");
+    json_null(w);
     return;
   }
-  std::fprintf(
-      out,
-      "{\"current_unit\": %s, \"idle_start\": %s, "
-      "\"idle_end\": %s,\n   \"baseline\": %s,\n"
-      "   \"rail_baselines\": %s,\n"
-      "   \"gauge_update_seconds\": %s, \"watts\": %s}",
-      json_string(current_unit_option(e.unit)).c_str(),
-      json_number(e.idle_start).c_str(), json_number(e.idle_end).c_str(),
-      json_energy_figure(e.baseline).c_str(),
-      json_rails(e.rail_baselines).c_str(),
-      json_number(e.gauge_interval).c_str(), json_numbers(e.watts).c_str());
+  json_open_object(w, JSON_INLINE, 3);
+  json_string(w, "current_unit", current_unit_option(e.unit));
+  json_number(w, "idle_start", e.idle_start);
+  json_number(w, "idle_end", e.idle_end);
+  json_new_line(w);
+  json_energy_figure(w, "baseline", e.baseline);
+  json_new_line(w);
+  json_rails(w, "rail_baselines", e.rail_baselines);
+  json_new_line(w);
+  json_number(w, "gauge_update_seconds", e.gauge_interval);
+  json_numbers(w, "watts", e.watts);
+  json_close(w);
 }
 
 // Limit events, in the order of time, each with its words as the text
 // report gives them.
-std::string json_events(const std::vector<LimitEvent>& events) {
-  std::string out = "[";
+void json_events(JsonWriter& w, const char* key,
+                 const std::vector<LimitEvent>& events) {
+  json_key(w, key);
+  json_open_array(w);
   for (const LimitEvent& e : events) {
     const bool trip = e.kind == EVENT_TRIP_PASSED || e.kind == EVENT_TRIP_LEFT;
     const bool cooling =
         e.kind == EVENT_COOLING_ROSE || e.kind == EVENT_COOLING_FELL;
-    out +=
-        std::string(out.size() > 1 ? ", " : "") +
-        "{\"t\": " + json_number(e.t) + ", \"after\": " + json_number(e.after) +
-        ", \"event\": " + json_string(event_name(e.kind)) +
-        ", \"source\": " + json_string(e.name) +
-        ", \"type\": " + (e.type.empty() ? "null" : json_string(e.type)) +
-        ", \"from\": " + std::to_string(e.from) +
-        ", \"to\": " + std::to_string(e.to) + ", \"unit\": " +
-        (trip      ? "\"millidegree C\""
-         : cooling ? "null"
-                   : "\"kHz\"") +
-        ", \"max_state\": " +
-        (cooling && e.max_state >= 0 ? std::to_string(e.max_state) : "null") +
-        ", \"trip_point\": " + (trip ? std::to_string(e.trip) : "null") +
-        ", \"trip_type\": " +
-        (trip && !e.trip_type.empty() ? json_string(e.trip_type) : "null") +
-        ", \"trip_temp\": " + (trip ? std::to_string(e.trip_milli_c) : "null") +
-        ", \"text\": " + json_string(event_text(e)) + "}";
+    json_open_object(w);
+    json_number(w, "t", e.t);
+    json_number(w, "after", e.after);
+    json_string(w, "event", event_name(e.kind));
+    json_string(w, "source", e.name);
+    json_string_or_null(w, "type", e.type);
+    json_int(w, "from", e.from);
+    json_int(w, "to", e.to);
+    json_string_or_null(w, "unit",
+                        trip      ? "millidegree C"
+                        : cooling ? ""
+                                  : "kHz");
+    if (cooling && e.max_state >= 0) {
+      json_int(w, "max_state", e.max_state);
+    } else {
+      json_null(w, "max_state");
+    }
+    if (trip) {
+      json_int(w, "trip_point", e.trip);
+    } else {
+      json_null(w, "trip_point");
+    }
+    json_string_or_null(w, "trip_type", trip ? e.trip_type : "");
+    if (trip) {
+      json_int(w, "trip_temp", e.trip_milli_c);
+    } else {
+      json_null(w, "trip_temp");
+    }
+    json_string(w, "text", event_text(e));
+    json_close(w);
   }
-  return out + "]";
+  json_close(w);
 }
 
-void print_run(std::FILE* out, const RunResult& rr) {
+void print_run(JsonWriter& w, const RunResult& rr) {
   const TimedRun& r = *rr.run;
-  std::fprintf(out, "    ");
-  print_run_score(out, r);
-  print_run_windows(out, r);
-  print_run_place(out, rr);
-  print_timeline(out, rr);
-  std::fprintf(out, ", \"time_in_state\": %s, \"sensors\": %s",
-               json_residency(rr.residency).c_str(),
-               rr.evidence.given
-                   ? json_string(evidence_text(rr.evidence)).c_str()
-                   : "null");
-  std::fprintf(out, ", \"measured_clock\": {%s, %s}",
-               json_clock_side("before", rr.clock.before).c_str(),
-               json_clock_side("after", rr.clock.after).c_str());
-  std::fprintf(out, ", \"limit_events\": %s, \"cooling_time_in_state\": %s",
-               json_events(rr.events).c_str(),
-               json_cooling_residency(rr.cooling_residency).c_str());
-  std::fprintf(out, ", \"energy\": %s", json_run_energy(rr.energy).c_str());
-  if (!r.problem.empty()) {
-    std::fprintf(out, ", \"problem\": %s", json_string(r.problem).c_str());
+  json_open_object(w);
+  print_run_score(w, r);
+  print_run_windows(w, r);
+  print_run_place(w, rr);
+  print_timeline(w, rr);
+  json_residency(w, rr.residency);
+  if (rr.evidence.given) {
+    json_string(w, "sensors", evidence_text(rr.evidence));
+  } else {
+    json_null(w, "sensors");
   }
-  std::fprintf(out, "}");
+  json_key(w, "measured_clock");
+  json_open_object(w);
+  json_clock_side(w, "before", rr.clock.before);
+  json_clock_side(w, "after", rr.clock.after);
+  json_close(w);
+  json_events(w, "limit_events", rr.events);
+  json_cooling_residency(w, rr.cooling_residency);
+  json_run_energy(w, rr.energy);
+  if (!r.problem.empty()) json_string(w, "problem", r.problem);
+  json_close(w);
 }
 
 // The summaries of a set of runs, benchmark by benchmark.
@@ -340,190 +336,220 @@ std::vector<BenchmarkSummary> summaries_of(const RunSetResult& set) {
   return out;
 }
 
-void print_per_cpu(std::FILE* out, const Results& results) {
-  std::fprintf(out, ",\n  \"per_cpu\": [");
-  const char* sep = "\n";
+void print_per_cpu(JsonWriter& w, const Results& results) {
+  json_key(w, "per_cpu");
+  json_open_array(w, JSON_LINES, 4);
   for (const RunSetResult& set : results.per_cpu) {
-    std::fprintf(out, "%s    {\"cpu\": %d, \"summary\": %s}", sep, set.cpu,
-                 json_summaries(summaries_of(set), "    ").c_str());
-    sep = ",\n";
+    json_open_object(w);
+    json_int(w, "cpu", set.cpu);
+    json_summaries(w, "summary", summaries_of(set), 6);
+    json_close(w);
   }
-  std::fprintf(out, "\n  ],\n  \"clusters\": ");
+  json_close(w);
+  json_key(w, "clusters");
   if (results.clusters.empty()) {
-    std::fprintf(out, "null");
+    json_null(w);
     return;
   }
-  std::fprintf(out, "[");
-  sep = "\n";
+  json_open_array(w, JSON_LINES, 4);
   for (const ClusterResult& cr : results.clusters) {
     const Cluster& c = cr.cluster;
-    std::string energy = results.energy.on ? "[" : "null";
-    for (std::size_t i = 0; i < cr.energy.size(); ++i) {
-      const EnergySummary& e = cr.energy[i];
-      energy += std::string(i == 0 ? "" : ", ") + "{\"benchmark\": " +
-                json_string(cr.summaries[i].benchmark->name) +
-                ", \"runs\": " + std::to_string(e.runs) +
-                ", \"measured\": " + std::to_string(e.measured) +
-                ", \"net_watts\": " + json_number(e.net_watts) +
-                ", \"joules_per_pass\": " + json_number(e.joules_per_pass) +
-                ", \"score_per_watt\": " + json_number(e.score_per_watt) + "}";
+    json_open_object(w);
+    json_string_or_null(w, "policy", c.policy);
+    if (c.max_khz > 0) {
+      json_int(w, "max_khz", c.max_khz);
+    } else {
+      json_null(w, "max_khz");
     }
-    if (results.energy.on) energy += "]";
-    std::fprintf(out,
-                 "%s    {\"policy\": %s, \"max_khz\": %s, \"cpus\": %s, "
-                 "\"summary\": %s, \"energy\": %s}",
-                 sep, c.policy.empty() ? "null" : json_string(c.policy).c_str(),
-                 c.max_khz > 0 ? std::to_string(c.max_khz).c_str() : "null",
-                 json_ints(c.cpus).c_str(),
-                 json_summaries(cr.summaries, "    ").c_str(), energy.c_str());
-    sep = ",\n";
+    json_ints(w, "cpus", c.cpus);
+    json_summaries(w, "summary", cr.summaries, 6);
+    json_key(w, "energy");
+    if (results.energy.on) {
+      json_open_array(w);
+      for (std::size_t i = 0; i < cr.energy.size(); ++i) {
+        const EnergySummary& e = cr.energy[i];
+        json_open_object(w);
+        json_string(w, "benchmark", cr.summaries[i].benchmark->name);
+        json_int(w, "runs", e.runs);
+        json_int(w, "measured", e.measured);
+        json_number(w, "net_watts", e.net_watts);
+        json_number(w, "joules_per_pass", e.joules_per_pass);
+        json_number(w, "score_per_watt", e.score_per_watt);
+        json_close(w);
+      }
+      json_close(w);
+    } else {
+      json_null(w);
+    }
+    json_close(w);
   }
-  std::fprintf(out, "\n  ]");
+  json_close(w);
 }
 
-void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
-  std::fprintf(out, ",\n  \"copy_rounds\": [");
-  const char* sep = "\n";
+void print_copies(JsonWriter& w, const std::vector<CopiesResult>& all) {
+  json_key(w, "copy_rounds");
+  json_open_array(w, JSON_LINES, 4);
   for (const CopiesResult& c : all) {
     for (const RoundResult& rr : c.rounds) {
       const CopyRound& r = rr.round;
-      std::string alone = "[";
+      json_open_object(w);
+      json_string(w, "benchmark", r.benchmark->name);
+      json_int(w, "round", r.round);
+      json_int(w, "copies", r.copies);
+      json_key(w, "alone");
+      json_open_array(w);
       for (std::size_t i = 0; i < r.alone.size(); ++i) {
-        const TimedRun* a = r.alone[i];
-        alone += std::string(alone.size() > 1 ? ", " : "") + "{\"cpu\": " +
-                 (a->cpu >= 0 ? std::to_string(a->cpu) : "null") +
-                 ", \"rate\": " +
-                 (i < rr.alone_rates.size() ? json_number(rr.alone_rates[i])
-                                            : "null") +
-                 "}";
+        json_open_object(w);
+        json_cpu(w, "cpu", r.alone[i]->cpu);
+        if (i < rr.alone_rates.size()) {
+          json_number(w, "rate", rr.alone_rates[i]);
+        } else {
+          json_null(w, "rate");
+        }
+        json_close(w);
       }
-      alone += "]";
-      std::fprintf(out,
-                   "%s    {\"benchmark\": %s, \"round\": %d, \"copies\": %d, "
-                   "\"alone\": %s, "
-                   "\"single\": %s, \"aggregate\": %s, \"scaling\": %s, "
-                   "\"failed_copies\": %d, \"cpus\": %d, "
-                   "\"together_seconds\": %s, \"longest_seconds\": %s}",
-                   sep, json_string(r.benchmark->name).c_str(), r.round,
-                   r.copies, alone.c_str(), json_number(rr.single_rate).c_str(),
-                   json_number(r.aggregate).c_str(),
-                   json_number(r.scaling).c_str(), r.failed, r.cpus,
-                   json_number(r.together).c_str(),
-                   json_number(r.longest).c_str());
-      sep = ",\n";
+      json_close(w);
+      json_number(w, "single", rr.single_rate);
+      json_number(w, "aggregate", r.aggregate);
+      json_number(w, "scaling", r.scaling);
+      json_int(w, "failed_copies", r.failed);
+      json_int(w, "cpus", r.cpus);
+      json_number(w, "together_seconds", r.together);
+      json_number(w, "longest_seconds", r.longest);
+      json_close(w);
     }
   }
-  std::fprintf(out, "\n  ],\n  \"copies_summary\": [");
-  sep = "\n";
+  json_close(w);
+  json_key(w, "copies_summary");
+  json_open_array(w, JSON_LINES, 4);
   for (const CopiesResult& c : all) {
     const CopiesSummary& s = c.summary;
-    std::fprintf(out,
-                 "%s    {\"benchmark\": %s, \"copies\": %d, \"aggregate\": "
-                 "%s, \"scaling\": %s, \"scaling_against\": %s}",
-                 sep, json_string(s.benchmark->name).c_str(), s.copies,
-                 json_figure(s.aggregate).c_str(),
-                 json_figure(s.scaling).c_str(),
-                 c.scaling_against == YARDSTICK_NONE
-                     ? "null"
-                     : json_string(yardstick_text(c.scaling_against)).c_str());
-    sep = ",\n";
+    json_open_object(w);
+    json_string(w, "benchmark", s.benchmark->name);
+    json_int(w, "copies", s.copies);
+    json_figure(w, "aggregate", s.aggregate);
+    json_figure(w, "scaling", s.scaling);
+    json_string_or_null(w, "scaling_against",
+                        yardstick_text(c.scaling_against));
+    json_string_or_null(w, "scaling_against_code",
+                        yardstick_code(c.scaling_against));
+    json_close(w);
   }
-  std::fprintf(out, "\n  ]");
+  json_close(w);
 }
 
 // {"status": ..., "value": ...}: the value is null unless it was read.
-std::string json_value(const SystemValue& v) {
-  return "{\"status\": " + json_string(v.status) +
-         ", \"value\": " + (v.ok() ? json_string(v.text) : "null") + "}";
+void json_value(JsonWriter& w, const char* key, const SystemValue& v) {
+  json_key(w, key);
+  json_open_object(w);
+  json_string(w, "status", v.status);
+  if (v.ok()) {
+    json_string(w, "value", v.text);
+  } else {
+    json_null(w, "value");
+  }
+  json_close(w);
 }
 
-void print_environment(std::FILE* out, const Environment& env) {
-  std::fprintf(out,
-               ",\n  \"environment\": {\"sysfs_root\": %s, \"cpu_model\": %s, "
-               "\"kernel\": %s, \"cpufreq\": %s, \"policies\": [",
-               env.root.empty() ? "null" : json_string(env.root).c_str(),
-               json_value(env.cpu_model).c_str(),
-               json_value(env.kernel).c_str(),
-               json_string(env.policies_status).c_str());
-  const char* sep = "";
+// The environment object, left open for the provenance.
+void print_environment(JsonWriter& w, const Environment& env) {
+  json_key(w, "environment");
+  json_open_object(w);
+  json_string_or_null(w, "sysfs_root", env.root);
+  json_value(w, "cpu_model", env.cpu_model);
+  json_value(w, "kernel", env.kernel);
+  json_string(w, "cpufreq", env.policies_status);
+  json_key(w, "policies");
+  json_open_array(w);
   for (const Policy& p : env.policies) {
-    std::fprintf(out,
-                 "%s{\"name\": %s, \"cpus\": %s, \"governor\": %s, "
-                 "\"scaling_min_freq\": %s, "
-                 "\"scaling_max_freq\": %s, \"cpuinfo_max_freq\": %s, "
-                 "\"capped\": %s}",
-                 sep, json_string(p.name).c_str(), json_value(p.cpus).c_str(),
-                 json_value(p.governor).c_str(),
-                 json_value(p.scaling_min).c_str(),
-                 json_value(p.scaling_max).c_str(),
-                 json_value(p.cpuinfo_max).c_str(), json_bool(p.capped()));
-    sep = ", ";
+    json_open_object(w);
+    json_string(w, "name", p.name);
+    json_value(w, "cpus", p.cpus);
+    json_value(w, "governor", p.governor);
+    json_value(w, "scaling_min_freq", p.scaling_min);
+    json_value(w, "scaling_max_freq", p.scaling_max);
+    json_value(w, "cpuinfo_max_freq", p.cpuinfo_max);
+    json_bool(w, "capped", p.capped());
+    json_close(w);
   }
-  std::fprintf(out, "], \"thermal\": %s, \"trip_points\": [",
-               json_string(env.zones_status).c_str());
-  sep = "";
+  json_close(w);
+  json_string(w, "thermal", env.zones_status);
+  json_key(w, "trip_points");
+  json_open_array(w);
   for (const Zone& z : env.zones) {
     for (const TripPoint& t : z.trips) {
-      std::fprintf(out,
-                   "%s{\"zone\": %s, \"zone_type\": %s, \"trip_point\": %d, "
-                   "\"temp\": %s, \"type\": %s}",
-                   sep, json_string(z.name).c_str(),
-                   z.type.ok() ? json_string(z.type.text).c_str() : "null",
-                   t.index, json_value(t.temp).c_str(),
-                   json_value(t.type).c_str());
-      sep = ", ";
+      json_open_object(w);
+      json_string(w, "zone", z.name);
+      if (z.type.ok()) {
+        json_string(w, "zone_type", z.type.text);
+      } else {
+        json_null(w, "zone_type");
+      }
+      json_int(w, "trip_point", t.index);
+      json_value(w, "temp", t.temp);
+      json_value(w, "type", t.type);
+      json_close(w);
     }
   }
-  std::fprintf(out, "], \"cooling\": %s, \"cooling_devices\": [",
-               json_string(env.cooling_status).c_str());
-  sep = "";
+  json_close(w);
+  json_string(w, "cooling", env.cooling_status);
+  json_key(w, "cooling_devices");
+  json_open_array(w);
   for (const CoolingDevice& c : env.cooling) {
-    std::fprintf(out, "%s{\"name\": %s, \"type\": %s, \"max_state\": %s}", sep,
-                 json_string(c.name).c_str(), json_value(c.type).c_str(),
-                 json_value(c.max_state).c_str());
-    sep = ", ";
+    json_open_object(w);
+    json_string(w, "name", c.name);
+    json_value(w, "type", c.type);
+    json_value(w, "max_state", c.max_state);
+    json_close(w);
   }
-  std::fprintf(out, "], \"battery\": {\"status\": %s, \"temp\": %s}",
-               json_value(env.battery_status).c_str(),
-               json_value(env.battery_temp).c_str());
+  json_close(w);
+  json_key(w, "battery");
+  json_open_object(w);
+  json_value(w, "status", env.battery_status);
+  json_value(w, "temp", env.battery_temp);
+  json_close(w);
 }
 
 // What the device and its state were at the start, inside the environment
 // object, which it closes.
-void print_provenance(std::FILE* out, const Provenance* p, Charger charger) {
+void print_provenance(JsonWriter& w, const Provenance* p, Charger charger) {
   if (p == nullptr) {
-    std::fprintf(out, "}");
+    json_close(w);
     return;
   }
-  std::fprintf(out,
-               ", \"device_model\": %s, \"product_manufacturer\": %s, "
-               "\"product_model\": %s, \"power_supplies_status\": %s, "
-               "\"power_supplies\": [",
-               json_value(p->device_model).c_str(),
-               json_value(p->product_manufacturer).c_str(),
-               json_value(p->product_model).c_str(),
-               json_string(p->power_supplies_status).c_str());
-  const char* sep = "";
+  json_value(w, "device_model", p->device_model);
+  json_value(w, "product_manufacturer", p->product_manufacturer);
+  json_value(w, "product_model", p->product_model);
+  json_string(w, "power_supplies_status", p->power_supplies_status);
+  json_key(w, "power_supplies");
+  json_open_array(w);
   for (const PowerSupply& s : p->power_supplies) {
-    std::fprintf(out, "%s{\"name\": %s, \"online\": %s}", sep,
-                 json_string(s.name).c_str(), json_value(s.online).c_str());
-    sep = ", ";
+    json_open_object(w);
+    json_string(w, "name", s.name);
+    json_value(w, "online", s.online);
+    json_close(w);
   }
-  std::fprintf(out, "], \"charger\": %s, \"temperatures_at_start\": [",
-               json_string(charger_text(charger)).c_str());
-  sep = "";
+  json_close(w);
+  json_string(w, "charger", charger_text(charger));
+  json_string(w, "charger_code", charger_code(charger));
+  json_key(w, "temperatures_at_start");
+  json_open_array(w);
   for (const StartTemperature& t : p->temperatures) {
-    std::fprintf(out,
-                 "%s{\"name\": %s, \"type\": %s, \"path\": %s, "
-                 "\"unit\": %s, \"status\": %s, \"value\": %s}",
-                 sep, json_string(t.name).c_str(),
-                 t.type.empty() ? "null" : json_string(t.type).c_str(),
-                 json_string(t.path).c_str(), json_string(t.unit).c_str(),
-                 json_string(t.status).c_str(),
-                 t.valued ? std::to_string(t.value).c_str() : "null");
-    sep = ", ";
+    json_open_object(w);
+    json_string(w, "name", t.name);
+    json_string_or_null(w, "type", t.type);
+    json_string(w, "path", t.path);
+    json_string(w, "unit", t.unit);
+    json_string(w, "status", t.status);
+    if (t.valued) {
+      json_int(w, "value", t.value);
+    } else {
+      json_null(w, "value");
+    }
+    json_close(w);
   }
-  std::fprintf(out, "]}");
+  json_close(w);
+  json_close(w);
 }
 
 const char* kind_name(SensorKind kind) {
@@ -566,152 +592,207 @@ const char* kind_unit(SensorKind kind) {
     case SENSOR_HARDWARE_KHZ:
     case SENSOR_MAX_KHZ:
     case SENSOR_MIN_KHZ:
-      return "\"kHz\"";
+      return "kHz";
     case SENSOR_ZONE_MILLI_C:
-      return "\"millidegree C\"";
+      return "millidegree C";
     case SENSOR_BATTERY_TENTHS_C:
-      return "\"tenth of a degree C\"";
+      return "tenth of a degree C";
     case SENSOR_BATTERY_MICROVOLTS:
-      return "\"microvolt\"";
+      return "microvolt";
     case SENSOR_BATTERY_ENERGY_UWH:
-      return "\"microwatt hour\"";
+      return "microwatt hour";
     case SENSOR_BATTERY_CHARGE_UAH:
-      return "\"microampere hour\"";
+      return "microampere hour";
     case SENSOR_RAIL_MICROWATT_SECONDS:
-      return "\"microwatt second\"";
+      return "microwatt second";
     case SENSOR_BATTERY_CURRENT:  // the gauge's: see the energy's unit
     case SENSOR_BATTERY_STATUS:
     case SENSOR_SUPPLY_ONLINE:
     case SENSOR_COOLING_STATE:
       break;
   }
-  return "null";
+  return "";  // none
 }
 
 // Every sample, one column of values and one of statuses a source, with
 // null wherever a reading gave no value.
 // `origin` puts the time axis on the monotonic clock, for lining the
 // samples up with other logs of the machine.
-void print_sensors(std::FILE* out, const SensorSeries& s, bool sampled,
+void print_sensors(JsonWriter& w, const SensorSeries& s, bool sampled,
                    double origin, const std::vector<LimitEvent>& events) {
-  std::fprintf(out,
-               ",\n  \"sensors\": {\"status\": %s, \"interval_seconds\": %s, "
-               "\"cpu\": %s, \"monotonic_origin\": %s, \"t\": %s, "
-               "\"sources\": [",
-               json_string(s.status).c_str(),
-               json_number_if(sampled, s.interval).c_str(),
-               s.cpu >= 0 ? std::to_string(s.cpu).c_str() : "null",
-               json_number(origin).c_str(), json_numbers(s.t).c_str());
+  json_key(w, "sensors");
+  json_open_object(w);
+  json_string(w, "status", s.status);
+  json_number_if(w, "interval_seconds", sampled, s.interval);
+  json_cpu(w, "cpu", s.cpu);
+  json_number(w, "monotonic_origin", origin);
+  json_numbers(w, "t", s.t);
+  json_key(w, "sources");
+  json_open_array(w, JSON_LINES_OR_EMPTY, 4);
   for (std::size_t i = 0; i < s.sources.size(); ++i) {
     const SensorSource& src = s.sources[i];
-    const bool rail = src.kind == SENSOR_RAIL_MICROWATT_SECONDS;
-    std::string values = "[", statuses = "[", meter_ms = "[";
+    json_open_object(w, JSON_INLINE, 5);
+    json_string(w, "name", src.name);
+    json_string(w, "kind", kind_name(src.kind));
+    json_string_or_null(w, "type", src.type);
+    json_string(w, "path", src.path);
+    json_string_or_null(w, "unit", kind_unit(src.kind));
+    json_new_line(w);
+    json_key(w, "values");
+    json_open_array(w);
     for (std::size_t k = 0; k < s.t.size(); ++k) {
       const SensorReading& r = s.at(k, i);
-      const char* sep = k == 0 ? "" : ", ";
-      values += sep;
-      meter_ms += sep;
       if (!r.valued) {
-        values += "null";
-        meter_ms += "null";
+        json_null(w);
       } else if (src.kind == SENSOR_BATTERY_STATUS) {
-        values += json_string(battery_status_name(r.value));
+        json_string(w, battery_status_name(r.value));
       } else {
-        values += std::to_string(r.value);
-        meter_ms += std::to_string(r.meter_ms);
+        json_int(w, r.value);
       }
-      statuses += sep + json_string(sensor_status(r));
     }
+    json_close(w);
     // A rail's value has its meter's own time beside it.
-    std::fprintf(out,
-                 "%s\n    {\"name\": %s, \"kind\": %s, \"type\": %s, "
-                 "\"path\": %s, \"unit\": %s,\n     \"values\": %s,\n"
-                 "%s%s%s     \"status\": %s}",
-                 i == 0 ? "" : ",", json_string(src.name).c_str(),
-                 json_string(kind_name(src.kind)).c_str(),
-                 src.type.empty() ? "null" : json_string(src.type).c_str(),
-                 json_string(src.path).c_str(), kind_unit(src.kind),
-                 (values + "]").c_str(), rail ? "     \"meter_ms\": " : "",
-                 rail ? meter_ms.c_str() : "", rail ? "],\n" : "",
-                 (statuses + "]").c_str());
+    if (src.kind == SENSOR_RAIL_MICROWATT_SECONDS) {
+      json_new_line(w);
+      json_key(w, "meter_ms");
+      json_open_array(w);
+      for (std::size_t k = 0; k < s.t.size(); ++k) {
+        const SensorReading& r = s.at(k, i);
+        if (r.valued) {
+          json_int(w, r.meter_ms);
+        } else {
+          json_null(w);
+        }
+      }
+      json_close(w);
+    }
+    json_new_line(w);
+    json_key(w, "status");
+    json_open_array(w);
+    for (std::size_t k = 0; k < s.t.size(); ++k) {
+      json_string(w, sensor_status(s.at(k, i)));
+    }
+    json_close(w);
+    json_close(w);
   }
-  std::fprintf(out, "%s], \"events\": %s}", s.sources.empty() ? "" : "\n  ",
-               json_events(events).c_str());
+  json_close(w);
+  json_events(w, "events", events);
+  json_close(w);
 }
 
 // The figures to quote, as the text report's last lines give them.
-void print_headlines(std::FILE* out, const std::vector<Headline>& all) {
-  std::fprintf(out, ",\n  \"headline\": [");
-  const char* sep = "\n";
+void print_headlines(JsonWriter& w, const std::vector<Headline>& all) {
+  json_key(w, "headline");
+  json_open_array(w, JSON_LINES, 4);
   for (const Headline& h : all) {
     const FigureSummary& f = h.value;
-    std::fprintf(out,
-                 "%s    {\"benchmark\": %s, \"figure\": %s, \"cpu\": %s, "
-                 "\"value\": %s, \"unit\": %s, \"runs\": %d, "
-                 "\"processes\": %d, \"spread_percent\": %s}",
-                 sep, json_string(h.benchmark->name).c_str(),
-                 json_string(h.figure).c_str(),
-                 h.cpu >= 0 ? std::to_string(h.cpu).c_str() : "null",
-                 json_number_if(f.runs > 0, f.spread.median).c_str(),
-                 json_string(h.benchmark->unit).c_str(), f.runs, h.processes,
-                 json_number_if(f.runs > 1, f.spread.cv_percent).c_str());
-    sep = ",\n";
+    json_open_object(w);
+    json_string(w, "benchmark", h.benchmark->name);
+    json_string(w, "figure", h.figure);
+    json_cpu(w, "cpu", h.cpu);
+    json_number_if(w, "value", f.runs > 0, f.spread.median);
+    json_string(w, "unit", h.benchmark->unit);
+    json_int(w, "runs", f.runs);
+    json_int(w, "processes", h.processes);
+    json_number_if(w, "spread_percent", f.runs > 1, f.spread.cv_percent);
+    json_close(w);
   }
-  std::fprintf(out, "\n  ]");
+  json_close(w);
+}
+
+// The rules of --reportable that the runs missed, each as its code, the
+// figures it missed by (null where its rule has none) and its words.
+void json_reportable_misses(JsonWriter& w,
+                            const std::vector<ReportableMiss>& misses) {
+  json_key(w, "reportable_misses");
+  json_open_array(w);
+  for (const ReportableMiss& miss : misses) {
+    const ReportableRule rule = miss.rule;
+    const bool valued = rule == MISSED_SECONDS || rule == MISSED_SPREAD;
+    const bool counted = rule == MISSED_CHECKED_RUNS ||
+                         rule == MISSED_UNCHECKED || rule == MISSED_SHARED_CPU;
+    const bool bounded =
+        valued || rule == MISSED_CHECKED_RUNS || rule == MISSED_SHARED_CPU;
+    json_open_object(w);
+    json_string(w, "rule", reportable_rule_code(rule));
+    json_number_if(w, "value", valued, miss.value);
+    json_number_if(w, "limit", bounded, miss.limit);
+    if (counted) {
+      json_int(w, "count", static_cast<long long>(miss.count));
+    } else {
+      json_null(w, "count");
+    }
+    if (miss.benchmark != nullptr) {
+      json_string(w, "benchmark", miss.benchmark->name);
+    } else {
+      json_null(w, "benchmark");
+    }
+    json_cpu(w, "cpu", miss.cpu);
+    json_string(w, "text", reportable_miss_text(miss));
+    json_close(w);
+  }
+  json_close(w);
 }
 
 // One warning: its code, where it was given (the benchmark, the CPU of
 // the runs with --cpu, the round of copies), its numbers by name and its
 // words as the text report gives them.
-std::string json_warning(const Warning& w, int cpu, int round) {
-  const auto count = [](int n) { return std::to_string(n); };
-  std::string numbers;
-  switch (w.kind) {
+void json_warning(JsonWriter& w, const Warning& warning, int cpu, int round) {
+  json_open_object(w);
+  json_string(w, "kind", warning_code(warning.kind));
+  if (warning.benchmark != nullptr) {
+    json_string(w, "benchmark", warning.benchmark->name);
+  } else {
+    json_null(w, "benchmark");
+  }
+  json_cpu(w, "cpu", cpu);
+  if (round > 0) {
+    json_int(w, "round", round);
+  } else {
+    json_null(w, "round");
+  }
+  switch (warning.kind) {
     case WARNING_SHARED_CPU:
-      numbers = "\"runs\": " + count(w.count) +
-                ", \"cpu_share_below\": " + json_number(w.limit);
+      json_int(w, "runs", warning.count);
+      json_number(w, "cpu_share_below", warning.limit);
       break;
     case WARNING_MOVED:
-      numbers = "\"runs\": " + count(w.count);
+      json_int(w, "runs", warning.count);
       break;
     case WARNING_UNSTABLE:
-      numbers =
-          "\"spread_above_percent\": " + json_number(w.limit) +
-          ", \"sustained_cv_percent\": " + json_number(w.sustained_spread) +
-          ", \"peak_cv_percent\": " + json_number(w.peak_spread);
+      json_number(w, "spread_above_percent", warning.limit);
+      json_number(w, "sustained_cv_percent", warning.sustained_spread);
+      json_number(w, "peak_cv_percent", warning.peak_spread);
       break;
     case WARNING_DISTURBED:
-      numbers = "\"runs\": " + count(w.count) +
-                ", \"below_percent\": " + json_number(w.limit);
+      json_int(w, "runs", warning.count);
+      json_number(w, "below_percent", warning.limit);
       break;
     case WARNING_SLOWDOWN:
-      numbers = "\"run\": " + count(w.run) +
-                ", \"fell_percent\": " + json_number(w.percent) +
-                ", \"cpu_share\": " + json_number(w.cpu_share);
+      json_int(w, "run", warning.run);
+      json_number(w, "fell_percent", warning.percent);
+      json_number(w, "cpu_share", warning.cpu_share);
       break;
     case WARNING_COPIES_SHARED_CPUS:
-      numbers =
-          "\"copies\": " + count(w.count) + ", \"cpus\": " + count(w.cpus);
+      json_int(w, "copies", warning.count);
+      json_int(w, "cpus", warning.cpus);
       break;
     case WARNING_COPY_MOVED:
-      numbers = "\"copy\": " + count(w.copy) +
-                ", \"cpu_start\": " + count(w.from_cpu) +
-                ", \"cpu_end\": " + count(w.to_cpu);
+      json_int(w, "copy", warning.copy);
+      json_int(w, "cpu_start", warning.from_cpu);
+      json_int(w, "cpu_end", warning.to_cpu);
       break;
   }
-  return "{\"kind\": " + json_string(warning_code(w.kind)) +
-         ", \"benchmark\": " +
-         (w.benchmark != nullptr ? json_string(w.benchmark->name) : "null") +
-         ", \"cpu\": " + (cpu >= 0 ? count(cpu) : "null") +
-         ", \"round\": " + (round > 0 ? count(round) : "null") + ", " +
-         numbers + ", \"text\": " + json_string(warning_text(w)) + "}";
+  json_string(w, "text", warning_text(warning));
+  json_close(w);
 }
 
 // Every warning that the text report gives, in its order.
-void print_warnings(std::FILE* out, const Results& results) {
-  std::vector<std::string> items;
+void print_warnings(JsonWriter& w, const Results& results) {
+  json_key(w, "warnings");
+  json_open_array(w, JSON_LINES_OR_EMPTY, 4);
   const auto add = [&](const std::vector<Warning>& all, int cpu, int round) {
-    for (const Warning& w : all) items.push_back(json_warning(w, cpu, round));
+    for (const Warning& warning : all) json_warning(w, warning, cpu, round);
   };
   const auto add_set = [&](const RunSetResult& set) {
     for (const BenchmarkResult& b : set.benchmarks) {
@@ -732,74 +813,92 @@ void print_warnings(std::FILE* out, const Results& results) {
         add(copy.warnings, -1, rr.round.round);
     }
   }
-  std::fprintf(out, ",\n  \"warnings\": [");
-  for (std::size_t i = 0; i < items.size(); ++i)
-    std::fprintf(out, "%s\n    %s", i == 0 ? "" : ",", items[i].c_str());
-  std::fprintf(out, "%s]", items.empty() ? "" : "\n  ");
+  json_close(w);
 }
 
 // The document's first fields: the program, its build and the binary, and
 // what the runs were asked to be.
-void print_header(std::FILE* out, const Results& results) {
+void print_header(JsonWriter& w, const Results& results) {
   const Measurements& m = results.measured;
   const TimedOptions& options = m.options;
-  std::fprintf(
-      out,
-      "{\n  \"program\": \"%s\",\n  \"schema_version\": %d,\n"
-      "  \"version\": %s,\n"
-      "  \"compiler\": %s,\n  \"flags\": %s,\n  \"layout_seed\": %s,\n"
-      "  \"arch\": %s,\n  \"linking\": \"%s\",\n  \"binary_sha256\": %s,\n"
-      "  \"label\": %s,\n"
-      "  \"reportable\": %s,\n"
-      "  \"seconds\": %s,\n  \"repeat\": %d,\n  \"cpus\": %s,\n"
-      "  \"copies\": %s,\n  \"interrupted_by\": %s,\n  \"runs\": [",
-      kProgram, kJsonSchemaVersion, json_string(build_version()).c_str(),
-      json_string(build_compiler()).c_str(), json_string(build_flags()).c_str(),
-      build_layout_seed() != 0 ? std::to_string(build_layout_seed()).c_str()
-                               : "null",
-      json_string(build_arch()).c_str(), build_linking(),
-      m.provenance != nullptr ? json_value(m.provenance->binary_sha256).c_str()
-                              : "null",
-      options.has_label ? json_string(options.label).c_str() : "null",
-      options.reportable
-          ? json_string(reportable_verdict(results.reportable_misses)).c_str()
-          : "null",
-      json_number(options.seconds).c_str(), options.repeat,
-      m.cpus.empty() ? "null" : json_ints(m.cpus).c_str(),
-      m.copies > 0 ? std::to_string(m.copies).c_str() : "null",
-      results.interrupted_by.empty()
-          ? "null"
-          : json_string(results.interrupted_by).c_str());
+  json_string(w, "program", kProgram);
+  json_int(w, "schema_version", kJsonSchemaVersion);
+  json_string(w, "version", build_version());
+  json_string(w, "compiler", build_compiler());
+  json_string(w, "flags", build_flags());
+  if (build_layout_seed() != 0) {
+    json_int(w, "layout_seed", build_layout_seed());
+  } else {
+    json_null(w, "layout_seed");
+  }
+  json_string(w, "arch", build_arch());
+  json_string(w, "linking", build_linking());
+  if (m.provenance != nullptr) {
+    json_value(w, "binary_sha256", m.provenance->binary_sha256);
+  } else {
+    json_null(w, "binary_sha256");
+  }
+  if (options.has_label) {
+    json_string(w, "label", options.label);
+  } else {
+    json_null(w, "label");
+  }
+  if (options.reportable) {
+    json_string(w, "reportable", reportable_verdict(results.reportable_misses));
+    json_reportable_misses(w, results.reportable_misses);
+  } else {
+    json_null(w, "reportable");
+    json_null(w, "reportable_misses");
+  }
+  json_number(w, "seconds", options.seconds);
+  json_int(w, "repeat", options.repeat);
+  if (m.cpus.empty()) {
+    json_null(w, "cpus");
+  } else {
+    json_ints(w, "cpus", m.cpus);
+  }
+  if (m.copies > 0) {
+    json_int(w, "copies", m.copies);
+  } else {
+    json_null(w, "copies");
+  }
+  json_string_or_null(w, "interrupted_by", results.interrupted_by);
+  if (m.signal != 0) {
+    json_int(w, "interrupted_by_signal", m.signal);
+  } else {
+    json_null(w, "interrupted_by_signal");
+  }
 }
 
 }  // namespace
 
 void print_timed_json(std::FILE* out, const Results& results,
-                      const std::string& more) {
+                      const std::function<void(JsonWriter&)>& more) {
   const Measurements& m = results.measured;
-  print_header(out, results);
-  const char* sep = "\n";
-  for (const RunResult& r : results.runs) {
-    std::fprintf(out, "%s", sep);
-    print_run(out, r);
-    sep = ",\n";
-  }
-  std::fprintf(out, "\n  ],\n  \"summary\": %s",
-               json_summaries(summaries_of(results.all), "  ").c_str());
+  JsonWriter w;
+  json_open_object(w, JSON_LINES, 2);
+  print_header(w, results);
+  json_key(w, "runs");
+  json_open_array(w, JSON_LINES, 4);
+  for (const RunResult& r : results.runs) print_run(w, r);
+  json_close(w);
+  json_summaries(w, "summary", summaries_of(results.all), 4);
   if (m.copies > 0) {
-    print_copies(out, results.copies);
+    print_copies(w, results.copies);
   } else if (!m.cpus.empty()) {
-    print_per_cpu(out, results);
+    print_per_cpu(w, results);
   }
-  print_headlines(out, results.headlines);
-  print_warnings(out, results);
+  print_headlines(w, results.headlines);
+  print_warnings(w, results);
   if (m.environment != nullptr) {
-    print_environment(out, *m.environment);
-    print_provenance(out, m.provenance, results.charger);
+    print_environment(w, *m.environment);
+    print_provenance(w, m.provenance, results.charger);
   }
   if (m.sensors != nullptr)
-    print_sensors(out, *m.sensors, results.sensors_sampled, m.origin,
+    print_sensors(w, *m.sensors, results.sensors_sampled, m.origin,
                   results.events);
-  print_energy(out, results.energy);
-  std::fprintf(out, "%s\n}\n", more.c_str());
+  print_energy(w, results.energy);
+  if (more) more(w);
+  json_close(w);
+  json_print(out, w);
 }

@@ -3,21 +3,11 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "json_writer.h"  // its escapes, also for the text report
 #include "results.h"
-
-// A text from the machine (a zone's type, the CPU model) with every
-// control byte as JSON writes it, "\u001b", so that neither report passes
-// one to a terminal; and a backslash before each byte of `also`.
-std::string escape_control_bytes(const std::string& text,
-                                 const char* also = "");
-
-// A JSON number, the shortest that reads back as the same double, or null
-// where it is not finite; and a JSON string, escaped.  For every part of
-// the JSON report, the sweep's included.
-std::string json_number(double v);
-std::string json_string(const std::string& s);
 
 // The version of the JSON report's fields, its top-level
 // "schema_version": docs/json.md says what changes it.  Files from before
@@ -25,6 +15,7 @@ std::string json_string(const std::string& s);
 constexpr int kJsonSchemaVersion = 2;
 
 void print_timed_summary(std::FILE* out, const Results& results);
-// `more`: fields that follow the others (",\n  \"sweep\": ..."), or "".
+// `more`: what writes the members that follow the others (the sweep's),
+// or none.
 void print_timed_json(std::FILE* out, const Results& results,
-                      const std::string& more = "");
+                      const std::function<void(JsonWriter&)>& more = {});

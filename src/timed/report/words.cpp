@@ -95,12 +95,38 @@ const char* charger_text(Charger charger) {
   return "not known";
 }
 
+const char* charger_code(Charger charger) {
+  switch (charger) {
+    case CHARGER_NONE:
+      return "no_charger";
+    case CHARGER_ON:
+      return "on_charger";
+    case CHARGER_OFF:
+      return "not_on_charger";
+    case CHARGER_NOT_KNOWN:
+      break;
+  }
+  return "not_known";
+}
+
 const char* yardstick_text(Yardstick yardstick) {
   switch (yardstick) {
     case YARDSTICK_ALONE_UNPINNED:
       return "one copy alone, not pinned";
     case YARDSTICK_ALONE_ON_EACH_CPU:
       return "one copy alone on each of their CPUs";
+    case YARDSTICK_NONE:
+      break;
+  }
+  return "";
+}
+
+const char* yardstick_code(Yardstick yardstick) {
+  switch (yardstick) {
+    case YARDSTICK_ALONE_UNPINNED:
+      return "alone_unpinned";
+    case YARDSTICK_ALONE_ON_EACH_CPU:
+      return "alone_on_each_cpu";
     case YARDSTICK_NONE:
       break;
   }
@@ -132,6 +158,30 @@ std::string reportable_miss_text(const ReportableMiss& miss) {
   }
   return count(miss.count, "run", "runs") +
          format(" with a CPU share below %.2f", miss.limit, 0.0);
+}
+
+const char* reportable_rule_code(ReportableRule rule) {
+  switch (rule) {
+    case MISSED_SECONDS:
+      return "seconds";
+    case MISSED_CHECKED_RUNS:
+      return "checked_runs";
+    case MISSED_SPREAD:
+      return "spread";
+    case MISSED_UNCHECKED:
+      return "unchecked";
+    case MISSED_INTERRUPTED:
+      return "interrupted";
+    case MISSED_FAKE_ROOT:
+      return "fake_root";
+    case MISSED_ON_CHARGER:
+      return "on_charger";
+    case MISSED_CHARGER_NOT_KNOWN:
+      return "charger_not_known";
+    case MISSED_SHARED_CPU:
+      break;
+  }
+  return "shared_cpu";
 }
 
 std::string reportable_verdict(const std::vector<ReportableMiss>& misses) {

@@ -12,14 +12,24 @@
 
 // "no charger", "on a charger", "not on a charger", "not known".
 const char* charger_text(Charger charger);
+// The same as the JSON's code: "no_charger", "on_charger",
+// "not_on_charger", "not_known".
+const char* charger_code(Charger charger);
 
 // "one copy alone, not pinned", "one copy alone on each of their CPUs",
 // "" for none.
 const char* yardstick_text(Yardstick yardstick);
+// The same as the JSON's code: "alone_unpinned", "alone_on_each_cpu", ""
+// for none.
+const char* yardstick_code(Yardstick yardstick);
 
 // "runs of 5 CPU seconds, below 10", "a spread of 4.10 % in Whetstone on
 // CPU 2's sustained scores, above 3.50 %", "on a charger", ...
 std::string reportable_miss_text(const ReportableMiss& miss);
+// Its rule as the JSON's code: "seconds", "checked_runs", "spread",
+// "unchecked", "interrupted", "fake_root", "on_charger",
+// "charger_not_known", "shared_cpu".
+const char* reportable_rule_code(ReportableRule rule);
 
 // "reportable", or "estimate: " and the rules missed, apart by "; ".
 std::string reportable_verdict(const std::vector<ReportableMiss>& misses);

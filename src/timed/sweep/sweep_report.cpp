@@ -108,82 +108,77 @@ void print_table(std::FILE* out, const SweepResult& r, std::size_t cluster,
   }
 }
 
-std::string maybe(const std::string& s) {
-  return s.empty() ? "null" : json_string(s);
-}
-
-std::string ints(const std::vector<int>& v) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    text += (i == 0 ? "" : ", ") + std::to_string(v[i]);
-  }
-  return text + "]";
-}
-
-std::string found_json(const SavedPolicy& p) {
-  std::string text = "{";
-  const char* sep = "";
+void found_json(JsonWriter& w, const SavedPolicy& p) {
+  json_key(w, "found");
+  json_open_object(w);
   for (const SavedFile* f : {&p.governor, &p.min, &p.max, &p.setspeed}) {
-    if (f->path.empty()) continue;
-    text +=
-        sep + json_string(file_name(f->path)) + ": " + json_string(f->found);
-    sep = ", ";
+    if (!f->path.empty()) json_string(w, file_name(f->path), f->found);
   }
-  return text + "}";
+  json_close(w);
 }
 
-std::string restored_json(const Sweep& s, const SavedPolicy& p) {
-  std::string text = "[";
-  const char* sep = "";
+void restored_json(JsonWriter& w, const Sweep& s, const SavedPolicy& p) {
+  json_key(w, "restored");
+  json_open_array(w);
   for (const RestoredFile* r : restored_of(s, p)) {
-    text += std::string(sep) + "{\"file\": " + json_string(r->path) +
-            ", \"value\": " + json_string(r->value) +
-            ", \"status\": " + json_string(r->status) + "}";
-    sep = ", ";
+    json_open_object(w);
+    json_string(w, "file", r->path);
+    json_string(w, "value", r->value);
+    json_string(w, "status", r->status);
+    json_close(w);
   }
-  return text + "]";
+  json_close(w);
 }
 
-std::string figures_json(const StepFigures& f) {
-  return std::string("{\"benchmark\": ") + json_string(f.benchmark->name) +
-         ", \"unit\": " + json_string(f.benchmark->unit) +
-         ", \"runs\": " + std::to_string(f.runs) +
-         ", \"checked\": " + std::to_string(f.checked) +
-         ", \"score\": " + json_number(f.score) +
-         ", \"score_per_mhz\": " + json_number(f.score_per_mhz) +
-         ", \"energy_measured\": " + std::to_string(f.energy_measured) +
-         ", \"joules_per_pass\": " + json_number(f.joules_per_pass) +
-         ", \"score_per_watt\": " + json_number(f.score_per_watt) +
-         ", \"limit_events\": " + std::to_string(f.limit_events) + "}";
+void figures_json(JsonWriter& w, const StepFigures& f) {
+  json_open_object(w);
+  json_string(w, "benchmark", f.benchmark->name);
+  json_string(w, "unit", f.benchmark->unit);
+  json_int(w, "runs", f.runs);
+  json_int(w, "checked", f.checked);
+  json_number(w, "score", f.score);
+  json_number(w, "score_per_mhz", f.score_per_mhz);
+  json_int(w, "energy_measured", f.energy_measured);
+  json_number(w, "joules_per_pass", f.joules_per_pass);
+  json_number(w, "score_per_watt", f.score_per_watt);
+  json_int(w, "limit_events", f.limit_events);
+  json_close(w);
 }
 
-std::string hottest_json(const Hottest& h) {
-  return "{\"zone\": " + maybe(h.zone) + ", \"type\": " + maybe(h.type) +
-         ", \"c\": " + json_number(h.c) + "}";
+void hottest_json(JsonWriter& w, const char* key, const Hottest& h) {
+  json_key(w, key);
+  json_open_object(w);
+  json_string_or_null(w, "zone", h.zone);
+  json_string_or_null(w, "type", h.type);
+  json_number(w, "c", h.c);
+  json_close(w);
 }
 
-std::string step_json(const StepResult& sr) {
+void step_json(JsonWriter& w, const StepResult& sr) {
   const SweepStep& s = *sr.step;
-  std::string text =
-      "        {\"requested_mhz\": " +
-      json_number(static_cast<double>(s.khz) / 1000.0) +
-      ", \"status\": " + json_string(step_status_name(s.check.status)) +
-      ", \"detail\": " + maybe(s.check.detail) +
-      ", \"measured_mhz\": " + json_number(s.check.measured_mhz) +
-      ", \"measured_by\": " + maybe(s.check.measured_by) +
-      ",\n         \"cool_seconds\": " + json_number(s.cool_seconds) +
-      ", \"cooled\": " + (s.cooled ? "true" : "false") +
-      ", \"start\": " + hottest_json(s.start) +
-      ", \"end\": " + hottest_json(s.end) + ",\n         \"runs\": [";
+  json_open_object(w, JSON_INLINE, 9);
+  json_number(w, "requested_mhz", static_cast<double>(s.khz) / 1000.0);
+  json_string(w, "status", step_status_name(s.check.status));
+  json_string_or_null(w, "detail", s.check.detail);
+  json_number(w, "measured_mhz", s.check.measured_mhz);
+  json_string_or_null(w, "measured_by", s.check.measured_by);
+  json_new_line(w);
+  json_number(w, "cool_seconds", s.cool_seconds);
+  json_bool(w, "cooled", s.cooled);
+  hottest_json(w, "start", s.start);
+  hottest_json(w, "end", s.end);
+  json_new_line(w);
+  json_key(w, "runs");
+  json_open_array(w);
   for (std::size_t i = s.first_run; i < s.end_run; ++i) {
-    text += (i == s.first_run ? "" : ", ") + std::to_string(i);
+    json_int(w, static_cast<long long>(i));
   }
-  text += "], \"benchmarks\": [";
-  for (std::size_t b = 0; b < sr.benchmarks.size(); ++b) {
-    text += (b == 0 ? "\n          " : ",\n          ") +
-            figures_json(sr.benchmarks[b]);
-  }
-  return text + "]}";
+  json_close(w);
+  json_key(w, "benchmarks");
+  json_open_array(w, JSON_LINES_CLOSED_INLINE, 10);
+  for (const StepFigures& f : sr.benchmarks) figures_json(w, f);
+  json_close(w);
+  json_close(w);
 }
 
 }  // namespace
@@ -212,32 +207,38 @@ void print_sweep_text(std::FILE* out, const SweepResult& r) {
   }
 }
 
-std::string sweep_json(const SweepResult& r) {
+void sweep_json(JsonWriter& w, const SweepResult& r) {
   const Sweep& s = *r.sweep;
-  std::string text =
-      ",\n  \"sweep\": {\"cool_to\": " + json_number(s.cool_to) +
-      ", \"most_cool_seconds\": " + json_number(kMostCoolSeconds) +
-      ", \"settle_seconds\": " + json_number(s.settle_seconds) +
-      ",\n    \"clusters\": [";
+  json_key(w, "sweep");
+  json_open_object(w, JSON_INLINE, 4);
+  json_number(w, "cool_to", s.cool_to);
+  json_number(w, "most_cool_seconds", kMostCoolSeconds);
+  json_number(w, "settle_seconds", s.settle_seconds);
+  json_new_line(w);
+  json_key(w, "clusters");
+  json_open_array(w, JSON_LINES_CLOSED_INLINE, 6);
   for (std::size_t i = 0; i < s.clusters.size(); ++i) {
     const SweepCluster& c = s.clusters[i];
     const SavedPolicy& p = s.saved[i];
-    text += std::string(i == 0 ? "\n" : ",\n") +
-            "      {\"policy\": " + json_string(c.policy) +
-            ", \"cpus\": " + ints(c.cpus) +
-            ", \"cpu\": " + std::to_string(c.cpu) +
-            ", \"method\": " + json_string(set_method_name(c.method)) +
-            ", \"steps_from\": " + json_string(c.steps_from) +
-            ",\n       \"found\": " + found_json(p) +
-            ",\n       \"restored\": " + restored_json(s, p) +
-            ",\n       \"steps\": [";
-    const char* sep = "\n";
+    json_open_object(w, JSON_INLINE, 7);
+    json_string(w, "policy", c.policy);
+    json_ints(w, "cpus", c.cpus);
+    json_int(w, "cpu", c.cpu);
+    json_string(w, "method", set_method_name(c.method));
+    json_string(w, "steps_from", c.steps_from);
+    json_new_line(w);
+    found_json(w, p);
+    json_new_line(w);
+    restored_json(w, s, p);
+    json_new_line(w);
+    json_key(w, "steps");
+    json_open_array(w, JSON_LINES_CLOSED_INLINE, 8);
     for (const StepResult& sr : r.steps) {
-      if (sr.step->cluster != i) continue;
-      text += sep + step_json(sr);
-      sep = ",\n";
+      if (sr.step->cluster == i) step_json(w, sr);
     }
-    text += "]}";
+    json_close(w);
+    json_close(w);
   }
-  return text + "]}";
+  json_close(w);
+  json_close(w);
 }

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <string>
 
+#include "json_writer.h"
 #include "records.h"
 
 void print_sweep_text(std::FILE* out, const SweepResult& r);
 
-// The document's "sweep" field, with its leading ",\n  \"sweep\": ".
-std::string sweep_json(const SweepResult& r);
+// The document's "sweep" member, in the object that `w` has open.
+void sweep_json(JsonWriter& w, const SweepResult& r);

@@ -222,6 +222,23 @@ def check_fields_of_later_files(paths, tmp):
     assert [n["about"] for n in t["footnotes"]] == ["sysfs root"], t["footnotes"]
     t = table_json(["l1=" + path, "l2=" + path])
     assert [n["about"] for n in t["footnotes"]] == ["reportable"], t["footnotes"]
+    # Where a file has the rules missed as codes, they decide, whatever the
+    # words: none missed is no estimate, one missed is.
+    for name, verdict, misses in (("met.json", "all rules met", []),
+                                  ("missed.json", "rules missed", [{"rule": "seconds"}])):
+        coded = copy.deepcopy(later)
+        coded.update(reportable=verdict, reportable_misses=misses)
+        with open(os.path.join(tmp, name), "w") as f:
+            json.dump(coded, f)
+    t = table_json(["m1=" + os.path.join(tmp, "met.json"), "m2=" + os.path.join(tmp, "met.json")])
+    assert "reportable" not in [n["about"] for n in t["footnotes"]], t["footnotes"]
+    t = table_json(["m=" + os.path.join(tmp, "met.json"), "x=" + os.path.join(tmp, "missed.json")])
+    note = [n for n in t["footnotes"] if n["about"] == "reportable"]
+    assert note and note[0]["columns"] == ["x"], t["footnotes"]
+    r = compare("--format", "text", "m=" + os.path.join(tmp, "met.json"),
+                "x=" + os.path.join(tmp, "missed.json"), "n=" + os.path.join(tmp, "met.json"))
+    head = r.stdout.splitlines()[0]
+    assert "x [1]" in head and "m (base) [" not in head and "n [" not in head, head
     r = compare("--format", "text", "c1=" + paths[2], "c2=" + paths[2], "c3=" + paths[2])
     assert r.stdout.startswith("benchmark") and "c1 (base) [1]" in r.stdout \
         and "c2 [1]" in r.stdout, r.stdout

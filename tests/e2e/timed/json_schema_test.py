@@ -136,7 +136,8 @@ MODES = {
     "the sample of docs/json.md": (sample, lambda d: d["runs"]),
     "plain": (plain, lambda d: d["cpus"] is None and d["energy"] is None),
     "--cpu all": (every_cpu, lambda d: len(d["per_cpu"]) == len(ALLOWED)),
-    "--copies": (copies, lambda d: d["copy_rounds"] and d["copies_summary"]),
+    "--copies": (copies, lambda d: d["copy_rounds"] and d["copies_summary"] and all(
+        s["scaling_against_code"] == "alone_unpinned" for s in d["copies_summary"])),
     "--copies, failing": (broken_copies,
                           lambda d: any(r["failed_copies"] for r in d["copy_rounds"])),
     "--energy": (energy, lambda d: d["energy"] is not None
@@ -144,11 +145,14 @@ MODES = {
                  and (d["clusters"] is not None or not PHONE_CPUS)
                  and all(c["energy"] for c in d["clusters"] or [])
                  and d["sensors"]["events"]
-                 and d["environment"]["policies"] and d["environment"]["trip_points"]),
-    "--reportable": (reportable, lambda d: isinstance(d["reportable"], str)),
+                 and d["environment"]["policies"] and d["environment"]["trip_points"]
+                 and d["environment"]["charger_code"] == "not_on_charger"),
+    "--reportable": (reportable, lambda d: isinstance(d["reportable"], str)
+                     and "seconds" in [m["rule"] for m in d["reportable_misses"]]),
     "failed check": (failed_check, lambda d: any(
         r["status"] == "invalid" and "problem" in r for r in d["runs"])),
     "SIGINT": (interrupted, lambda d: d["interrupted_by"] == "SIGINT"
+               and d["interrupted_by_signal"] == signal.SIGINT
                and d["runs"][-1]["status"] == "interrupted"),
     "no clock": (no_clock, lambda d: d["runs"]
                  and all(r["status"] == "no clock" for r in d["runs"])),

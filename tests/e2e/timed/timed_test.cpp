@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "json_document.h"
 #include "run_program.h"
 
 namespace {
@@ -67,12 +68,12 @@ TEST(TimedReport, RefusedClockIsAnErrorWithoutScore) {
       EXPECT_EQ(r.err, c.error);
       EXPECT_EQ(r.out.find("ran only"), std::string::npos) << r.out;
       if (std::string(format) == "json") {
-        EXPECT_NE(r.out.find("\"status\": \"no clock\""), std::string::npos)
-            << r.out;
-        EXPECT_NE(r.out.find("\"sustained\": null"), std::string::npos)
-            << r.out;
-        EXPECT_EQ(r.out.find("\"status\": \"checked\""), std::string::npos)
-            << r.out;
+        // The one run made, without a score; no other starts after it.
+        const Json doc = parse_json(r.out);
+        ASSERT_EQ(doc["runs"].items.size(), 1u) << r.out;
+        EXPECT_EQ(doc["runs"][0]["status"].text, "no clock");
+        EXPECT_TRUE(doc["runs"][0]["sustained"].is_null());
+        EXPECT_TRUE(doc["runs"][0]["seconds"].is_null());
       } else {
         EXPECT_NE(r.out.find("  run 1: no CPU-clock reading, no score"),
                   std::string::npos)
@@ -90,15 +91,12 @@ TEST(TimedReport, RefusedClockInCopiesIsAnError) {
                            "--seconds 5 --only dhrystone --repeat 1 "
                            "--copies 2 --format json");
   EXPECT_EQ(r.exit_status, 1);
-  std::size_t runs = 0;
-  const std::size_t end = r.out.find("\"summary\": ");
-  for (std::size_t at = r.out.find("\"runs\": [");
-       (at = r.out.find("\"status\": ", at)) < end; ++at) {
-    EXPECT_EQ(r.out.compare(at, 20, "\"status\": \"no clock\""), 0)
-        << r.out.substr(at, 40);
-    ++runs;
+  const Json doc = parse_json(r.out);
+  EXPECT_EQ(doc["runs"].items.size(), 3u) << r.out;
+  for (const Json& run : doc["runs"].items) {
+    EXPECT_EQ(run["status"].text, "no clock");
+    EXPECT_TRUE(run["sustained"].is_null());
   }
-  EXPECT_EQ(runs, 3u) << r.out;
   EXPECT_NE(r.err.find("could not read the CPU clock"), std::string::npos)
       << r.err;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <set>
@@ -13,6 +14,7 @@
 #include "json_document.h"
 #include "run_fields.h"
 #include "stats.h"
+#include "words.h"
 
 namespace {
 
@@ -45,6 +47,7 @@ TEST(JsonReport, NamesItselfAndItsSchemaVersionFirst) {
 TEST(JsonReport, OnlyCheckedRunsCountAndEveryRunIsMarked) {
   const Json doc = doc_of(checked_and_left_out_runs(), SIGINT);
   EXPECT_EQ(doc["interrupted_by"].text, "SIGINT");
+  EXPECT_EQ(doc["interrupted_by_signal"].num(), SIGINT);
   std::vector<std::string> statuses;
   for (const Json& r : doc["runs"].items) statuses.push_back(r["status"].text);
   EXPECT_EQ(statuses,
@@ -61,6 +64,98 @@ TEST(JsonReport, OnlyCheckedRunsCountAndEveryRunIsMarked) {
   // The one whose check failed says what differed.
   EXPECT_EQ(doc["runs"][2]["problem"].text, "Int_Glob = 6, expected 5");
   EXPECT_FALSE(doc["runs"][0].has("problem"));
+}
+
+TEST(JsonReport, NoSignalNoReportableAndNoChargerAreNull) {
+  const Json doc = doc_of({run_of("whetstone", 1, 3000.0)});
+  for (const char* key : {"interrupted_by", "interrupted_by_signal",
+                          "reportable", "reportable_misses"}) {
+    EXPECT_TRUE(doc[key].is_null()) << key;
+  }
+}
+
+// The rules that a set missed, each as a code with its figures, and null
+// for those its rule has none of; its words as the verdict gives them.
+TEST(JsonReport, ReportableMissesAreCodesWithTheirFigures) {
+  TimedOptions options;
+  options.reportable = true;
+  options.seconds = 9.5;
+  std::vector<TimedRun> runs;
+  for (int i = 1; i <= 3; ++i) runs.push_back(run_of("whetstone", i, 100.0));
+  for (int i = 1; i <= 2; ++i) {
+    runs.push_back(run_of("dhrystone", i, 200.0));
+    runs.back().cpu = 4;
+  }
+  const Results results = analyse(Measurements{options, runs, {}, 0, SIGINT});
+  const Json doc =
+      parse_json(captured([&](std::FILE* f) { print_timed_json(f, results); }));
+  const Json& misses = doc["reportable_misses"];
+  ASSERT_EQ(misses.kind, Json::ARRAY);
+  ASSERT_EQ(misses.items.size(), results.reportable_misses.size());
+  std::string verdict = "estimate:";
+  const char* sep = " ";
+  for (const Json& m : misses.items) {
+    EXPECT_EQ(m.keys(),
+              (std::vector<std::string>{"rule", "value", "limit", "count",
+                                        "benchmark", "cpu", "text"}));
+    verdict += sep + m["text"].text;
+    sep = "; ";
+  }
+  EXPECT_EQ(doc["reportable"].text, verdict);
+  const Json& seconds = misses[0];
+  EXPECT_EQ(seconds["rule"].text, "seconds");
+  EXPECT_EQ(seconds["value"].num(), 9.5);
+  EXPECT_EQ(seconds["limit"].num(), 10.0);
+  EXPECT_TRUE(seconds["count"].is_null());
+  EXPECT_TRUE(seconds["benchmark"].is_null());
+  EXPECT_TRUE(seconds["cpu"].is_null());
+  const Json& few = misses[1];
+  EXPECT_EQ(few["rule"].text, "checked_runs");
+  EXPECT_TRUE(few["value"].is_null());
+  EXPECT_EQ(few["limit"].num(), 3.0);
+  EXPECT_EQ(few["count"].num(), 2.0);
+  EXPECT_EQ(few["benchmark"].text, "dhrystone");
+  EXPECT_EQ(few["cpu"].num(), 4.0);
+  std::vector<std::string> rules;
+  for (const Json& m : misses.items) rules.push_back(m["rule"].text);
+  EXPECT_NE(std::find(rules.begin(), rules.end(), "interrupted"), rules.end());
+}
+
+// Each code of the JSON is one word of its own for each state, apart from
+// the words of the text beside it.
+TEST(JsonReport, EveryStateHasACodeOfItsOwn) {
+  std::set<std::string> chargers, yardsticks, rules;
+  for (Charger c : {CHARGER_NONE, CHARGER_ON, CHARGER_OFF, CHARGER_NOT_KNOWN})
+    chargers.insert(charger_code(c));
+  for (Yardstick y : {YARDSTICK_ALONE_UNPINNED, YARDSTICK_ALONE_ON_EACH_CPU})
+    yardsticks.insert(yardstick_code(y));
+  EXPECT_STREQ(yardstick_code(YARDSTICK_NONE), "");
+  for (int r = MISSED_SECONDS; r <= MISSED_SHARED_CPU; ++r)
+    rules.insert(reportable_rule_code(static_cast<ReportableRule>(r)));
+  EXPECT_EQ(chargers.size(), 4u);
+  EXPECT_EQ(yardsticks.size(), 2u);
+  EXPECT_EQ(rules.size(), 9u);
+  for (const auto* codes : {&chargers, &yardsticks, &rules}) {
+    for (const std::string& code : *codes) {
+      EXPECT_EQ(code.find_first_not_of("abcdefghijklmnopqrstuvwxyz_"),
+                std::string::npos)
+          << code;
+    }
+  }
+}
+
+// The copies' yardstick, in words and as its code.
+TEST(JsonReport, CopiesSayWhatTheirScalingIsOver) {
+  // The results point into the runs, which outlive them.
+  const std::vector<TimedRun> runs = copies_sharing_a_cpu();
+  const Results results = analyse(Measurements{kOptions, runs, {}, 8, 0});
+  const Json doc =
+      parse_json(captured([&](std::FILE* f) { print_timed_json(f, results); }));
+  const Json& s = doc["copies_summary"][0];
+  EXPECT_EQ(s["scaling_against"].text, "one copy alone, not pinned");
+  EXPECT_EQ(s["scaling_against_code"].text, "alone_unpinned");
+  const Json one = doc_of({run_of("whetstone", 1, 3000.0)});
+  EXPECT_FALSE(one.has("copies_summary"));
 }
 
 // Neither an infinite score nor a NaN may reach the document, which has no

@@ -117,8 +117,9 @@ TEST(Reportable, EachRuleMissedInTurn) {
   }
 }
 
-// The charger is a code, which the reports give in words: each state of
-// the supplies' online files, and no folder of supplies at all.
+// The charger is a code, which the reports give in words, and the JSON
+// as its own code too: each state of the supplies' online files, and no
+// folder of supplies at all.
 TEST(Reportable, ChargerStates) {
   struct Case {
     const char* what;
@@ -126,30 +127,35 @@ TEST(Reportable, ChargerStates) {
     std::vector<PowerSupply> supplies;
     Charger state;
     const char* said;
+    const char* code;  // the JSON's
   };
   const Case cases[] = {
       {"none online",
        "ok",
        {{"ac", {"ok", "0"}}},
        CHARGER_OFF,
-       "not on a charger"},
+       "not on a charger",
+       "not_on_charger"},
       {"one online",
        "ok",
        {{"ac", {"ok", "0"}}, {"usb", {"ok", "1"}}},
        CHARGER_ON,
-       "on a charger"},
-      {"no supply", "ok", {}, CHARGER_NONE, "no charger"},
-      {"no folder", "missing", {}, CHARGER_NONE, "no charger"},
+       "on a charger",
+       "on_charger"},
+      {"no supply", "ok", {}, CHARGER_NONE, "no charger", "no_charger"},
+      {"no folder", "missing", {}, CHARGER_NONE, "no charger", "no_charger"},
       {"an online file not read",
        "ok",
        {{"ac", {"not readable: Permission denied", ""}}},
        CHARGER_NOT_KNOWN,
-       "not known"},
+       "not known",
+       "not_known"},
       {"an online of 2",
        "ok",
        {{"ac", {"ok", "2"}}},
        CHARGER_NOT_KNOWN,
-       "not known"},
+       "not known",
+       "not_known"},
   };
   for (const Case& c : cases) {
     Provenance p;
@@ -157,6 +163,7 @@ TEST(Reportable, ChargerStates) {
     p.power_supplies = c.supplies;
     EXPECT_EQ(charger_state(p), c.state) << c.what;
     EXPECT_STREQ(charger_text(charger_state(p)), c.said) << c.what;
+    EXPECT_STREQ(charger_code(charger_state(p)), c.code) << c.what;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "constructed_runs.h"
 #include "evidence.h"
 #include "evidence_words.h"
+#include "json_document.h"
 
 namespace {
 
@@ -74,15 +75,16 @@ TEST(Results, EvidenceOnceForEachRunThatRanAndOnlyWithTheSensorsRead) {
   // Both reports give that sentence, and the JSON null for the other run.
   const std::string text =
       captured([&](std::FILE* f) { print_timed_summary(f, results); });
-  const std::string doc =
-      captured([&](std::FILE* f) { print_timed_json(f, results); });
+  const Json doc =
+      parse_json(captured([&](std::FILE* f) { print_timed_json(f, results); }));
   EXPECT_TRUE(has(text, "    sensors: " + want + "\n")) << text;
-  EXPECT_TRUE(has(doc, "\"sensors\": \"" + want + "\"")) << doc;
-  EXPECT_TRUE(has(doc,
-                  "\"time_in_state\": [], \"sensors\": null, "
-                  "\"measured_clock\": {\"before_mhz\": null, "
-                  "\"before_status\": \"not measured\""))
-      << doc;
+  EXPECT_EQ(doc["runs"][0]["sensors"].text, want);
+  const Json& failed = doc["runs"][1];
+  EXPECT_EQ(failed["time_in_state"].kind, Json::ARRAY);
+  EXPECT_TRUE(failed["time_in_state"].items.empty());
+  EXPECT_TRUE(failed["sensors"].is_null());
+  EXPECT_TRUE(failed["measured_clock"]["before_mhz"].is_null());
+  EXPECT_EQ(failed["measured_clock"]["before_status"].text, "not measured");
 
   for (const char* status : {"off", "cannot start: no memory"}) {
     SensorSeries unread = series;

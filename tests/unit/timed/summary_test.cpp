@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "constructed_runs.h"
+#include "json_document.h"
 
 namespace {
 
@@ -27,7 +28,10 @@ TEST(Summary, WarnsAboveFivePercentOnly) {
     ASSERT_EQ(s.size(), 1u);
     EXPECT_EQ(s[0].sustained.unstable, c.warned) << c.b;
     EXPECT_EQ(has(text_of(runs), "spread by more than 5 %"), c.warned) << c.b;
-    EXPECT_EQ(has(json_of(runs), "\"unstable\": true"), c.warned) << c.b;
+    const Json doc = parse_json(json_of(runs));
+    const Json& sustained = doc["summary"][0]["sustained"];
+    EXPECT_EQ(sustained["unstable"].kind, Json::BOOLEAN);
+    EXPECT_EQ(sustained["unstable"].boolean, c.warned) << c.b;
   }
 }
 

@@ -10,6 +10,7 @@
 #include "constructed_runs.h"
 #include "cpus.h"
 #include "fake_khz.h"
+#include "json_document.h"
 #include "report.h"
 
 namespace {
@@ -239,14 +240,21 @@ TEST(TextReport, ManyLimitEventsAreCountedPastTheFirstEight) {
                   "Fan fell from state 1 to 0 of 3 at 1.8 s; and 4 more "
                   "(each in the JSON report)\n"))
       << text;
-  const std::string doc =
-      captured([&](std::FILE* f) { print_timed_json(f, results); });
-  std::size_t events = 0;
-  for (std::size_t at = doc.find("\"event\": \"cooling state");
-       at != std::string::npos;
-       at = doc.find("\"event\": \"cooling state", at + 1))
-    ++events;
-  EXPECT_EQ(events, 24u) << doc;  // the run's, and the series'
+  // The JSON has every one, in the run's and in the series'.
+  const Json doc =
+      parse_json(captured([&](std::FILE* f) { print_timed_json(f, results); }));
+  for (const Json* events :
+       {&doc["runs"][0]["limit_events"], &doc["sensors"]["events"]}) {
+    ASSERT_EQ(events->items.size(), 12u);
+    for (std::size_t i = 0; i < 12; ++i) {
+      SCOPED_TRACE(i);
+      const Json& e = (*events)[i];
+      EXPECT_EQ(e["event"].text,
+                i % 2 == 0 ? "cooling state rose" : "cooling state fell");
+      EXPECT_EQ(e["source"].text, "cooling_device0");
+      EXPECT_EQ(e["max_state"].num(), 3.0);
+    }
+  }
 }
 
 // Together the copies give what the CPU gives, and the report says they
