@@ -16,7 +16,14 @@ docs/compare.png:
 
 The scores are fixed: each run's score is its device's level times a
 factor that cycles through eight values within +-1.5 %, so that medians,
-spreads and rank tests are known."""
+spreads and rank tests are known.
+
+COPIES is a pair of its own, as `cpubench-timed --copies 2 --cpu 1-2
+--repeat 4 --only dhrystone` writes them: each round a copy alone on CPU
+1 and on CPU 2, then the two together; every copy's score the same in
+both files, and copies-new's aggregates 1.25 times copies-old's (its
+copies overlapped in time where copies-old's took turns), so that only
+the aggregate differs."""
 import json
 import os
 import sys
@@ -73,6 +80,26 @@ def with_copies(doc, level):
     return doc
 
 
+def copies_of_two(overlap):
+    """4 rounds of 2 copies pinned to CPUs 1 and 2, each copy at Dhrystone's
+    level alone and together, the aggregate `overlap` times one copy's."""
+    level, unit = LEVEL["dhrystone"]
+    doc = device({1: 1.0, 2: 1.0}, [], copies=2)
+    for r in range(4):
+        for copies in (1, 2):
+            doc["runs"] += [{"benchmark": "dhrystone", "run": r + 1, "status": "checked",
+                             "unit": unit, "sustained": level * WAVE[r + cpu],
+                             "peak": None, "cpu": cpu, "copies": copies,
+                             "copy": cpu if copies > 1 else 1} for cpu in (1, 2)]
+    doc["copy_rounds"] = [{"benchmark": "dhrystone", "round": r + 1, "copies": 2,
+                           "single": level, "aggregate": overlap * level * WAVE[r],
+                           "scaling": overlap * WAVE[r], "failed_copies": 0}
+                          for r in range(4)]
+    return doc
+
+
+COPIES = {"copies-old": copies_of_two(1.2), "copies-new": copies_of_two(1.5)}
+
 DEVICES = {
     "phone-a": with_copies(device({0: 0.5, 7: 1.0}, [0, 7]), 0.6),
     "phone-b": device({0: 0.5, 7: 1.1}, [0, 7], compiler="Clang 14.0.6", capped=True,
@@ -82,12 +109,12 @@ DEVICES = {
 }
 
 
-def write(folder):
-    """Writes every device's file into `folder`, made if it is missing;
-    returns their paths."""
+def write(folder, devices=None):
+    """Writes each device's file (of DEVICES, or of `devices`) into
+    `folder`, made if it is missing; returns their paths."""
     os.makedirs(folder, exist_ok=True)
     paths = []
-    for name, doc in DEVICES.items():
+    for name, doc in (DEVICES if devices is None else devices).items():
         path = os.path.join(folder, name + ".json")
         with open(path, "w") as f:
             json.dump(doc, f)

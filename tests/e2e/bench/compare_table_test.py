@@ -7,7 +7,9 @@ whichever it is, rows by CPU, by cluster or all together (no verdict
 where the columns pooled other CPUs); too few runs on either side, no
 verdict; labels with control bytes escaped in text and Markdown, and
 kept in CSV and JSON; every format parsed back; a reader that leaves
-ends it quietly; and each file that
+ends it quietly; two files judged old against new in the rows of their
+table (a copies pair that differs in its aggregate alone), and the
+options that make a table of them instead; and each file that
 cannot be compared refused (a major version older or newer), named, with
 its reason.
 Usage: compare_table_test.py --emulator=COMMAND <bench/compare>"""
@@ -17,6 +19,7 @@ import io
 import json
 import math
 import os
+import re
 import shutil
 import signal
 import statistics
@@ -422,6 +425,81 @@ def check_pooled_cpus(paths):
                if c), t
 
 
+VERDICT_HEAD = "old median   new median  new/old       p   runs  verdict"
+
+
+VERDICT_LINE = re.compile(r"(?P<name>.+?) +(?P<figure>sustained|peak|aggregate) .* "
+                          r"(?P<old>[\d.]+) +(?P<new>[\d.]+) +(?P<ratio>[\d.]+) +"
+                          r"(?P<p>[\d.]+) +(?P<runs>\d+/\d+) +(?P<verdict>.+)$")
+
+
+def verdict_rows(out):
+    """(row, figure) -> the fields of its verdict line, for two files."""
+    lines = out.splitlines()
+    assert VERDICT_HEAD in lines[0], out
+    rows = {}
+    for line in lines[1:]:
+        if line.startswith(("not compared: ", "p: ", "samples: ")):
+            continue
+        m = VERDICT_LINE.match(line)
+        assert m, line
+        rows[(m["name"], m["figure"])] = m.groupdict()
+    return rows
+
+
+def check_two_files_judge_every_row(tmp):
+    """Two files, old against new, judge every row that a table of the same
+    two files has, the aggregate of rounds of copies too: a copies pair
+    whose copies score the same but whose aggregates differ is 'faster'
+    in that row alone; and phone-a against phone-d, rows of both kinds."""
+    pairs = [compare_fixtures.write(tmp, compare_fixtures.COPIES),
+             [os.path.join(tmp, "phone-a.json"), os.path.join(tmp, "phone-d.json")]]
+    for pair in pairs:
+        r = compare(*pair)
+        assert r.returncode == 0, r
+        rows = verdict_rows(r.stdout)
+        table = table_json(pair)
+        both = [(t["name"], t["figure"]) for t in table["rows"] if None not in t["cells"]]
+        assert list(rows) == both, (list(rows), both)
+        assert any(figure == "aggregate" for _, figure in rows), rows
+        for key, line in rows.items():
+            a, b = next(t["cells"] for t in table["rows"] if (t["name"], t["figure"]) == key)
+            assert (line["old"], line["new"], line["ratio"], line["p"], line["runs"]) == (
+                f"{a['median']:.2f}", f"{b['median']:.2f}", f"{b['ratio']:.4f}",
+                f"{b['p']:.3f}", f"{a['runs']}/{b['runs']}"), (line, a, b)
+            assert line["verdict"].split()[0] == b["verdict"], (line, b)
+    rows = verdict_rows(compare(*pairs[0]).stdout)
+    aggregate = rows.pop(("dhrystone, rounds of 2", "aggregate"))
+    assert [aggregate[k] for k in ("old", "new", "ratio", "p", "runs", "verdict")] == [
+        "19296.00", "24120.00", "1.2500", "0.029", "4/4", "faster"], aggregate
+    assert len(rows) == 4 and all(x["verdict"] == "~ no difference" for x in rows.values()), rows
+
+
+def check_switches(tmp):
+    """What makes a table of two files: a --format other than text, or a
+    --by other than cpu; --format text, --by cpu and --base keep the
+    verdict lines, --base naming the old file.  Three files: a table."""
+    old, new = compare_fixtures.write(tmp, compare_fixtures.COPIES)
+    plain = compare(old, new).stdout
+    for options in (["--format", "text"], ["--by", "cpu"], ["--base", "copies-old"]):
+        r = compare(*options, old, new)
+        assert r.returncode == 0 and r.stdout == plain, (options, r)
+    r = compare("--base", "copies-new", old, new)
+    line = verdict_rows(r.stdout)[("dhrystone, rounds of 2", "aggregate")]
+    assert [line[k] for k in ("old", "new", "ratio", "verdict")] == [
+        "24120.00", "19296.00", "0.8000", "slower"], r.stdout
+    for options, files in ((["--format", "markdown"], [old, new]),
+                           (["--format", "csv"], [old, new]),
+                           (["--format", "json"], [old, new]),
+                           (["--by", "cluster"], [old, new]),
+                           (["--by", "all"], [old, new]),
+                           ([], [old, new, "again=" + new])):
+        r = compare(*options, *files)
+        assert r.returncode == 0 and VERDICT_HEAD not in r.stdout, (options, r)
+        assert "copies-old" in r.stdout.splitlines()[0] or options == ["--format", "json"], r
+        assert "rounds of 2" in r.stdout, (options, r.stdout)
+
+
 def check_labels_escaped(paths, tmp):
     """A label (or any text of a file) with control bytes: text and
     Markdown show each as cpubench-timed's reports do, \\u001b, so no ESC
@@ -497,6 +575,8 @@ try:
     check_too_few_runs(tmp)
     check_pooled_cpus(files)
     check_labels_escaped(files, tmp)
+    check_two_files_judge_every_row(tmp)
+    check_switches(tmp)
 finally:
     shutil.rmtree(tmp)
 print("ok: compare table")

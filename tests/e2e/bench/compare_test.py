@@ -1,5 +1,6 @@
-"""bench/compare on constructed result files, and once on real runs: a
-build at -O0 against the optimised one is slower.
+"""bench/compare on constructed result files, and on real runs: a build
+at -O0 against the optimised one is slower, and two files of rounds of
+copies are judged in every row of their table, the aggregate too.
 And bench/repeat --compare X X, the A/A noise test, keeps its sides apart,
 and --args-b gives B's runs options of their own.
 Usage: compare_test.py --emulator=COMMAND <bench/compare> <cpubench-timed>
@@ -187,6 +188,12 @@ with tempfile.TemporaryDirectory() as tmp:
     assert all(" 1.0000 " in line for line in lines), r.stdout
     r = compare(tmp, {"program": "other"}, doc(base))
     assert r.returncode == 2 and "not a cpubench-timed JSON file" in r.stderr, r
+    # Scores of one benchmark in two units are not compared, as in a table.
+    r = compare(tmp, doc(base), dict(doc(base), runs=[dict(x, unit="KIPS")
+                                                      for x in doc(base)["runs"]]))
+    assert r.returncode == 2 and r.stderr == (
+        f"compare: {tmp}/new.json: its dhrystone scores are in KIPS, those of "
+        f"{tmp}/old.json in VAX MIPS\n"), r
 
     files = []
     for exe in (TIMED, TIMED_O0):
@@ -200,6 +207,29 @@ with tempfile.TemporaryDirectory() as tmp:
     r = subprocess.run([sys.executable, COMPARE] + files, capture_output=True,
                        text=True, check=True)
     assert row(r.stdout, "sustained").endswith("slower"), r.stdout
+    # Real rounds of 2 copies: the verdict lines are the rows of the table
+    # of the same files, the rounds' aggregate among them.
+    cpus = sorted(os.sched_getaffinity(0))[:2]
+    if len(cpus) == 2:
+        files = []
+        for i in range(2):
+            path = os.path.join(tmp, f"copies{i}.json")
+            with open(path, "w") as f:
+                r = programs.run(EMULATOR, TIMED, "--copies", "2", "--cpu",
+                                 ",".join(map(str, cpus)), "--seconds", "0.05",
+                                 "--repeat", "4", "--only", "dhrystone", "--format", "json",
+                                 stdout=f, capture_output=False)
+                assert r.returncode == 0, r
+            files.append(path)
+        r = subprocess.run([sys.executable, COMPARE] + files, capture_output=True,
+                           text=True, check=True)
+        names = [line.split(" aggregate ")[0].split(" sustained ")[0].strip()
+                 for line in r.stdout.splitlines()[1:] if line.startswith("dhrystone")]
+        table = programs.parse_json(subprocess.run(
+            [sys.executable, COMPARE, "--format", "json"] + files, capture_output=True,
+            text=True, check=True).stdout)
+        assert names == [t["name"] for t in table["rows"]], (r.stdout, table["rows"])
+        assert "dhrystone, rounds of 2" in names, r.stdout
     repeat = os.path.join(os.path.dirname(COMPARE), "repeat")
     r = subprocess.run([sys.executable, repeat, "-n", "2", "--args",
                         "--seconds 0.02 --repeat 1", "--compare",
