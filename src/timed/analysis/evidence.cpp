@@ -186,8 +186,8 @@ std::vector<std::string> facts_over(const SensorSeries& s,
     }
   }
   if (env.policies.empty()) facts.push_back("no cpufreq policy");
-  if (env.zones.empty() && env.zones_status.rfind("not readable", 0) == 0) {
-    facts.push_back("thermal zones " + env.zones_status);
+  if (env.zones.empty() && env.zones_status.code == READ_NOT_READABLE) {
+    facts.push_back("thermal zones not readable: " + env.zones_status.detail);
   } else {
     facts.push_back(temperature_evidence(s, from, to));
   }

@@ -127,6 +127,11 @@ void print_timeline(std::FILE* out, const RunResult& rr) {
                json_number(tl.slow_from).c_str());
 }
 
+// A status's detail, or null where it has none.
+std::string json_detail(const std::string& detail) {
+  return detail.empty() ? "null" : json_string(detail);
+}
+
 // Each policy's share of the run at each frequency, highest first.
 std::string json_residency(const std::vector<Residency>& all) {
   std::string out = "[";
@@ -134,7 +139,8 @@ std::string json_residency(const std::vector<Residency>& all) {
     std::vector<double> khz(res.khz.begin(), res.khz.end());
     out += (out.size() > 1 ? ", " : "") + std::string("{\"policy\": ") +
            json_string(res.policy) +
-           ", \"status\": " + json_string(res.status) +
+           ", \"status\": " + json_string(residency_code_name(res)) +
+           ", \"detail\": " + json_detail(residency_detail(res)) +
            ", \"khz\": " + json_numbers(khz) +
            ", \"share\": " + json_numbers(res.share) + "}";
   }
@@ -149,7 +155,8 @@ std::string json_cooling_residency(const std::vector<Residency>& all) {
     out += (out.size() > 1 ? ", " : "") + std::string("{\"device\": ") +
            json_string(res.policy) + ", \"type\": " +
            (res.type.empty() ? "null" : json_string(res.type)) +
-           ", \"status\": " + json_string(res.status) +
+           ", \"status\": " + json_string(residency_code_name(res)) +
+           ", \"detail\": " + json_detail(residency_detail(res)) +
            ", \"state\": " + json_numbers(states) +
            ", \"share\": " + json_numbers(res.share) + "}";
   }
@@ -428,20 +435,24 @@ void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
   std::fprintf(out, "\n  ]");
 }
 
-// {"status": ..., "value": ...}: the value is null unless it was read.
+// {"status": ..., "detail": ..., "value": ...}: the value is null unless it
+// was read.
 std::string json_value(const SystemValue& v) {
-  return "{\"status\": " + json_string(v.status) +
+  return "{\"status\": " + json_string(read_code_name(v.status.code)) +
+         ", \"detail\": " + json_detail(v.status.detail) +
          ", \"value\": " + (v.ok() ? json_string(v.text) : "null") + "}";
 }
 
 void print_environment(std::FILE* out, const Environment& env) {
   std::fprintf(out,
                ",\n  \"environment\": {\"sysfs_root\": %s, \"cpu_model\": %s, "
-               "\"kernel\": %s, \"cpufreq\": %s, \"policies\": [",
+               "\"kernel\": %s, \"cpufreq\": %s, \"cpufreq_detail\": %s, "
+               "\"policies\": [",
                env.root.empty() ? "null" : json_string(env.root).c_str(),
                json_value(env.cpu_model).c_str(),
                json_value(env.kernel).c_str(),
-               json_string(env.policies_status).c_str());
+               json_string(read_code_name(env.policies_status.code)).c_str(),
+               json_detail(env.policies_status.detail).c_str());
   const char* sep = "";
   for (const Policy& p : env.policies) {
     std::fprintf(out,
@@ -456,8 +467,11 @@ void print_environment(std::FILE* out, const Environment& env) {
                  json_value(p.cpuinfo_max).c_str(), json_bool(p.capped()));
     sep = ", ";
   }
-  std::fprintf(out, "], \"thermal\": %s, \"trip_points\": [",
-               json_string(env.zones_status).c_str());
+  std::fprintf(out,
+               "], \"thermal\": %s, \"thermal_detail\": %s, "
+               "\"trip_points\": [",
+               json_string(read_code_name(env.zones_status.code)).c_str(),
+               json_detail(env.zones_status.detail).c_str());
   sep = "";
   for (const Zone& z : env.zones) {
     for (const TripPoint& t : z.trips) {
@@ -471,8 +485,11 @@ void print_environment(std::FILE* out, const Environment& env) {
       sep = ", ";
     }
   }
-  std::fprintf(out, "], \"cooling\": %s, \"cooling_devices\": [",
-               json_string(env.cooling_status).c_str());
+  std::fprintf(out,
+               "], \"cooling\": %s, \"cooling_detail\": %s, "
+               "\"cooling_devices\": [",
+               json_string(read_code_name(env.cooling_status.code)).c_str(),
+               json_detail(env.cooling_status.detail).c_str());
   sep = "";
   for (const CoolingDevice& c : env.cooling) {
     std::fprintf(out, "%s{\"name\": %s, \"type\": %s, \"max_state\": %s}", sep,
@@ -492,14 +509,16 @@ void print_provenance(std::FILE* out, const Provenance* p, Charger charger) {
     std::fprintf(out, "}");
     return;
   }
-  std::fprintf(out,
-               ", \"device_model\": %s, \"product_manufacturer\": %s, "
-               "\"product_model\": %s, \"power_supplies_status\": %s, "
-               "\"power_supplies\": [",
-               json_value(p->device_model).c_str(),
-               json_value(p->product_manufacturer).c_str(),
-               json_value(p->product_model).c_str(),
-               json_string(p->power_supplies_status).c_str());
+  std::fprintf(
+      out,
+      ", \"device_model\": %s, \"product_manufacturer\": %s, "
+      "\"product_model\": %s, \"power_supplies_status\": %s, "
+      "\"power_supplies_detail\": %s, \"power_supplies\": [",
+      json_value(p->device_model).c_str(),
+      json_value(p->product_manufacturer).c_str(),
+      json_value(p->product_model).c_str(),
+      json_string(read_code_name(p->power_supplies_status.code)).c_str(),
+      json_detail(p->power_supplies_status.detail).c_str());
   const char* sep = "";
   for (const PowerSupply& s : p->power_supplies) {
     std::fprintf(out, "%s{\"name\": %s, \"online\": %s}", sep,
@@ -592,10 +611,12 @@ const char* kind_unit(SensorKind kind) {
 void print_sensors(std::FILE* out, const SensorSeries& s, bool sampled,
                    double origin, const std::vector<LimitEvent>& events) {
   std::fprintf(out,
-               ",\n  \"sensors\": {\"status\": %s, \"interval_seconds\": %s, "
+               ",\n  \"sensors\": {\"status\": %s, \"detail\": %s, "
+               "\"interval_seconds\": %s, "
                "\"cpu\": %s, \"monotonic_origin\": %s, \"t\": %s, "
                "\"sources\": [",
-               json_string(s.status).c_str(),
+               json_string(sampler_code_name(s.status.code)).c_str(),
+               json_detail(s.status.detail).c_str(),
                json_number_if(sampled, s.interval).c_str(),
                s.cpu >= 0 ? std::to_string(s.cpu).c_str() : "null",
                json_number(origin).c_str(), json_numbers(s.t).c_str());

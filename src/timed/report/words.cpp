@@ -214,3 +214,87 @@ std::string setup_text(const EnergySetup& e) {
   }
   return text;
 }
+
+const char* read_code_name(ReadCode code) {
+  switch (code) {
+    case READ_OK:
+      return "ok";
+    case READ_MISSING:
+      return "missing";
+    case READ_NO_DATA:
+      return "no data";
+    case READ_NOT_READABLE:
+      return "not readable";
+    case READ_UNPARSEABLE:
+      break;
+  }
+  return "unparseable";
+}
+
+std::string read_status_text(const ReadStatus& status) {
+  const std::string code = read_code_name(status.code);
+  return status.detail.empty() ? code : code + ": " + status.detail;
+}
+
+const char* residency_code_name(const Residency& r) {
+  switch (r.status) {
+    case RESIDENCY_OK:
+      return "ok";
+    case RESIDENCY_NOT_READ:
+      return read_code_name(r.read.code);
+    case RESIDENCY_NOT_COMPARABLE:
+      return "not comparable";
+    case RESIDENCY_NO_TIME_COUNTED:
+      break;
+  }
+  return "no time counted";
+}
+
+const std::string& residency_detail(const Residency& r) {
+  return r.status == RESIDENCY_NOT_READ ? r.read.detail : r.detail;
+}
+
+std::string residency_status_text(const Residency& r) {
+  const std::string code = residency_code_name(r);
+  const std::string& detail = residency_detail(r);
+  return detail.empty() ? code : code + ": " + detail;
+}
+
+const char* sampler_code_name(SamplerCode code) {
+  switch (code) {
+    case SAMPLER_OFF:
+      return "off";
+    case SAMPLER_OK:
+      return "ok";
+    case SAMPLER_CANNOT_START:
+      return "cannot start";
+    case SAMPLER_STOPPED:
+      break;
+  }
+  return "stopped";
+}
+
+namespace {
+
+// Seconds as a status gives them: "41", "2.5".
+std::string seconds_text(double t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", t);
+  std::string text = buf;
+  if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0)
+    text.resize(text.size() - 2);
+  return text;
+}
+
+}  // namespace
+
+std::string sampler_status_text(const SensorSeries& s) {
+  const SamplerStatus& status = s.status;
+  if (status.code != SAMPLER_STOPPED) {
+    const std::string code = sampler_code_name(status.code);
+    return status.detail.empty() ? code : code + ": " + status.detail;
+  }
+  return (s.t.empty() ? std::string("stopped before its first sample")
+                      : "stopped at " + seconds_text(s.t.back()) + " s") +
+         ", " + status.detail;
+}

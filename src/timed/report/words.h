@@ -1,7 +1,8 @@
 // cpubench-timed: the words of the facts that analysis gives as codes (the
 // charger, the rules of --reportable that a set missed, the status and
-// method of a figure of energy), the same for the text report and the
-// JSON, so that rewording one changes no behaviour.
+// method of a figure of energy, how a file or folder of the machine was
+// read, the sampler's status), the same for the text report, the JSON and
+// the sweep's messages, so that rewording one changes no behaviour.
 #pragma once
 
 #include <string>
@@ -45,3 +46,25 @@ std::string summary_text(const EnergySummary& s, const char* unit);
 // gauge updates); the gauge updates every 0.12 s; current_now in µA; rail
 // VDD_CPU 0.200 W", the start's line after "energy: ".
 std::string setup_text(const EnergySetup& e);
+
+// How a file or a folder was read, as the JSON's code: "ok", "missing",
+// "no data", "not readable", "unparseable".
+const char* read_code_name(ReadCode code);
+// With its detail, as the text gives it: "missing", "not readable:
+// Permission denied", "unparseable: 'abc'", "unparseable: too long".
+std::string read_status_text(const ReadStatus& status);
+
+// A residency's status as the JSON's code: a read's code where a reading
+// failed, else "ok", "not comparable" or "no time counted"; and its
+// detail, "" for none.
+const char* residency_code_name(const Residency& r);
+const std::string& residency_detail(const Residency& r);
+// Both, as the text gives them: "not comparable: a time went back".
+std::string residency_status_text(const Residency& r);
+
+// The sampler's status as the JSON's code: "off", "ok", "cannot start",
+// "stopped".
+const char* sampler_code_name(SamplerCode code);
+// As the text gives it, with where its samples end: "cannot start: Cannot
+// allocate memory", "stopped at 41 s, killed by signal 9 (SIGKILL)".
+std::string sampler_status_text(const SensorSeries& s);

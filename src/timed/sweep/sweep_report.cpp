@@ -31,6 +31,16 @@ std::string status_text(const SweepStep& step) {
   return escape_control_bytes(text);
 }
 
+// "restored" or "failed", as the JSON gives it; the text adds the detail.
+const char* restore_code_name(RestoreCode code) {
+  return code == RESTORE_DONE ? "restored" : "failed";
+}
+
+std::string restore_text(const RestoredFile& r) {
+  const std::string code = restore_code_name(r.status);
+  return r.detail.empty() ? code : code + ": " + r.detail;
+}
+
 std::string file_name(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
 }
@@ -65,7 +75,7 @@ void print_settings(std::FILE* out, const Sweep& s, const SavedPolicy& p) {
   for (const RestoredFile* r : files) {
     std::fprintf(out, "%s%s %s (%s)", sep, file_name(r->path).c_str(),
                  escape_control_bytes(r->value).c_str(),
-                 escape_control_bytes(r->status).c_str());
+                 escape_control_bytes(restore_text(*r)).c_str());
     sep = ", ";
   }
   std::fprintf(out, "%s\n", files.empty() ? " nothing was written" : "");
@@ -138,7 +148,8 @@ std::string restored_json(const Sweep& s, const SavedPolicy& p) {
   for (const RestoredFile* r : restored_of(s, p)) {
     text += std::string(sep) + "{\"file\": " + json_string(r->path) +
             ", \"value\": " + json_string(r->value) +
-            ", \"status\": " + json_string(r->status) + "}";
+            ", \"status\": " + json_string(restore_code_name(r->status)) +
+            ", \"detail\": " + maybe(r->detail) + "}";
     sep = ", ";
   }
   return text + "]";

@@ -184,7 +184,7 @@ TEST(TextReport, TheSensorsLineAgreesWithItsCountOfSamples) {
   const TimedOptions options;
   for (const Case& c : cases) {
     SensorSeries sensors;
-    sensors.status = "ok";
+    sensors.status = {SAMPLER_OK, ""};
     sensors.interval = 1.0;
     sensors.t = c.t;
     Measurements m{options, runs, {}, 0, 0, phone_khz};
@@ -200,15 +200,15 @@ TEST(TextReport, TheSensorsLineAgreesWithItsCountOfSamples) {
 TEST(TextReport, ManyLimitEventsAreCountedPastTheFirstEight) {
   const std::vector<TimedRun> runs = {run_of("dhrystone", 1, 100.0)};
   Environment env;
-  env.cooling_status = "ok";
+  env.cooling_status = {READ_OK, "", 0};
   CoolingDevice fan;
   fan.name = "cooling_device0";
-  fan.type = {"ok", "Fan"};
-  fan.max_state = {"ok", "3"};
+  fan.type = read_as("Fan");
+  fan.max_state = read_as("3");
   fan.max = 3;
   env.cooling = {fan};
   SensorSeries sensors;
-  sensors.status = "ok";
+  sensors.status = {SAMPLER_OK, ""};
   sensors.interval = 0.1;
   sensors.sources = {{SENSOR_COOLING_STATE, "cooling_device0", "Fan", "", ""}};
   // The run spans 1 s to 2.25 s of the axis: 13 samples, 12 changes.
