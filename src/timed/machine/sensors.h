@@ -185,10 +185,8 @@ TimeInState read_time_in_state(const std::string& policy);
 TimeInState parse_cooling_time_in_state(const std::string& text);
 TimeInState read_cooling_time_in_state(const std::string& device);
 
-// The share of the time between two readings of one policy spent at each
-// frequency, highest frequency first (of a cooling device, at each state,
-// highest first); empty, with the status saying why, when the two cannot
-// be compared.
+// Why a residency could not be told: a reading failed, the two readings
+// do not compare, or no time was counted between them.
 enum ResidencyCode {
   RESIDENCY_OK,
   RESIDENCY_NOT_READ,        // `read` is how the reading that failed went
@@ -197,6 +195,10 @@ enum ResidencyCode {
   RESIDENCY_NO_TIME_COUNTED,
 };
 
+// The share of the time between two readings of one policy spent at each
+// frequency, highest frequency first (of a cooling device, at each state,
+// highest first); empty, with the status saying why, when the two cannot
+// be compared.
 struct Residency {
   std::string policy;
   ResidencyCode status = RESIDENCY_OK;
