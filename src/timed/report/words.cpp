@@ -231,9 +231,18 @@ const char* read_code_name(ReadCode code) {
   return "unparseable";
 }
 
+namespace {
+
+// A code and its detail, as the text gives a status: "not readable:
+// Permission denied", or the code alone without a detail.
+std::string with_detail(const char* code, const std::string& detail) {
+  return detail.empty() ? std::string(code) : code + (": " + detail);
+}
+
+}  // namespace
+
 std::string read_status_text(const ReadStatus& status) {
-  const std::string code = read_code_name(status.code);
-  return status.detail.empty() ? code : code + ": " + status.detail;
+  return with_detail(read_code_name(status.code), status.detail);
 }
 
 const char* residency_code_name(const Residency& r) {
@@ -255,9 +264,7 @@ const std::string& residency_detail(const Residency& r) {
 }
 
 std::string residency_status_text(const Residency& r) {
-  const std::string code = residency_code_name(r);
-  const std::string& detail = residency_detail(r);
-  return detail.empty() ? code : code + ": " + detail;
+  return with_detail(residency_code_name(r), residency_detail(r));
 }
 
 const char* sampler_code_name(SamplerCode code) {
@@ -290,10 +297,8 @@ std::string seconds_text(double t) {
 
 std::string sampler_status_text(const SensorSeries& s) {
   const SamplerStatus& status = s.status;
-  if (status.code != SAMPLER_STOPPED) {
-    const std::string code = sampler_code_name(status.code);
-    return status.detail.empty() ? code : code + ": " + status.detail;
-  }
+  if (status.code != SAMPLER_STOPPED)
+    return with_detail(sampler_code_name(status.code), status.detail);
   return (s.t.empty() ? std::string("stopped before its first sample")
                       : "stopped at " + seconds_text(s.t.back()) + " s") +
          ", " + status.detail;
