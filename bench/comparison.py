@@ -53,7 +53,7 @@ def found(doc: JsonObject, key: str) -> Json:
         if isinstance(holder, dict) and key in holder:
             v = holder[key]
             if isinstance(v, dict) and "value" in v and "status" in v:
-                return v["value"] if v["status"] == "ok" else f"({v['status']})"
+                return v["value"] if v["status"] == "ok" else f"({results.status_text(v)})"
             return v
     return ABSENT
 
@@ -319,7 +319,7 @@ def sensors_of(doc: JsonObject) -> Json:
         return ABSENT
     if s.get("status") == "ok" and number(s.get("interval_seconds")):
         return f"every {s['interval_seconds']:g} s"
-    return s.get("status")
+    return results.status_text(s)
 
 
 # What a comparison rests on, and how to read it from a file: footnoted

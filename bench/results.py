@@ -31,8 +31,10 @@ from typing import Any, BinaryIO, Callable, NoReturn, Sequence, TypeAlias
 # these scripts read; a file of another has other fields or meanings and is
 # refused.  A file from before schema_version, which the program's major
 # version alone described, reads as version 1 when that major is 1; 2
-# gives a figure of energy's status as a code (energy_status reads both).
-KNOWN_SCHEMA_VERSIONS = (1, 2)
+# gives a figure of energy's status as a code (energy_status reads both);
+# 3 gives each status of what was read from the machine as a code with its
+# detail (status_text reads both).
+KNOWN_SCHEMA_VERSIONS = (1, 2, 3)
 KNOWN_MAJOR = 1
 
 # The work of one pass, in the score's unit times seconds: a Whetstone pass
@@ -199,6 +201,19 @@ def energy_status(figure: JsonObject) -> str | None:
     if status is None or not detail:
         return status
     return detail if status == "not read" else f"{status}: {detail}"
+
+
+def status_text(holder: JsonObject, key: str = "status",
+                detail_key: str = "detail") -> Json:
+    """A status of what was read from the machine in words, from either form
+    a file has: a code with its detail beside it (`"not readable"` and
+    `"Permission denied"`, schema version 3), or the one text of older
+    files (`"not readable: Permission denied"`).  Anything else as it is."""
+    status = holder.get(key)
+    detail = holder.get(detail_key)
+    if not isinstance(status, str) or not isinstance(detail, str) or not detail:
+        return status
+    return f"{status}: {detail}"
 
 
 def no_constant(constant: str) -> NoReturn:

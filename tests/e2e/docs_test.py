@@ -41,6 +41,7 @@ FENCE = re.compile(r"^```([\w-]*)\n(.*?)^```$", re.M | re.S)
 SPAN = re.compile(r"`([^`]+)`")
 LINK = re.compile(r"\]\(([^)\s]+)\)")
 SHELL = ("sh", "bash", "shell")
+BENCH_OPTION = re.compile(r"(bench/[\w-]+) (--[\w-]+)")
 TIMED_NAME = "cpubench-timed"
 # The files of the tree a document may name: a path below one of these, or
 # a source file named from src/ or src/timed/, as the design names them.
@@ -117,7 +118,14 @@ def scan(path):
                 named_options(line, None, found)
                 paths += line.split()
         else:
-            found += [(TIMED_NAME, o) for o in OPTION.findall(body)]
+            # A program's output: its options are the program's, but for
+            # one that names a script of bench/ before it ("bench/repeat
+            # --compare" in bench/compare's footnote).
+            for line in body.splitlines():
+                for script, option in BENCH_OPTION.findall(line):
+                    found.append((script, option))
+                found += [(TIMED_NAME, o)
+                          for o in OPTION.findall(BENCH_OPTION.sub("", line))]
     prose.append(text[last:])
     prose = "".join(prose)
     for span in SPAN.findall(prose):

@@ -56,7 +56,7 @@ def normalised(text):
     text = text.replace(ROOT, "<root>")
     text = re.sub(r"(?m)^Built with .*$", "Built with <build>", text)
     text = re.sub(r"(?m)^Binary SHA-256: [0-9a-f]{64}$", "Binary SHA-256: <build>", text)
-    text = re.sub(r'("binary_sha256": \{"status": "ok", "value": )"[0-9a-f]{64}"',
+    text = re.sub(r'("binary_sha256": \{"status": "ok", "detail": null, "value": )"[0-9a-f]{64}"',
                   r"\1<build>", text)
     text = re.sub(r'(?m)^(  "(?:version|compiler|flags|layout_seed|arch|linking)": ).*,$', r"\1<build>,", text)
     return re.sub(rf'("cpu_(?:start|end)": ){cpu}\b', r"\1<cpu>", text)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +14,21 @@
 #include <vector>
 
 #include "report.h"
+
+// A value of the machine, read as `text`.
+inline SystemValue read_as(const std::string& text) {
+  SystemValue v;
+  v.status.code = READ_OK;
+  v.text = text;
+  return v;
+}
+
+// One that this user may not read.
+inline SystemValue read_denied() {
+  SystemValue v;
+  v.status = {READ_NOT_READABLE, "Permission denied", EACCES};
+  return v;
+}
 
 inline TimedRun run_of(const char* benchmark, int index, double sustained,
                        RunStatus status = RUN_CHECKED,

@@ -180,7 +180,7 @@ void facts_over(const SensorSeries& s, const Environment& env,
     }
   }
   e.no_policy = env.policies.empty();
-  if (env.zones.empty() && env.zones_status.rfind("not readable", 0) == 0) {
+  if (env.zones.empty() && env.zones_status.code == READ_NOT_READABLE) {
     e.temperature.fact = ZONES_NOT_LISTED;
     e.temperature.zones_status = env.zones_status;
   } else {

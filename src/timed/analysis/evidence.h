@@ -59,7 +59,7 @@ enum TemperatureFact : int {
 };
 struct TemperatureEvidence {
   TemperatureFact fact = ZONES_NONE;
-  std::string zones_status;  // as the environment read it
+  ReadStatus zones_status;  // as the environment read it
   SensorReading reading;
   // The zone that changed most (ZONE_CHANGED), or the one that read
   // highest (ZONES_STEADY), by its type, or its folder's name without one.

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "evidence.h"
 #include "reportable.h"
@@ -287,9 +286,9 @@ SamplerResult sampler_result(const SensorSeries& s, const Environment& env) {
   }
   out.zones_denied = zones_denied(s);
   // A folder of zones that this user may not list is as telling.
-  const std::string denied = std::strerror(EACCES);
-  if (out.zones == 0 && env.zones_status == "not readable: " + denied)
-    out.zones_denied = denied;
+  if (out.zones == 0 && env.zones_status.code == READ_NOT_READABLE &&
+      env.zones_status.err == EACCES)
+    out.zones_denied = env.zones_status.detail;
   return out;
 }
 

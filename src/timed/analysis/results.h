@@ -160,16 +160,16 @@ struct CopiesResult {
   Yardstick scaling_against = YARDSTICK_NONE;
 };
 
-// What the sampler read from, by kind, how the zones' folder was listed
-// ("ok", "missing", "not readable: <reason>"), and why no thermal zone
-// could be read, if permission was what kept them ("" otherwise).
+// What the sampler read from, by kind, how the zones' folder was listed,
+// and why no thermal zone could be read, if permission was what kept them
+// ("" otherwise).
 struct SamplerResult {
   int requested = 0;  // policies of a requested frequency
   int hardware = 0;   // and of the hardware's
   int zones = 0;
   int limits = 0;   // policies whose limits were sampled
   int cooling = 0;  // cooling devices
-  std::string zones_status;
+  ReadStatus zones_status;
   std::string zones_denied;
 };
 

@@ -22,7 +22,7 @@ constexpr std::size_t kCpuinfoBound = 16u << 20;
 SystemValue cpu_model() {
   const SystemValue file = read_system_file("/proc/cpuinfo", kCpuinfoBound);
   if (!file.ok()) return file;
-  SystemValue found{"no data", ""};
+  SystemValue found{{READ_NO_DATA, "", 0}, ""};
   std::size_t at = 0;
   while (at < file.text.size()) {
     std::size_t end = file.text.find('\n', at);
@@ -40,7 +40,8 @@ SystemValue cpu_model() {
     std::string value = s.substr(colon + 1);
     value.erase(0, value.find_first_not_of(" \t"));
     if (value.empty()) continue;
-    found = {"ok", as_utf8(value)};
+    found.status = {READ_OK, "", 0};
+    found.text = as_utf8(value);
     if (key == "Hardware") break;  // the phone's SoC says most
   }
   return found;
@@ -112,8 +113,8 @@ Environment read_environment() {
   env.kernel = read_system_value("/proc/sys/kernel/osrelease");
   std::vector<std::string> names;
   env.policies_status = list_numbered(kCpufreqDir, "policy", names);
-  if (env.policies_status == "ok" && names.empty())
-    env.policies_status = "missing";
+  if (env.policies_status.ok() && names.empty())
+    env.policies_status = {READ_MISSING, "", 0};
   for (const std::string& name : names) {
     const std::string dir = policy_dir(name);
     Policy p;
@@ -126,12 +127,13 @@ Environment read_environment() {
     env.policies.push_back(p);
   }
   env.zones_status = list_numbered(kThermalDir, "thermal_zone", names);
-  if (env.zones_status == "ok" && names.empty()) env.zones_status = "missing";
+  if (env.zones_status.ok() && names.empty())
+    env.zones_status = {READ_MISSING, "", 0};
   for (const std::string& name : names) {
     const std::string dir = std::string(kThermalDir) + name + "/";
     Zone z{name, read_system_value(dir + "type"), {}};
     std::vector<std::string> files;
-    if (list_folder(dir, files) == "ok") {
+    if (list_folder(dir, files).ok()) {
       for (int n : trip_numbers(files)) {
         const std::string trip = dir + "trip_point_" + std::to_string(n);
         TripPoint t;
@@ -144,8 +146,8 @@ Environment read_environment() {
     env.zones.push_back(z);
   }
   env.cooling_status = list_numbered(kThermalDir, "cooling_device", names);
-  if (env.cooling_status == "ok" && names.empty())
-    env.cooling_status = "missing";
+  if (env.cooling_status.ok() && names.empty())
+    env.cooling_status = {READ_MISSING, "", 0};
   for (const std::string& name : names) {
     const std::string dir = std::string(kThermalDir) + name + "/";
     CoolingDevice c;
@@ -153,7 +155,7 @@ Environment read_environment() {
     c.type = read_system_value(dir + "type");
     c.max_state = read_whole(dir + "max_state", c.max);
     if (c.max_state.ok() && c.max < 0) {
-      c.max_state.status = "unparseable: " + quoted(c.max_state.text);
+      c.max_state.status = {READ_UNPARSEABLE, quoted(c.max_state.text), 0};
       c.max = -1;
     } else if (!c.max_state.ok()) {
       c.max = -1;

@@ -62,11 +62,11 @@ struct Environment {
   std::string root;  // CPUBENCH_SYSFS_ROOT, or ""
   SystemValue cpu_model;
   SystemValue kernel;
-  std::string policies_status;  // "ok", "missing", "not readable: ..."
+  ReadStatus policies_status;  // of the policies' folder; missing if none
   std::vector<Policy> policies;
-  std::string zones_status;  // of /sys/class/thermal, as policies_status
+  ReadStatus zones_status;  // of /sys/class/thermal, as policies_status
   std::vector<Zone> zones;
-  std::string cooling_status;  // of the cooling devices, as zones_status
+  ReadStatus cooling_status;  // of the cooling devices, as zones_status
   std::vector<CoolingDevice> cooling;
   SystemValue battery_status;
   SystemValue battery_temp;  // tenths of a degree C, as power_supply gives it

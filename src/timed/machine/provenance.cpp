@@ -27,7 +27,7 @@ SystemValue device_tree_text(const std::string& path) {
   SystemValue v = read_system_value(path);
   if (!v.ok()) return v;
   v.text = v.text.substr(0, v.text.find('\0'));
-  if (v.text.empty()) return {"no data", ""};
+  if (v.text.empty()) return {{READ_NO_DATA, "", 0}, ""};
   return v;
 }
 
@@ -76,7 +76,7 @@ SystemValue file_sha256(const std::string& path) {
     sha256_add(h, buf, static_cast<std::size_t>(n));
   }
   close(fd);
-  return {"ok", sha256_hex(h)};
+  return {{READ_OK, "", 0}, sha256_hex(h)};
 }
 
 SystemValue command_output(const std::string& program, const std::string& arg,
@@ -126,14 +126,16 @@ SystemValue command_output(const std::string& program, const std::string& arg,
   const int status = wait_until(pid, late ? 0.0 : deadline);
   const std::string seconds = std::to_string(timeout_ms / 1000.0).substr(0, 3);
   if (late || status < 0) {
-    return {"not readable: no answer within " + seconds + " s", ""};
+    return {{READ_NOT_READABLE, "no answer within " + seconds + " s", 0}, ""};
   }
   if (WIFSIGNALED(status)) {
-    return {"not readable: ended by signal " + std::to_string(WTERMSIG(status)),
+    return {{READ_NOT_READABLE,
+             "ended by signal " + std::to_string(WTERMSIG(status)), 0},
             ""};
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-    return {"not readable: exit status " + std::to_string(WEXITSTATUS(status)),
+    return {{READ_NOT_READABLE,
+             "exit status " + std::to_string(WEXITSTATUS(status)), 0},
             ""};
   }
   out = out.substr(0, out.find('\n'));
@@ -141,14 +143,14 @@ SystemValue command_output(const std::string& program, const std::string& arg,
     out.pop_back();
   }
   if (out.size() > 255) out.resize(255);
-  if (out.empty()) return {"no data", ""};
-  return {"ok", as_utf8(out)};
+  if (out.empty()) return {{READ_NO_DATA, "", 0}, ""};
+  return {{READ_OK, "", 0}, as_utf8(out)};
 }
 
 Charger charger_state(const Provenance& p) {
   // No folder of supplies at all: a machine on the mains, or a container.
-  if (p.power_supplies_status == "missing") return CHARGER_NONE;
-  bool all_read = p.power_supplies_status == "ok";
+  if (p.power_supplies_status.code == READ_MISSING) return CHARGER_NONE;
+  bool all_read = p.power_supplies_status.ok();
   for (const PowerSupply& s : p.power_supplies) {
     if (s.online.ok() && s.online.text == "1") return CHARGER_ON;
     if (!s.online.ok() || s.online.text != "0") all_read = false;
@@ -176,7 +178,7 @@ Provenance read_provenance(const Environment& env) {
         std::string(kPowerSupplies) + "/" + name + "/online";
     const SystemValue online = read_system_value(file);
     // A supply without the file (a battery) says nothing of a charger.
-    if (online.status == "missing") continue;
+    if (online.status.code == READ_MISSING) continue;
     p.power_supplies.push_back({as_utf8(name), online});
   }
 

@@ -32,10 +32,10 @@ struct Provenance {
   SystemValue binary_sha256;  // of /proc/self/exe, 64 hexadecimal digits
   SystemValue device_model;   // /proc/device-tree/model
   // Android's getprop ro.product.manufacturer and ro.product.model:
-  // "missing" where there is no getprop.
+  // missing where there is no getprop.
   SystemValue product_manufacturer;
   SystemValue product_model;
-  std::string power_supplies_status;  // of the folder: "ok", "missing", ...
+  ReadStatus power_supplies_status;         // of the folder
   std::vector<PowerSupply> power_supplies;  // those with an online file
   std::vector<StartTemperature> temperatures;
 };

@@ -68,7 +68,7 @@ void add_supplies(std::vector<SensorSource>& out) {
   for (const std::string& name : names) {
     const std::string path =
         std::string(kPowerSupplyDir) + "/" + name + "/online";
-    if (read_system_value(path).status == "missing") continue;
+    if (read_system_value(path).status.code == READ_MISSING) continue;
     out.push_back(source(SENSOR_SUPPLY_ONLINE, name, path));
   }
 }
@@ -81,7 +81,7 @@ void add_rails(std::vector<SensorSource>& out) {
     const std::string path =
         std::string(kIioDir) + "/" + meter + "/energy_value";
     const SystemValue v = read_system_file(path, kRailFileBytes);
-    if (v.status == "missing") continue;  // a sensor of another kind
+    if (v.status.code == READ_MISSING) continue;  // a sensor of another kind
     const std::vector<std::string> rails =
         v.ok() ? rail_names(v.text) : std::vector<std::string>{};
     if (rails.empty())
@@ -412,7 +412,7 @@ namespace {
 // `read_key` (-1 for none, `after` past it), a space or a tab after it.
 TimeInState parse_rows(const std::string& text,
                        long (*read_key)(const char* line, char** after)) {
-  TimeInState t{"ok", {}};
+  TimeInState t{{READ_OK, "", 0}, {}};
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
@@ -428,11 +428,11 @@ TimeInState parse_rows(const std::string& text,
     const long long count = key_ok ? std::strtoll(p, &after, 10) : -1;
     if (!key_ok || after == p || *after != '\0' || count < 0 ||
         errno == ERANGE) {
-      return {"unparseable: " + quoted(line.substr(0, 40)), {}};
+      return {{READ_UNPARSEABLE, quoted(line.substr(0, 40)), 0}, {}};
     }
     t.rows.push_back({key, count});
   }
-  if (t.rows.empty()) t.status = "no data";
+  if (t.rows.empty()) t.status = {READ_NO_DATA, "", 0};
   return t;
 }
 
@@ -477,15 +477,18 @@ TimeInState read_cooling_time_in_state(const std::string& device) {
 
 Residency residency(const std::string& policy, const TimeInState& before,
                     const TimeInState& after, const char* rows) {
-  Residency r{policy, "ok", {}, {}, ""};
-  if (before.status != "ok" || after.status != "ok") {
-    r.status = before.status != "ok" ? before.status : after.status;
+  Residency r;
+  r.policy = policy;
+  if (!before.status.ok() || !after.status.ok()) {
+    r.status = RESIDENCY_NOT_READ;
+    r.read = !before.status.ok() ? before.status : after.status;
     return r;
   }
-  const std::string changed =
-      std::string("not comparable: the ") + rows + " changed";
+  r.read = {READ_OK, "", 0};
+  const std::string changed = std::string("the ") + rows + " changed";
   if (before.rows.size() != after.rows.size()) {
-    r.status = changed;
+    r.status = RESIDENCY_NOT_COMPARABLE;
+    r.detail = changed;
     return r;
   }
   std::vector<FrequencyTime> spent;
@@ -494,18 +497,20 @@ Residency residency(const std::string& policy, const TimeInState& before,
     const FrequencyTime& a = after.rows[i];
     const FrequencyTime& b = before.rows[i];
     if (a.khz != b.khz) {
-      r.status = changed;
+      r.status = RESIDENCY_NOT_COMPARABLE;
+      r.detail = changed;
       return r;
     }
     if (a.ticks < b.ticks) {
-      r.status = "not comparable: a time went back";
+      r.status = RESIDENCY_NOT_COMPARABLE;
+      r.detail = "a time went back";
       return r;
     }
     spent.push_back({a.khz, a.ticks - b.ticks});
     total += a.ticks - b.ticks;
   }
   if (total == 0) {
-    r.status = "no time counted";
+    r.status = RESIDENCY_NO_TIME_COUNTED;
     return r;
   }
   std::sort(spent.begin(), spent.end(),

@@ -173,7 +173,7 @@ struct FrequencyTime {
   long long ticks;
 };
 struct TimeInState {
-  std::string status;  // as a SystemValue's, and unparseable on a bad line
+  ReadStatus status;  // as a SystemValue's, and unparseable on a bad line
   std::vector<FrequencyTime> rows;
 };
 
@@ -185,13 +185,25 @@ TimeInState read_time_in_state(const std::string& policy);
 TimeInState parse_cooling_time_in_state(const std::string& text);
 TimeInState read_cooling_time_in_state(const std::string& device);
 
+// Why a residency could not be told: a reading failed, the two readings
+// do not compare, or no time was counted between them.
+enum ResidencyCode {
+  RESIDENCY_OK,
+  RESIDENCY_NOT_READ,        // `read` is how the reading that failed went
+  RESIDENCY_NOT_COMPARABLE,  // detail: "the frequencies changed", "a time
+                             // went back"
+  RESIDENCY_NO_TIME_COUNTED,
+};
+
 // The share of the time between two readings of one policy spent at each
 // frequency, highest frequency first (of a cooling device, at each state,
 // highest first); empty, with the status saying why, when the two cannot
 // be compared.
 struct Residency {
   std::string policy;
-  std::string status;
+  ResidencyCode status = RESIDENCY_OK;
+  std::string detail;
+  ReadStatus read;
   std::vector<long> khz;
   std::vector<double> share;
   std::string type;  // a cooling device's, else ""

@@ -28,16 +28,16 @@ std::string policy_dir(const std::string& policy) {
 
 bool is_missing(int err) { return err == ENOENT || err == ENOTDIR; }
 
-std::string status_of_error(int err) {
-  if (is_missing(err)) return "missing";
-  return std::string("not readable: ") + std::strerror(err);
+ReadStatus status_of_error(int err) {
+  if (is_missing(err)) return {READ_MISSING, "", 0};
+  return {READ_NOT_READABLE, std::strerror(err), err};
 }
 
-std::string status_of_read(const FileRead& r) {
-  if (r.irregular) return "not readable: not a regular file";
+ReadStatus status_of_read(const FileRead& r) {
+  if (r.irregular) return {READ_NOT_READABLE, "not a regular file", 0};
   if (r.err != 0) return status_of_error(r.err);
-  if (r.too_long) return "unparseable: too long";
-  return "ok";
+  if (r.too_long) return {READ_UNPARSEABLE, "too long", 0};
+  return {READ_OK, "", 0};
 }
 
 namespace {
@@ -117,7 +117,7 @@ SystemValue read_system_file(const std::string& path, std::size_t bound) {
   close(fd);
   if (!r.ok()) return {status_of_read(r), ""};
   text.resize(r.size);
-  return {"ok", text};
+  return {{READ_OK, "", 0}, text};
 }
 
 namespace {
@@ -131,7 +131,7 @@ SystemValue first_line(const std::string& path) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
     text.pop_back();
   }
-  if (text.empty()) return {"no data", ""};
+  if (text.empty()) return {{READ_NO_DATA, "", 0}, ""};
   return v;
 }
 
@@ -171,8 +171,8 @@ bool numbered(const char* name, const std::string& prefix, long& number) {
 
 }  // namespace
 
-std::string list_folder(const std::string& path,
-                        std::vector<std::string>& names) {
+ReadStatus list_folder(const std::string& path,
+                       std::vector<std::string>& names) {
   names.clear();
   const int fd = open(system_path(path).c_str(),
                       O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
@@ -196,13 +196,13 @@ std::string list_folder(const std::string& path,
     names.clear();
     return status_of_error(err);
   }
-  return "ok";
+  return {READ_OK, "", 0};
 }
 
-std::string list_numbered(const std::string& path, const std::string& prefix,
-                          std::vector<std::string>& names) {
+ReadStatus list_numbered(const std::string& path, const std::string& prefix,
+                         std::vector<std::string>& names) {
   std::vector<std::string> all;
-  const std::string status = list_folder(path, all);
+  const ReadStatus status = list_folder(path, all);
   std::vector<std::pair<long, std::string>> found;
   for (const std::string& name : all) {
     long number = 0;
@@ -223,7 +223,7 @@ SystemValue read_khz(const std::string& path, long& khz) {
   if (t.size() > 12 || t.find_first_not_of("0123456789") != std::string::npos ||
       (khz = std::strtol(t.c_str(), nullptr, 10)) <= 0) {
     khz = -1;
-    return {"unparseable: " + quoted(t), ""};
+    return {{READ_UNPARSEABLE, quoted(t), 0}, ""};
   }
   return v;
 }
@@ -236,7 +236,7 @@ SystemValue read_whole(const std::string& path, long& value) {
   const std::size_t digits = t.size() - (!t.empty() && t[0] == '-' ? 1 : 0);
   if (digits == 0 || digits > 12 ||
       t.find_first_not_of("0123456789", t.size() - digits) != std::string::npos)
-    return {"unparseable: " + quoted(t), ""};
+    return {{READ_UNPARSEABLE, quoted(t), 0}, ""};
   value = std::strtol(t.c_str(), nullptr, 10);
   return v;
 }

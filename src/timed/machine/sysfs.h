@@ -45,47 +45,63 @@ struct FileRead {
 // most `size` bytes, with system calls only: the sampler calls it.
 FileRead read_file(const char* file, char* buf, std::size_t size);
 
-// One value and how it was read: status "ok", "missing", "no data",
-// "not readable: <reason>" (a FIFO or a device: "not a regular file"),
-// "unparseable: too long" or "unparseable: '<text>'"; `text` is the first
-// line when the status is ok, made UTF-8 (as_utf8) for the reports.
+// How a value or a folder was read, as a code and its detail, for the
+// rules to key on: the words are the reports' (report/words.h), so that
+// rewording one changes no behaviour.
+enum ReadCode {
+  READ_OK,
+  READ_MISSING,       // nothing at the path
+  READ_NO_DATA,       // read, and empty
+  READ_NOT_READABLE,  // detail: the reason ("Permission denied", "not a
+                      // regular file" for a FIFO or a device)
+  READ_UNPARSEABLE,   // detail: the text, quoted ("'abc'"), or "too long"
+};
+
+struct ReadStatus {
+  ReadCode code = READ_MISSING;
+  std::string detail;
+  int err = 0;  // the errno of one not readable, else 0
+  bool ok() const { return code == READ_OK; }
+};
+
+// One value and how it was read; `text` is the first line when the status
+// is ok, made UTF-8 (as_utf8) for the reports.
 struct SystemValue {
-  std::string status;
+  ReadStatus status;
   std::string text;
-  bool ok() const { return status == "ok"; }
+  bool ok() const { return status.ok(); }
 };
 
 SystemValue read_system_value(const std::string& path);
 
-// The whole of a file, at most `bound` bytes: status "ok" with all of it
-// in `text` (perhaps empty), byte for byte, or as above.
+// The whole of a file, at most `bound` bytes: ok with all of it in `text`
+// (perhaps empty), byte for byte, or as above.
 SystemValue read_system_file(const std::string& path, std::size_t bound);
 
-// The status of a read that did not give the file: "missing", "not
-// readable: <reason>" or "unparseable: too long".
-std::string status_of_read(const FileRead& r);
+// The status of a read that did not give the file: missing, not readable
+// (with the reason) or unparseable ("too long").
+ReadStatus status_of_read(const FileRead& r);
 
 // Nothing is at the path: the errno of an open that found no file, or
 // found a file where the path needs a folder (ENOTDIR).
 bool is_missing(int err);
 
 // The status of a path that could not be opened or read, from its errno:
-// "missing" where nothing is there, else "not readable: <reason>".
-std::string status_of_error(int err);
+// missing where nothing is there, else not readable, with the reason.
+ReadStatus status_of_error(int err);
 
 // The names in the folder at `path` (under /sys or /proc, the root goes in
 // front), "." and ".." left out, in the order the file system gives them;
-// returns "ok", "missing" or "not readable: <reason>", with no name unless
-// it is ok.  It lists with getdents64 itself: a 32-bit build's readdir
-// fails on a file system whose inode numbers need 64 bits, and would find
-// none.
-std::string list_folder(const std::string& path,
-                        std::vector<std::string>& names);
+// returns ok, missing or not readable, with no name unless it is ok.  It lists
+// with getdents64 itself: a 32-bit build's readdir fails on a file system whose
+// inode numbers need 64 bits, and would find none.
+ReadStatus list_folder(const std::string& path,
+                       std::vector<std::string>& names);
 
 // Those of them that are `prefix` and then a number ("policy4",
 // "thermal_zone300"), in the order of their numbers.
-std::string list_numbered(const std::string& path, const std::string& prefix,
-                          std::vector<std::string>& names);
+ReadStatus list_numbered(const std::string& path, const std::string& prefix,
+                         std::vector<std::string>& names);
 
 // A value in kHz, as cpufreq gives it: a positive whole number.  A value
 // read but not such a number turns the status to unparseable.

@@ -237,8 +237,7 @@ bool map_shared_memory(double interval) {
   void* m = mmap(nullptr, sampler.bytes, PROT_READ | PROT_WRITE,
                  MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) {
-    sampler.series.status =
-        std::string("cannot start: ") + std::strerror(errno);
+    sampler.series.status = {SAMPLER_CANNOT_START, std::strerror(errno)};
     return false;
   }
   sampler.memory = m;
@@ -299,7 +298,7 @@ std::size_t ordered_samples(const double* t, std::size_t count) {
 }
 
 bool sampled(const SensorSeries& s) {
-  return s.status == "ok" || s.status.compare(0, 8, "stopped ") == 0;
+  return s.status.code == SAMPLER_OK || s.status.code == SAMPLER_STOPPED;
 }
 
 std::size_t sample_bytes(std::size_t sources) {
@@ -340,11 +339,11 @@ void start_sampler(const std::vector<SensorSource>& sources, double interval,
   if (pid < 0) {
     munmap(sampler.memory, sampler.bytes);
     sampler.memory = nullptr;
-    s.status = std::string("cannot start: ") + std::strerror(err);
+    s.status = {SAMPLER_CANNOT_START, std::strerror(err)};
     return;
   }
   sampler.pid = pid;
-  s.status = "ok";
+  s.status = {SAMPLER_OK, ""};
   write_resident_pages();  // none of them shared with the sampler any more
 }
 
@@ -402,7 +401,7 @@ namespace {
 constexpr double kStopSeconds = 10.0;
 
 // Asks the sampler to stop, waits for it within the bound, else kills it.
-// Gives why it ended, as a status's end, or "" when it ended as asked.
+// Gives why it ended, as a status's detail, or "" when it ended as asked.
 std::string end_sampler(pid_t pid) {
   int status = 0;
   pid_t got = waitpid(pid, &status, WNOHANG);
@@ -431,16 +430,6 @@ std::string end_sampler(pid_t pid) {
   if (WIFEXITED(status) && (early || WEXITSTATUS(status) != 0))
     return "exited with status " + std::to_string(WEXITSTATUS(status));
   return "";
-}
-
-// Seconds as a status gives them: "41", "2.5".
-std::string seconds_text(double t) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", t);
-  std::string text = buf;
-  if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0)
-    text.resize(text.size() - 2);
-  return text;
 }
 
 }  // namespace
@@ -472,11 +461,8 @@ SensorSeries stop_sampler() {
     munmap(sampler.memory, sampler.bytes);
     sampler.memory = nullptr;
   }
-  if (!why.empty() && s.status == "ok") {
-    s.status = (s.t.empty() ? std::string("stopped before its first sample")
-                            : "stopped at " + seconds_text(s.t.back()) + " s") +
-               ", " + why;
-  }
+  if (!why.empty() && s.status.code == SAMPLER_OK)
+    s.status = {SAMPLER_STOPPED, why};
   sampler.series = SensorSeries{};
   return s;
 }

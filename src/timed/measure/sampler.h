@@ -13,13 +13,26 @@
 
 #include "sensors.h"
 
+// Whether the sampler ran: off, ok, it could not start (detail: the
+// reason), or it stopped before the program stopped it, or would not stop
+// (detail: why, "killed by signal 9 (SIGKILL)"), and its samples end
+// there.
+enum SamplerCode {
+  SAMPLER_OFF,
+  SAMPLER_OK,
+  SAMPLER_CANNOT_START,
+  SAMPLER_STOPPED
+};
+
+struct SamplerStatus {
+  SamplerCode code = SAMPLER_OFF;
+  std::string detail;
+};
+
 // Every sample of the sensors, on the time axis that the runs' timelines
 // share.
 struct SensorSeries {
-  // "off", "ok", "cannot start: <reason>", or for a sampler that ended
-  // before the program stopped it (or would not stop), "stopped at 41 s,
-  // killed by signal 9 (SIGKILL)": its samples end there.
-  std::string status = "off";
+  SamplerStatus status;
   double interval = 0.0;  // seconds between samples at the end
   int cpu = -1;           // the CPU the sampler was pinned to, or -1
   std::vector<SensorSource> sources;

@@ -84,7 +84,7 @@ std::string temperature_text(const TemperatureEvidence& t) {
     case ZONES_NONE:
       return "no thermal zone";
     case ZONES_NOT_LISTED:
-      return "thermal zones " + t.zones_status;
+      return "thermal zones " + read_status_text(t.zones_status);
     case ZONES_NO_SAMPLE:
       return "temperatures: no sample";
     case ZONES_NOT_READ:

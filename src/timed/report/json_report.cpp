@@ -98,6 +98,14 @@ void print_timeline(JsonWriter& w, const RunResult& rr) {
   json_number(w, "slow_from", tl.slow_from);
 }
 
+// A status's code and its detail, null where it has none.
+void json_status(JsonWriter& w, const char* code, const std::string& detail,
+                 const char* key = "status",
+                 const char* detail_key = "detail") {
+  json_string(w, key, code);
+  json_string_or_null(w, detail_key, detail);
+}
+
 // Each policy's share of the run at each frequency, highest first.
 void json_residency(JsonWriter& w, const std::vector<Residency>& all) {
   json_key(w, "time_in_state");
@@ -105,7 +113,7 @@ void json_residency(JsonWriter& w, const std::vector<Residency>& all) {
   for (const Residency& res : all) {
     json_open_object(w);
     json_string(w, "policy", res.policy);
-    json_string(w, "status", res.status);
+    json_status(w, residency_code_name(res), residency_detail(res));
     json_numbers(w, "khz", std::vector<double>(res.khz.begin(), res.khz.end()));
     json_numbers(w, "share", res.share);
     json_close(w);
@@ -121,7 +129,7 @@ void json_cooling_residency(JsonWriter& w, const std::vector<Residency>& all) {
     json_open_object(w);
     json_string(w, "device", res.policy);
     json_string_or_null(w, "type", res.type);
-    json_string(w, "status", res.status);
+    json_status(w, residency_code_name(res), residency_detail(res));
     json_numbers(w, "state",
                  std::vector<double>(res.khz.begin(), res.khz.end()));
     json_numbers(w, "share", res.share);
@@ -438,11 +446,12 @@ void print_copies(JsonWriter& w, const std::vector<CopiesResult>& all) {
   json_close(w);
 }
 
-// {"status": ..., "value": ...}: the value is null unless it was read.
+// {"status": ..., "detail": ..., "value": ...}: the value is null unless it
+// was read.
 void json_value(JsonWriter& w, const char* key, const SystemValue& v) {
   json_key(w, key);
   json_open_object(w);
-  json_string(w, "status", v.status);
+  json_status(w, read_code_name(v.status.code), v.status.detail);
   if (v.ok()) {
     json_string(w, "value", v.text);
   } else {
@@ -458,7 +467,8 @@ void print_environment(JsonWriter& w, const Environment& env) {
   json_string_or_null(w, "sysfs_root", env.root);
   json_value(w, "cpu_model", env.cpu_model);
   json_value(w, "kernel", env.kernel);
-  json_string(w, "cpufreq", env.policies_status);
+  json_status(w, read_code_name(env.policies_status.code),
+              env.policies_status.detail, "cpufreq", "cpufreq_detail");
   json_key(w, "policies");
   json_open_array(w);
   for (const Policy& p : env.policies) {
@@ -473,7 +483,8 @@ void print_environment(JsonWriter& w, const Environment& env) {
     json_close(w);
   }
   json_close(w);
-  json_string(w, "thermal", env.zones_status);
+  json_status(w, read_code_name(env.zones_status.code), env.zones_status.detail,
+              "thermal", "thermal_detail");
   json_key(w, "trip_points");
   json_open_array(w);
   for (const Zone& z : env.zones) {
@@ -492,7 +503,8 @@ void print_environment(JsonWriter& w, const Environment& env) {
     }
   }
   json_close(w);
-  json_string(w, "cooling", env.cooling_status);
+  json_status(w, read_code_name(env.cooling_status.code),
+              env.cooling_status.detail, "cooling", "cooling_detail");
   json_key(w, "cooling_devices");
   json_open_array(w);
   for (const CoolingDevice& c : env.cooling) {
@@ -520,7 +532,9 @@ void print_provenance(JsonWriter& w, const Provenance* p, Charger charger) {
   json_value(w, "device_model", p->device_model);
   json_value(w, "product_manufacturer", p->product_manufacturer);
   json_value(w, "product_model", p->product_model);
-  json_string(w, "power_supplies_status", p->power_supplies_status);
+  json_status(w, read_code_name(p->power_supplies_status.code),
+              p->power_supplies_status.detail, "power_supplies_status",
+              "power_supplies_detail");
   json_key(w, "power_supplies");
   json_open_array(w);
   for (const PowerSupply& s : p->power_supplies) {
@@ -622,7 +636,7 @@ void print_sensors(JsonWriter& w, const SensorSeries& s, bool sampled,
                    double origin, const std::vector<LimitEvent>& events) {
   json_key(w, "sensors");
   json_open_object(w);
-  json_string(w, "status", s.status);
+  json_status(w, sampler_code_name(s.status.code), s.status.detail);
   json_number_if(w, "interval_seconds", sampled, s.interval);
   json_cpu(w, "cpu", s.cpu);
   json_number(w, "monotonic_origin", origin);

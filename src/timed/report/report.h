@@ -11,8 +11,10 @@
 
 // The version of the JSON report's fields, its top-level
 // "schema_version": docs/json.md says what changes it.  Files from before
-// the field are version 1; 2 gives a figure of energy's status as a code.
-constexpr int kJsonSchemaVersion = 2;
+// the field are version 1; 2 gives a figure of energy's status as a code;
+// 3 gives how each file and folder of the machine was read, the sampler's
+// status and a setting's restoring as a code with its detail.
+constexpr int kJsonSchemaVersion = 3;
 
 void print_timed_summary(std::FILE* out, const Results& results);
 // `more`: what writes the members that follow the others (the sweep's),

@@ -34,8 +34,8 @@ void print_over_time(std::FILE* out, const Timeline& tl) {
 void print_residency(std::FILE* out, const std::vector<Residency>& shown) {
   for (const Residency& res : shown) {
     std::fprintf(out, "    time at frequency, %s: ", res.policy.c_str());
-    if (res.status != "ok") {
-      std::fprintf(out, "%s\n", res.status.c_str());
+    if (res.status != RESIDENCY_OK) {
+      std::fprintf(out, "%s\n", residency_status_text(res).c_str());
       continue;
     }
     const char* sep = "";
@@ -73,7 +73,7 @@ void print_events(std::FILE* out, const std::vector<LimitEvent>& events) {
 void print_cooling_residency(std::FILE* out,
                              const std::vector<Residency>& all) {
   for (const Residency& res : all) {
-    if (res.status != "ok" || res.cooled < 0.01) continue;
+    if (res.status != RESIDENCY_OK || res.cooled < 0.01) continue;
     std::fprintf(
         out, "    time at cooling state, %s:",
         escape_control_bytes(res.type.empty() ? res.policy : res.type).c_str());
@@ -354,7 +354,7 @@ void print_copies(std::FILE* out, const std::vector<CopiesResult>& all) {
 }
 
 std::string shown(const SystemValue& v) {
-  return escape_control_bytes(v.ok() ? v.text : v.status);
+  return escape_control_bytes(v.ok() ? v.text : read_status_text(v.status));
 }
 
 // At most this many cooling devices or trip points are named in the
@@ -374,8 +374,9 @@ std::string listed_past(std::size_t listed, std::size_t total) {
 void print_limits(std::FILE* out, const Environment& env) {
   std::string line;
   const bool cooling =
-      !env.cooling.empty() || env.cooling_status.rfind("not readable", 0) == 0;
-  if (env.cooling.empty()) line = escape_control_bytes(env.cooling_status);
+      !env.cooling.empty() || env.cooling_status.code == READ_NOT_READABLE;
+  if (env.cooling.empty())
+    line = escape_control_bytes(read_status_text(env.cooling_status));
   for (std::size_t i = 0; i < env.cooling.size() && i < kLimitsListed; ++i) {
     const CoolingDevice& c = env.cooling[i];
     line += (i == 0 ? "" : ", ") +
@@ -416,7 +417,8 @@ void print_environment(std::FILE* out, const Environment& env,
   std::fprintf(out, "\nEnvironment:\n  CPU model: %s\n  kernel: %s\n",
                shown(env.cpu_model).c_str(), shown(env.kernel).c_str());
   if (env.policies.empty()) {
-    std::fprintf(out, "  cpufreq policies: %s\n", env.policies_status.c_str());
+    std::fprintf(out, "  cpufreq policies: %s\n",
+                 read_status_text(env.policies_status).c_str());
   }
   for (const Policy& p : env.policies) {
     std::fprintf(out, "  %s: CPUs %s, governor %s, maximum ", p.name.c_str(),
@@ -442,7 +444,7 @@ void print_environment(std::FILE* out, const Environment& env,
     std::fprintf(out, ", temperature %s\n",
                  env.battery_temp.ok()
                      ? ("unparseable: " + quoted(env.battery_temp.text)).c_str()
-                     : escape_control_bytes(env.battery_temp.status).c_str());
+                     : shown(env.battery_temp).c_str());
   }
   if (!env.root.empty()) {
     std::fprintf(out,
@@ -493,15 +495,16 @@ void print_provenance(std::FILE* out, const Provenance& p,
   if (p.product_manufacturer.ok() || p.product_model.ok()) {
     std::fprintf(out, "%s, %s\n", shown(p.product_manufacturer).c_str(),
                  shown(p.product_model).c_str());
-  } else if (p.product_manufacturer.status == "missing") {
+  } else if (p.product_manufacturer.status.code == READ_MISSING) {
     std::fprintf(out, "missing (no getprop)\n");
   } else {
     std::fprintf(out, "%s\n", shown(p.product_manufacturer).c_str());
   }
   std::fprintf(out, "  power supplies: ");
-  if (p.power_supplies_status != "ok") {
+  if (!p.power_supplies_status.ok()) {
     std::fprintf(out, "%s",
-                 escape_control_bytes(p.power_supplies_status).c_str());
+                 escape_control_bytes(read_status_text(p.power_supplies_status))
+                     .c_str());
   } else if (p.power_supplies.empty()) {
     std::fprintf(out, "none with an online file");
   }
@@ -542,8 +545,8 @@ std::string sampled_from(const SamplerResult& r) {
   if (r.requested == 0) what += "; no cpufreq policy";
   if (r.zones == 0) {
     what += r.requested == 0 ? ", " : "; ";
-    what += r.zones_status.rfind("not readable", 0) == 0
-                ? "thermal zones " + r.zones_status
+    what += r.zones_status.code == READ_NOT_READABLE
+                ? "thermal zones " + read_status_text(r.zones_status)
                 : "no thermal zone";
   }
   return what;
@@ -556,13 +559,15 @@ void print_sensors(std::FILE* out, const SensorSeries& s, bool sampled,
   std::fprintf(out, "  sensors: ");
   if (!sampled) {
     std::fprintf(out, "%s\n",
-                 s.status == "off" ? "off (--sensors off)" : s.status.c_str());
+                 s.status.code == SAMPLER_OFF ? "off (--sensors off)"
+                                              : sampler_status_text(s).c_str());
     return;
   }
   std::fprintf(out, "%zu sample%s, every %g s, by a process of its own",
                s.t.size(), s.t.size() == 1 ? "" : "s", s.interval);
   if (s.cpu >= 0) std::fprintf(out, " on CPU %d", s.cpu);
-  if (s.status != "ok") std::fprintf(out, ", %s", s.status.c_str());
+  if (s.status.code != SAMPLER_OK)
+    std::fprintf(out, ", %s", sampler_status_text(s).c_str());
   std::fprintf(out, ": %s\n", sampled_from(r).c_str());
   if (!r.zones_denied.empty()) {
     std::fprintf(out,

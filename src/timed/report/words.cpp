@@ -475,3 +475,92 @@ std::vector<std::string> warning_lines(const Warning& w) {
   }
   return {line};
 }
+
+const char* read_code_name(ReadCode code) {
+  switch (code) {
+    case READ_OK:
+      return "ok";
+    case READ_MISSING:
+      return "missing";
+    case READ_NO_DATA:
+      return "no data";
+    case READ_NOT_READABLE:
+      return "not readable";
+    case READ_UNPARSEABLE:
+      break;
+  }
+  return "unparseable";
+}
+
+namespace {
+
+// A code and its detail, as the text gives a status: "not readable:
+// Permission denied", or the code alone without a detail.
+std::string with_detail(const char* code, const std::string& detail) {
+  return detail.empty() ? std::string(code) : code + (": " + detail);
+}
+
+}  // namespace
+
+std::string read_status_text(const ReadStatus& status) {
+  return with_detail(read_code_name(status.code), status.detail);
+}
+
+const char* residency_code_name(const Residency& r) {
+  switch (r.status) {
+    case RESIDENCY_OK:
+      return "ok";
+    case RESIDENCY_NOT_READ:
+      return read_code_name(r.read.code);
+    case RESIDENCY_NOT_COMPARABLE:
+      return "not comparable";
+    case RESIDENCY_NO_TIME_COUNTED:
+      break;
+  }
+  return "no time counted";
+}
+
+const std::string& residency_detail(const Residency& r) {
+  return r.status == RESIDENCY_NOT_READ ? r.read.detail : r.detail;
+}
+
+std::string residency_status_text(const Residency& r) {
+  return with_detail(residency_code_name(r), residency_detail(r));
+}
+
+const char* sampler_code_name(SamplerCode code) {
+  switch (code) {
+    case SAMPLER_OFF:
+      return "off";
+    case SAMPLER_OK:
+      return "ok";
+    case SAMPLER_CANNOT_START:
+      return "cannot start";
+    case SAMPLER_STOPPED:
+      break;
+  }
+  return "stopped";
+}
+
+namespace {
+
+// Seconds as a status gives them: "41", "2.5".
+std::string seconds_text(double t) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", t);
+  std::string text = buf;
+  if (text.size() > 2 && text.compare(text.size() - 2, 2, ".0") == 0)
+    text.resize(text.size() - 2);
+  return text;
+}
+
+}  // namespace
+
+std::string sampler_status_text(const SensorSeries& s) {
+  const SamplerStatus& status = s.status;
+  if (status.code != SAMPLER_STOPPED)
+    return with_detail(sampler_code_name(status.code), status.detail);
+  return (s.t.empty() ? std::string("stopped before its first sample")
+                      : "stopped at " + seconds_text(s.t.back()) + " s") +
+         ", " + status.detail;
+}

@@ -1,8 +1,9 @@
 // cpubench-timed: the words of the facts that analysis gives as codes (the
 // charger, the rules of --reportable that a set missed, the status and
 // method of a figure of energy, a run's status, the measured clock's, the
-// limit events, the warnings), the same for the text report and the JSON,
-// so that rewording one changes no behaviour.
+// limit events, the warnings, how a file or folder of the machine was read,
+// the sampler's status), the same for the text report, the JSON and the
+// sweep's messages, so that rewording one changes no behaviour.
 #pragma once
 
 #include <string>
@@ -92,3 +93,25 @@ std::string warning_text(const Warning& w);
 // words, after "copy 2: " for a copy's, and any advice on a line of its
 // own.
 std::vector<std::string> warning_lines(const Warning& w);
+
+// How a file or a folder was read, as the JSON's code: "ok", "missing",
+// "no data", "not readable", "unparseable".
+const char* read_code_name(ReadCode code);
+// With its detail, as the text gives it: "missing", "not readable:
+// Permission denied", "unparseable: 'abc'", "unparseable: too long".
+std::string read_status_text(const ReadStatus& status);
+
+// A residency's status as the JSON's code: a read's code where a reading
+// failed, else "ok", "not comparable" or "no time counted"; and its
+// detail, "" for none.
+const char* residency_code_name(const Residency& r);
+const std::string& residency_detail(const Residency& r);
+// Both, as the text gives them: "not comparable: a time went back".
+std::string residency_status_text(const Residency& r);
+
+// The sampler's status as the JSON's code: "off", "ok", "cannot start",
+// "stopped".
+const char* sampler_code_name(SamplerCode code);
+// As the text gives it, with where its samples end: "cannot start: Cannot
+// allocate memory", "stopped at 41 s, killed by signal 9 (SIGKILL)".
+std::string sampler_status_text(const SensorSeries& s);

@@ -11,6 +11,7 @@
 
 #include "run_settings.h"
 #include "sysfs.h"
+#include "words.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ SavedFile save_file(const std::string& path, std::string& problem) {
   if (f.read) {
     f.found = v.text;
   } else if (problem.empty()) {
-    problem = f.path + ": " + v.status;
+    problem = f.path + ": " + read_status_text(v.status);
   }
   return f;
 }
@@ -52,19 +53,21 @@ std::string read_now(const std::string& path, int& err) {
 }
 
 RestoredFile restore_file(const SavedFile& f) {
-  RestoredFile r{f.path, value_of(f.found), "restored"};
+  RestoredFile r{f.path, value_of(f.found), RESTORE_DONE, ""};
   const int err = write_file(f.path, f.found);
   if (err != 0) {
-    r.status = std::string("failed: ") + std::strerror(err);
+    r.status = RESTORE_FAILED;
+    r.detail = std::strerror(err);
     return r;
   }
   int read_err = 0;
   const std::string now = read_now(f.path, read_err);
   if (read_err != 0) {
-    r.status =
-        std::string("failed: not readable after: ") + std::strerror(read_err);
+    r.status = RESTORE_FAILED;
+    r.detail = std::string("not readable after: ") + std::strerror(read_err);
   } else if (value_of(now) != r.value) {
-    r.status = "failed: reads " + value_of(now) + " after";
+    r.status = RESTORE_FAILED;
+    r.detail = "reads " + value_of(now) + " after";
   }
   return r;
 }
@@ -161,6 +164,6 @@ std::vector<RestoredFile> restore_policies(
 
 std::string restore_failure_line(const RestoredFile& r) {
   return std::string(kProgram) + ": could not put back " + r.path + " (" +
-         r.status.substr(r.status.find(": ") + 2) + "): write " + r.value +
-         " to it by hand, as root: echo " + r.value + " > " + r.path;
+         r.detail + "): write " + r.value + " to it by hand, as root: echo " +
+         r.value + " > " + r.path;
 }

@@ -52,13 +52,17 @@ bool minimum_first(long cur_max, long min);
 // calls only, as the guardian does after its parent died; 0 or the errno.
 int write_file(const std::string& path, const std::string& text);
 
-// What putting one file back did: "restored", or "failed: <reason>"
-// (a refused write, or what it reads after it).
+// What putting one file back did: restored, or failed, with the reason in
+// the detail ("Permission denied", or what it reads after: "reads 1200000
+// after").
+enum RestoreCode { RESTORE_DONE, RESTORE_FAILED };
+
 struct RestoredFile {
   std::string path;
   std::string value;  // the text written back, without its line end
-  std::string status;
-  bool ok() const { return status == "restored"; }
+  RestoreCode status = RESTORE_DONE;
+  std::string detail;
+  bool ok() const { return status == RESTORE_DONE; }
 };
 
 // Puts back every file that the method of each policy writes, the limits

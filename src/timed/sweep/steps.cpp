@@ -15,6 +15,7 @@
 #include "environment.h"
 #include "sensors.h"
 #include "sysfs.h"
+#include "words.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ std::vector<long> policy_steps(const std::string& policy, std::string& from) {
     return steps;
   }
   const TimeInState table = read_time_in_state(policy);
-  if (table.status == "ok") {
+  if (table.status.ok()) {
     for (const FrequencyTime& row : table.rows) steps.push_back(row.khz);
     std::sort(steps.begin(), steps.end());
     steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
@@ -73,8 +74,8 @@ SetMethod method_of(const std::string& policy) {
   for (const std::string& word : words_of(governors.ok() ? governors.text : ""))
     userspace = userspace || word == "userspace";
   const SystemValue setspeed = read_system_value(dir + "scaling_setspeed");
-  return userspace && setspeed.status != "missing" ? SET_BY_SETSPEED
-                                                   : SET_BY_LIMITS;
+  return userspace && setspeed.status.code != READ_MISSING ? SET_BY_SETSPEED
+                                                           : SET_BY_LIMITS;
 }
 
 std::string khz_line(long khz) { return std::to_string(khz) + "\n"; }
@@ -152,10 +153,10 @@ std::string plan_clusters(const TimedOptions& o, const std::vector<int>& cpus,
                           std::vector<SweepCluster>& clusters) {
   const std::string refused = std::string(kProgram) + ": --sweep: ";
   std::vector<std::string> names;
-  const std::string listed = list_numbered(kCpufreqDir, "policy", names);
-  if (listed != "ok" || names.empty()) {
+  const ReadStatus listed = list_numbered(kCpufreqDir, "policy", names);
+  if (!listed.ok() || names.empty()) {
     return refused + "no cpufreq policy to set (" + system_path(kCpufreqDir) +
-           ": " + (listed == "ok" ? "none" : listed) + ")";
+           ": " + (listed.ok() ? "none" : read_status_text(listed)) + ")";
   }
   const std::vector<int> allowed = allowed_cpus();
   std::vector<std::vector<double>> missed(names.size());

@@ -61,7 +61,7 @@ void cool_down(const Sweep& s, SweepStep& step) {
 Hottest read_hottest() {
   Hottest h;
   std::vector<std::string> zones;
-  if (list_numbered(kThermalDir, "thermal_zone", zones) != "ok") return h;
+  if (!list_numbered(kThermalDir, "thermal_zone", zones).ok()) return h;
   for (const std::string& zone : zones) {
     const std::string dir = std::string(kThermalDir) + zone + "/";
     long milli_c = 0;

@@ -31,6 +31,16 @@ std::string status_text(const SweepStep& step) {
   return escape_control_bytes(text);
 }
 
+// "restored" or "failed", as the JSON gives it; the text adds the detail.
+const char* restore_code_name(RestoreCode code) {
+  return code == RESTORE_DONE ? "restored" : "failed";
+}
+
+std::string restore_text(const RestoredFile& r) {
+  const std::string code = restore_code_name(r.status);
+  return r.detail.empty() ? code : code + ": " + r.detail;
+}
+
 std::string file_name(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
 }
@@ -65,7 +75,7 @@ void print_settings(std::FILE* out, const Sweep& s, const SavedPolicy& p) {
   for (const RestoredFile* r : files) {
     std::fprintf(out, "%s%s %s (%s)", sep, file_name(r->path).c_str(),
                  escape_control_bytes(r->value).c_str(),
-                 escape_control_bytes(r->status).c_str());
+                 escape_control_bytes(restore_text(*r)).c_str());
     sep = ", ";
   }
   std::fprintf(out, "%s\n", files.empty() ? " nothing was written" : "");
@@ -124,7 +134,8 @@ void restored_json(JsonWriter& w, const Sweep& s, const SavedPolicy& p) {
     json_open_object(w);
     json_string(w, "file", r->path);
     json_string(w, "value", r->value);
-    json_string(w, "status", r->status);
+    json_string(w, "status", restore_code_name(r->status));
+    json_string_or_null(w, "detail", r->detail);
     json_close(w);
   }
   json_close(w);

@@ -251,6 +251,32 @@ def check_fields_of_later_files(paths, tmp):
     assert "~ no difference" in r.stdout, r.stdout
 
 
+def check_statuses_of_either_schema(paths, tmp):
+    """A status of what was read from the machine is one text in files of
+    schema version 2 and a code with its detail from version 3: both read
+    as the same words, so that a file of each of the same machine differs
+    in nothing."""
+    def written(name, version, binary, sensors):
+        doc = copy.deepcopy(DEVICES["phone-a"])
+        doc.update(schema_version=version, binary_sha256=binary)
+        doc["sensors"].update(sensors)
+        path = os.path.join(tmp, name + ".json")
+        with open(path, "w") as f:
+            json.dump(doc, f)
+        return path
+    old = written("v2", 2, {"status": "not readable: Permission denied", "value": None},
+                  {"status": "cannot start: Cannot allocate memory"})
+    new = written("v3", 3, {"status": "not readable", "detail": "Permission denied",
+                            "value": None},
+                  {"status": "cannot start", "detail": "Cannot allocate memory"})
+    t = table_json([old, new])
+    assert t["footnotes"] == [], t["footnotes"]
+    notes = {n["about"]: n["values"] for n in table_json([paths[0], old, new])["footnotes"]}
+    for label in ("v2", "v3"):
+        assert notes["binary"][label] == "(not readable: Permission denied)", notes
+        assert notes["sensors"][label] == "cannot start: Cannot allocate memory", notes
+
+
 def check_refusals(paths, tmp):
     def write(name, doc):
         path = os.path.join(tmp, name)
@@ -568,6 +594,7 @@ try:
     check_markdown(files, table)
     check_base_labels_and_places(files, tmp)
     check_fields_of_later_files(files, tmp)
+    check_statuses_of_either_schema(files, tmp)
     check_refusals(files, tmp)
     check_fixtures_script(tempfile.mkdtemp(dir=tmp))
     check_closed_pipe(files)

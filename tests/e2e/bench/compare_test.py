@@ -72,7 +72,7 @@ with tempfile.TemporaryDirectory() as tmp:
     # The schema version, not the program's, says what the fields are: a
     # program of another major version with fields of version 1 is read,
     # beside a file from before schema_version.
-    for known in (1, 2):
+    for known in (1, 2, 3):
         r = compare(tmp, doc(base), dict(doc(base, version="2.0.0"), schema_version=known))
         assert r.returncode == 0 and "differ only in fields that were added" in r.stdout, r
 
@@ -119,8 +119,8 @@ with tempfile.TemporaryDirectory() as tmp:
              "run 1 has no benchmark"),
             ("major version 2", doc(base, version="2.0.0"),
              "version 2.0.0, which this script does not know (it reads version 1.x)"),
-            ("schema version 3", dict(good, schema_version=3),
-             "schema version 3, which this script does not know (it reads schema version 1, 2)"),
+            ("schema version 4", dict(good, schema_version=4),
+             "schema version 4, which this script does not know (it reads schema version 1, 2, 3)"),
             ("schema version 0 of a 1.x program", dict(good, version="1.1.0", schema_version=0),
              "schema version 0, which this script does not know"),
             ("a schema version in words", dict(good, schema_version="1"),

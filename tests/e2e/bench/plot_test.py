@@ -148,9 +148,10 @@ def data_and_pictures():
 def why_panels_are_empty():
     """A panel without lines says why, in the words of the file: missing is
     not `not readable`, and the sensors off is neither."""
-    def sensors(status, sources, cpufreq="ok"):
-        return dict(DOC, environment={"cpufreq": cpufreq},
-                    sensors={"status": status, "t": [0.5, 1.5], "sources": sources})
+    def sensors(status, sources, cpufreq="ok", **fields):
+        return dict(DOC, environment={"cpufreq": cpufreq, **fields.get("environment", {})},
+                    sensors={"status": status, "t": [0.5, 1.5], "sources": sources,
+                             **fields.get("sensors", {})})
     battery = {"name": "battery", "kind": "battery temperature", "type": None,
                "values": [None, None], "status": ["missing", "missing"]}
     denied = {"name": "policy0", "kind": "requested frequency", "type": None,
@@ -165,6 +166,14 @@ def why_panels_are_empty():
             (sensors("off", []), "not read (--sensors off)", "not read (--sensors off)"),
             (sensors("cannot start: EAGAIN", []), "cannot start: EAGAIN",
              "cannot start: EAGAIN"),
+            # Schema version 3: a code, and its detail beside it.
+            (sensors("cannot start", [], sensors={"detail": "EAGAIN"}),
+             "cannot start: EAGAIN", "cannot start: EAGAIN"),
+            (sensors("ok", [battery], cpufreq="not readable",
+                     environment={"cpufreq_detail": "Permission denied"}),
+             "not readable: Permission denied (no cpufreq policy)", "missing"),
+            (sensors("ok", [battery], cpufreq="not readable: Permission denied"),
+             "not readable: Permission denied (no cpufreq policy)", "missing"),
             ({k: v for k, v in DOC.items() if k != "sensors"},
              "not in this file", "not in this file")):
         proc = plot(write("why.json", doc), "--data")

@@ -71,11 +71,13 @@ with tempfile.TemporaryDirectory() as root:
     assert env["sysfs_root"] == root, env
     assert [p["name"] for p in env["policies"]] == ["policy0", "policy4", "policy7"], env
     p7 = env["policies"][2]
-    assert p7["governor"] == {"status": "not readable: Is a directory", "value": None}, p7
-    assert p7["scaling_max_freq"] == {"status": "unparseable: 'garbage'", "value": None}, p7
-    assert p7["cpuinfo_max_freq"] == {"status": "no data", "value": None}, p7
+    assert p7["governor"] == {"status": "not readable", "detail": "Is a directory",
+                              "value": None}, p7
+    assert p7["scaling_max_freq"] == {"status": "unparseable", "detail": "'garbage'",
+                                      "value": None}, p7
+    assert p7["cpuinfo_max_freq"] == {"status": "no data", "detail": None, "value": None}, p7
     assert [p["capped"] for p in env["policies"]] == [False, True, False], env
-    assert env["battery"]["temp"] == {"status": "ok", "value": "315"}, env
+    assert env["battery"]["temp"] == {"status": "ok", "detail": None, "value": "315"}, env
 
 # Clusters are the kernel's policies: two CPUs this process may run on, each
 # in a policy of its own, give two clusters named after them.

@@ -293,7 +293,7 @@ def sampler_killed():
         assert s["t"], s
         assert s["monotonic_origin"] + s["t"][-1] <= killed, (s["t"], killed)
         last = f"{s['t'][-1]:.1f}".removesuffix(".0")
-        assert s["status"] == f"stopped at {last} s, killed by signal 9 (SIGKILL)", s["status"]
+        assert (s["status"], s["detail"]) == ("stopped", "killed by signal 9 (SIGKILL)"), s
         first, second = doc["runs"]
         assert "throughout" not in first["sensors"] + second["sensors"], doc["runs"]
         assert f"{POLICY} requested " in first["sensors"], first["sensors"]

@@ -44,7 +44,11 @@ def run(root, *args, fmt="json"):
 
 
 def value(v):
-    return (v["status"], v["value"])
+    """A value's status as the text words it ("not readable: exit status
+    3"), from its code and detail, and the value."""
+    assert list(v) == ["status", "detail", "value"], v
+    status = v["status"] if v["detail"] is None else f"{v['status']}: {v['detail']}"
+    return (status, v["value"])
 
 
 with tempfile.TemporaryDirectory() as root:
@@ -77,10 +81,10 @@ with tempfile.TemporaryDirectory() as root:
     assert value(env["device_model"]) == ("ok", "Fake Phone 1 Rev B"), env
     assert value(env["product_manufacturer"]) == ("ok", "Acme"), env
     assert value(env["product_model"]) == ("ok", "X1 \x1b[31mPro"), env
-    assert env["power_supplies_status"] == "ok"
+    assert (env["power_supplies_status"], env["power_supplies_detail"]) == ("ok", None)
     assert env["power_supplies"] == [
-        {"name": "ac", "online": {"status": "ok", "value": "0"}},
-        {"name": "usb", "online": {"status": "ok", "value": "1"}}], env
+        {"name": "ac", "online": {"status": "ok", "detail": None, "value": "0"}},
+        {"name": "usb", "online": {"status": "ok", "detail": None, "value": "1"}}], env
     assert env["charger"] == "on a charger", env
     assert value(env["battery"]["status"]) == ("ok", "Charging")
     temps = {t["name"]: t for t in env["temperatures_at_start"]}
@@ -114,7 +118,7 @@ with tempfile.TemporaryDirectory() as root:
         put(root, ps + "usb/online", odd + "\n")
         env = run(root)["environment"]
         assert env["power_supplies"][1] == {"name": "usb", "online": {
-            "status": "ok", "value": odd}}, env
+            "status": "ok", "detail": None, "value": odd}}, env
         assert env["charger"] == "not known", (odd, env)
         assert "  power supplies: ac online 0, usb online " + odd + "; not known" \
             in run(root, fmt="text").splitlines(), odd
@@ -136,7 +140,7 @@ with tempfile.TemporaryDirectory() as root:
         assert value(env["product_model"]) == (status, None), (body, env)
     assert value(env["device_model"]) == ("no data", None), env
     assert env["power_supplies"][1] == {"name": "usb", "online": {
-        "status": "not readable: Is a directory", "value": None}}, env
+        "status": "not readable", "detail": "Is a directory", "value": None}}, env
     assert env["charger"] == "not known", env
     # A getprop that never answers is killed after its time, and the run
     # goes on.

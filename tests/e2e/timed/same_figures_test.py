@@ -128,9 +128,16 @@ def one(items):
     return found[0]
 
 
+def worded(status, detail):
+    """A status's code and detail as the text words them: "not readable:
+    Permission denied"."""
+    return status if detail is None else f"{status}: {detail}"
+
+
 def shown(value):
-    """A {status, value} of the environment as the text shows it."""
-    return value["value"] if value["status"] == "ok" else value["status"]
+    """A {status, detail, value} of the environment as the text shows it."""
+    return value["value"] if value["status"] == "ok" else worded(value["status"],
+                                                                 value["detail"])
 
 
 def full_bins(run):
@@ -183,7 +190,8 @@ def kernel(r, m):
 
 @rule(r"  cpufreq policies: (.*)")
 def no_policies(r, m):
-    r.same("cpufreq", m[1], r.doc["environment"]["cpufreq"], "%s")
+    env = r.doc["environment"]
+    r.same("cpufreq", m[1], worded(env["cpufreq"], env["cpufreq_detail"]), "%s")
     r.same("policies", "0", len(r.doc["environment"]["policies"]), "%d")
 
 
@@ -212,7 +220,8 @@ def cooling_devices(r, m):
            else f"(max_state {shown(c['max_state'])})") for c in devices[:16])
     if len(devices) > 16:
         listed += f", and {len(devices) - 16} more (each in the JSON report)"
-    r.same("cooling devices", m[1], listed or env["cooling"], "%s")
+    r.same("cooling devices", m[1], listed or worded(env["cooling"], env["cooling_detail"]),
+           "%s")
 
 
 @rule(r"  trip points: (.*)")
@@ -223,7 +232,7 @@ def trip_points(r, m):
         head = "" if zone == t["zone"] else f"{t['zone_type'] or t['zone']} "
         kind = shown(t["type"]) if t["type"]["status"] == "ok" else f"type {shown(t['type'])}"
         temp = (f"{int(t['temp']['value']) / 1000:.1f} \u00b0C" if t["temp"]["status"] == "ok"
-                else t["temp"]["status"])
+                else shown(t["temp"]))
         parts.append(("; " if parts and head else ", " if parts else "") + f"{head}{kind} {temp}")
         zone = t["zone"]
     listed = "".join(parts)
@@ -265,7 +274,7 @@ def power_supplies(r, m):
     supplies = ", ".join(f"{s['name']} online {shown(s['online'])}"
                          for s in env["power_supplies"])
     if env["power_supplies_status"] != "ok":
-        supplies = env["power_supplies_status"] + supplies
+        supplies = worded(env["power_supplies_status"], env["power_supplies_detail"]) + supplies
     r.same("power supplies", m[1], supplies or "none with an online file", "%s")
     r.same("charger", m[2], env["charger"], "%s")
 

@@ -166,7 +166,7 @@ def fifo_as_governor(root):
     fifo(root, POLICY4 + "scaling_governor")
     for sensors in ("0.1", "off"):
         doc = json_report(root, "--sensors", sensors)
-        want = {"status": "not readable: not a regular file", "value": None}
+        want = {"status": "not readable", "detail": "not a regular file", "value": None}
         assert policy(doc, "policy4")["governor"] == want, policy(doc, "policy4")
         assert policy(doc, "policy0")["governor"]["value"] == "schedutil", doc["environment"]
 
@@ -174,15 +174,17 @@ def fifo_as_governor(root):
 def fifo_as_time_in_state(root):
     fifo(root, POLICY4 + "stats/time_in_state")
     doc = json_report(root, "--sensors", "0.1")
-    assert residency(doc, "policy4")["status"] == "not readable: not a regular file", doc["runs"]
-    assert residency(doc, "policy0")["status"] == "no time counted", doc["runs"]
+    spent = residency(doc, "policy4")
+    assert (spent["status"], spent["detail"]) == ("not readable", "not a regular file"), spent
+    spent = residency(doc, "policy0")
+    assert (spent["status"], spent["detail"]) == ("no time counted", None), spent
 
 
 def cpuinfo_is_dev_zero(root):
     os.remove(full(root, "/proc/cpuinfo"))
     os.symlink("/dev/zero", full(root, "/proc/cpuinfo"))
     doc = json_report(root, "--sensors", "off")
-    want = {"status": "not readable: not a regular file", "value": None}
+    want = {"status": "not readable", "detail": "not a regular file", "value": None}
     assert doc["environment"]["cpu_model"] == want, doc["environment"]
 
 
@@ -191,7 +193,7 @@ def cpuinfo_over_its_bound(root):
     with open(full(root, "/proc/cpuinfo"), "r+b") as f:
         f.truncate(17 << 20)
     doc = json_report(root, "--sensors", "off")
-    assert doc["environment"]["cpu_model"] == {"status": "unparseable: too long",
+    assert doc["environment"]["cpu_model"] == {"status": "unparseable", "detail": "too long",
                                                "value": None}, doc["environment"]
 
 
@@ -202,8 +204,8 @@ def symlink_loop_policy(root):
     assert names == ["policy0", "policy4", "policy7", "policy9"], names
     assert policy(doc, "policy4")["governor"]["value"] == "schedutil", names
     loop = policy(doc, "policy9")["cpus"]
-    assert loop == {"status": "not readable: Too many levels of symbolic links",
-                    "value": None}, loop
+    assert loop == {"status": "not readable",
+                    "detail": "Too many levels of symbolic links", "value": None}, loop
     text = text_report(root, "--sensors", "0.1")
     assert ("  policy4: CPUs 4 5 6, governor schedutil, maximum 2419 of 2419 MHz, "
             "minimum 710 MHz\n") in text, text
@@ -256,7 +258,8 @@ def thermal_folder_not_listable(root):
     assert "no thermal zone" not in text, text
     assert "; thermal zones not readable: Permission denied\n" in text, text
     assert "    sensors: " in text and "; thermal zones not readable: Permission denied; " in text, text
-    assert doc["environment"]["thermal"] == "not readable: Permission denied", doc["environment"]
+    env = doc["environment"]
+    assert (env["thermal"], env["thermal_detail"]) == ("not readable", "Permission denied"), env
 
 
 def zone_values(root, text):
@@ -286,7 +289,8 @@ def time_in_state_over_its_bound(root):
     fake_phone.put(root, POLICY4 + "stats/time_in_state",
                    "".join(f"{1000000 + i} {i:07d}\n" for i in range(5000)))
     doc = json_report(root, "--sensors", "0.1")
-    assert residency(doc, "policy4")["status"] == "unparseable: too long", doc["runs"]
+    spent = residency(doc, "policy4")
+    assert (spent["status"], spent["detail"]) == ("unparseable", "too long"), spent
 
 
 # A path under a file: nothing is there, as for a path that does not exist.

@@ -41,7 +41,7 @@ SensorReading valued(long long v) {
 
 SensorSeries series_of(const Gauge& g) {
   SensorSeries s;
-  s.status = "ok";
+  s.status = {SAMPLER_OK, ""};
   s.sources.push_back({SENSOR_BATTERY_STATUS, "battery", "", "", ""});
   s.sources.push_back({SENSOR_BATTERY_MICROVOLTS, "battery", "", "", ""});
   s.sources.push_back({SENSOR_BATTERY_CURRENT, "battery", "", "", ""});
@@ -457,7 +457,7 @@ TEST(Energy, NoNegativeZeroInTheRunsLine) {
 // whether or not the program waited for one.
 TEST(Energy, NothingToMeasureWithoutAGaugeOrARail) {
   SensorSeries s;
-  s.status = "ok";
+  s.status = {SAMPLER_OK, ""};
   s.sources.push_back({SENSOR_BATTERY_STATUS, "battery", "", "", ""});
   s.sources.push_back({SENSOR_BATTERY_CURRENT, "battery", "", "", ""});
   for (int i = 0; i < 20; ++i) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "constructed_runs.h"
 #include "sampler.h"
 #include "sensors.h"
 
@@ -29,7 +30,7 @@ SensorReading reading(std::int64_t value) {
 SensorSeries series(SensorKind kind, const std::string& name,
                     const std::vector<std::int64_t>& values) {
   SensorSeries s;
-  s.status = "ok";
+  s.status = {SAMPLER_OK, ""};
   s.sources = {{kind, name, name == "thermal_zone1" ? "cpu-1-0" : "", "", ""}};
   for (std::size_t i = 0; i < values.size(); ++i) {
     s.t.push_back(1.0 + static_cast<double>(i));
@@ -41,21 +42,21 @@ SensorSeries series(SensorKind kind, const std::string& name,
 TripPoint trip(int index, long milli_c, const std::string& type) {
   TripPoint t;
   t.index = index;
-  t.temp = {"ok", std::to_string(milli_c)};
+  t.temp = read_as(std::to_string(milli_c));
   t.milli_c = milli_c;
-  t.type = type.empty() ? SystemValue{"missing", ""} : SystemValue{"ok", type};
+  t.type = type.empty() ? SystemValue{} : read_as(type);
   return t;
 }
 
 Environment machine() {
   Environment env;
-  Zone z{"thermal_zone1", {"ok", "cpu-1-0"}, {}};
+  Zone z{"thermal_zone1", read_as("cpu-1-0"), {}};
   z.trips = {trip(0, 47000, "passive"), trip(1, 95000, "")};
   TripPoint unread;
   unread.index = 2;
-  unread.temp = {"not readable: Permission denied", ""};
+  unread.temp = read_denied();
   z.trips.push_back(unread);
-  env.zones = {z, Zone{"thermal_zone2", {"ok", "gpu"}, {}}};
+  env.zones = {z, Zone{"thermal_zone2", read_as("gpu"), {}}};
   CoolingDevice c;
   c.name = "cooling_device1";
   c.max = 2;
@@ -168,7 +169,7 @@ TEST(LimitEvents, FoundAtTheSampleThatShowsThem) {
 // Several sources: the events of all of them, in the order of time.
 TEST(LimitEvents, InTheOrderOfTime) {
   SensorSeries s;
-  s.status = "ok";
+  s.status = {SAMPLER_OK, ""};
   s.sources = {
       {SENSOR_MAX_KHZ, "policy4", "", "", ""},
       {SENSOR_COOLING_STATE, "cooling_device1", "thermal-cpufreq-4", "", ""}};

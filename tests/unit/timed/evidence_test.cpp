@@ -27,7 +27,7 @@ SensorReading khz(int value) {
 
 TEST(Evidence, FrequencyInWordsFromTheRunsSamples) {
   SensorSeries s;
-  s.status = "ok";
+  s.status = {SAMPLER_OK, ""};
   s.sources = {{SENSOR_REQUESTED_KHZ, "policy4", "", "", ""}};
   // One sample a second from 0 s; the run covers 1 s to 5 s.
   s.t = {0, 1, 2, 3, 4, 5, 6};
@@ -66,7 +66,7 @@ TEST(Evidence, FrequencyInWordsFromTheRunsSamples) {
 // the lowest value is kept whatever the changes told.
 TEST(Evidence, FrequencyStatesAsRead) {
   SensorSeries s;
-  s.status = "ok";
+  s.status = {SAMPLER_OK, ""};
   s.sources = {{SENSOR_REQUESTED_KHZ, "policy4", "", "", ""}};
   s.t = {0, 1, 2, 3, 4};
   SensorReading denied;
@@ -103,7 +103,7 @@ TEST(Evidence, FrequencyStatesAsRead) {
 // nothing of the rest: no claim runs past the last one.
 TEST(Evidence, NothingClaimedPastTheLastSample) {
   SensorSeries s;
-  s.status = "stopped at 2 s, killed by signal 9 (SIGKILL)";
+  s.status = {SAMPLER_STOPPED, "killed by signal 9 (SIGKILL)"};
   s.sources = {{SENSOR_REQUESTED_KHZ, "policy4", "", "", ""}};
   s.t = {0, 1, 2};
   s.readings = {khz(2419200), khz(2419200), khz(1804800)};
@@ -135,7 +135,7 @@ SensorReading millidegrees(int value) {
 
 TEST(Evidence, TemperaturesInDegrees) {
   SensorSeries s;
-  s.status = "ok";
+  s.status = {SAMPLER_OK, ""};
   s.sources = {{SENSOR_ZONE_MILLI_C, "thermal_zone0", "cpu-0-0", "", ""},
                {SENSOR_ZONE_MILLI_C, "thermal_zone1", "", "", ""}};
   s.t = {0, 1, 2};
@@ -194,7 +194,7 @@ TEST(Evidence, MeasuredClockBeyondATenthOfTheRequested) {
 // frequencies.
 TEST(Evidence, MeasuredClockBesideTheNearestRequestedFrequency) {
   SensorSeries s;
-  s.status = "ok";
+  s.status = {SAMPLER_OK, ""};
   s.interval = 1.0;
   s.sources = {{SENSOR_REQUESTED_KHZ, "policy0", "", "", ""}};
   s.t = {1, 2, 3, 4, 5};
@@ -211,7 +211,7 @@ TEST(Evidence, MeasuredClockBesideTheNearestRequestedFrequency) {
   Environment env;
   Policy p;
   p.name = "policy0";
-  p.cpus.status = "ok";
+  p.cpus.status = {READ_OK, "", 0};
   p.cpus.text = "0 1 2 3";
   env.policies = {p};
   TimedRun r;

@@ -67,7 +67,7 @@ TEST(EvidenceWords, Temperatures) {
     TemperatureFact fact;
     const char* said;
   };
-  t.zones_status = "not readable: Permission denied";
+  t.zones_status = {READ_NOT_READABLE, "Permission denied", EACCES};
   t.reading = denied();
   t.zone = "cpu-1-0";
   t.first_c = 39.04;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,8 @@ struct Machine {
   Provenance provenance;
   Machine() {
     options.seconds = 10.0;
-    provenance.power_supplies_status = "ok";
-    provenance.power_supplies = {{"ac", {"ok", "0"}}};
+    provenance.power_supplies_status = {READ_OK, "", 0};
+    provenance.power_supplies = {{"ac", read_as("0")}};
   }
   std::vector<ReportableMiss> misses(const std::vector<TimedRun>& runs,
                                      int signal = 0) {
@@ -92,13 +93,13 @@ TEST(Reportable, EachRuleMissedInTurn) {
        "estimate: a fake sysfs root", MISSED_FAKE_ROOT},
       {"a charger",
        [](Machine& m, std::vector<TimedRun>&, int&) {
-         m.provenance.power_supplies.push_back({"usb", {"ok", "1"}});
+         m.provenance.power_supplies.push_back({"usb", read_as("1")});
        },
        "estimate: on a charger", MISSED_ON_CHARGER},
       {"a charger that cannot be read",
        [](Machine& m, std::vector<TimedRun>&, int&) {
-         m.provenance.power_supplies[0].online = {
-             "not readable: Permission denied", ""};
+         m.provenance.power_supplies[0].online.status = {
+             READ_NOT_READABLE, "Permission denied", EACCES};
        },
        "estimate: the charger state not known", MISSED_CHARGER_NOT_KNOWN},
       {"interrupted",
@@ -123,7 +124,7 @@ TEST(Reportable, EachRuleMissedInTurn) {
 TEST(Reportable, ChargerStates) {
   struct Case {
     const char* what;
-    const char* folder;
+    ReadCode folder;
     std::vector<PowerSupply> supplies;
     Charger state;
     const char* said;
@@ -131,35 +132,35 @@ TEST(Reportable, ChargerStates) {
   };
   const Case cases[] = {
       {"none online",
-       "ok",
-       {{"ac", {"ok", "0"}}},
+       READ_OK,
+       {{"ac", read_as("0")}},
        CHARGER_OFF,
        "not on a charger",
        "not_on_charger"},
       {"one online",
-       "ok",
-       {{"ac", {"ok", "0"}}, {"usb", {"ok", "1"}}},
+       READ_OK,
+       {{"ac", read_as("0")}, {"usb", read_as("1")}},
        CHARGER_ON,
        "on a charger",
        "on_charger"},
-      {"no supply", "ok", {}, CHARGER_NONE, "no charger", "no_charger"},
-      {"no folder", "missing", {}, CHARGER_NONE, "no charger", "no_charger"},
+      {"no supply", READ_OK, {}, CHARGER_NONE, "no charger", "no_charger"},
+      {"no folder", READ_MISSING, {}, CHARGER_NONE, "no charger", "no_charger"},
       {"an online file not read",
-       "ok",
-       {{"ac", {"not readable: Permission denied", ""}}},
+       READ_OK,
+       {{"ac", read_denied()}},
        CHARGER_NOT_KNOWN,
        "not known",
        "not_known"},
       {"an online of 2",
-       "ok",
-       {{"ac", {"ok", "2"}}},
+       READ_OK,
+       {{"ac", read_as("2")}},
        CHARGER_NOT_KNOWN,
        "not known",
        "not_known"},
   };
   for (const Case& c : cases) {
     Provenance p;
-    p.power_supplies_status = c.folder;
+    p.power_supplies_status = {c.folder, "", 0};
     p.power_supplies = c.supplies;
     EXPECT_EQ(charger_state(p), c.state) << c.what;
     EXPECT_STREQ(charger_text(charger_state(p)), c.said) << c.what;

@@ -19,9 +19,9 @@ namespace {
 // A phone of two policies: CPUs 0-3 and 4-6.
 Environment two_policies() {
   Environment env;
-  env.policies_status = "ok";
-  env.policies = {{"policy0", {"ok", "0 1 2 3"}, {"ok", "schedutil"}, {}, {}},
-                  {"policy4", {"ok", "4 5 6"}, {"ok", "schedutil"}, {}, {}}};
+  env.policies_status = {READ_OK, "", 0};
+  env.policies = {{"policy0", read_as("0 1 2 3"), read_as("schedutil"), {}, {}},
+                  {"policy4", read_as("4 5 6"), read_as("schedutil"), {}, {}}};
   return env;
 }
 
@@ -33,7 +33,7 @@ SensorReading khz(int value) {
 // policy4 requested 2419 MHz until 1003 s, then 1804 MHz; policy0 1804 MHz.
 SensorSeries sampled() {
   SensorSeries s;
-  s.status = "ok";
+  s.status = {SAMPLER_OK, ""};
   s.interval = 1.0;
   s.sources = {{SENSOR_REQUESTED_KHZ, "policy0", "", "", ""},
                {SENSOR_REQUESTED_KHZ, "policy4", "", "", ""}};
@@ -86,7 +86,9 @@ TEST(Results, EvidenceOnceForEachRunThatRanAndOnlyWithTheSensorsRead) {
   EXPECT_TRUE(failed["measured_clock"]["before_mhz"].is_null());
   EXPECT_EQ(failed["measured_clock"]["before_status"].text, "not measured");
 
-  for (const char* status : {"off", "cannot start: no memory"}) {
+  for (const SamplerStatus& status :
+       {SamplerStatus{SAMPLER_OFF, ""},
+        SamplerStatus{SAMPLER_CANNOT_START, "Cannot allocate memory"}}) {
     SensorSeries unread = series;
     unread.status = status;
     m.sensors = &unread;
@@ -169,7 +171,8 @@ TEST(Results, ResidencyOfEachPolicyFromTheTablesAroundTheRun) {
   runs[0].time_in_state_after = {table("")};
   const RunResult unread = analyse(m).runs[0];
   ASSERT_EQ(unread.residency.size(), 1u);
-  EXPECT_EQ(unread.residency[0].status, "no data");
+  EXPECT_EQ(unread.residency[0].status, RESIDENCY_NOT_READ);
+  EXPECT_EQ(unread.residency[0].read.code, READ_NO_DATA);
 }
 
 // A round's evidence spans all its copies, and its time at each frequency
@@ -268,10 +271,10 @@ TEST(Results, TheStartsTemperaturesAndTheirExtremes) {
                         {"31.5", std::nullopt},
                         {"hot", std::nullopt}};
   for (const Case& c : cases) {
-    env.battery_temp = {"ok", c.text};
+    env.battery_temp = read_as(c.text);
     EXPECT_EQ(analyse(m).battery_celsius, c.celsius) << c.text;
   }
-  env.battery_temp = {"missing", ""};
+  env.battery_temp = SystemValue{};
   const Results results = analyse(m);
   EXPECT_FALSE(results.battery_celsius);
   ASSERT_EQ(results.start_zones.size(), 4u);  // the battery apart

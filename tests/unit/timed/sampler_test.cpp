@@ -87,7 +87,7 @@ TEST(Sampler, AThinnedSeriesGivesTheIntervalItEndedWith) {
   nanosleep(&second, nullptr);
   const SensorSeries s = stop_sampler();
   unlink(path);
-  ASSERT_EQ(s.status, "ok");
+  ASSERT_EQ(s.status.code, SAMPLER_OK);
   ASSERT_GE(s.t.size(), 3u);
   EXPECT_LE(s.t.size(), 8u);
   double doubled = 0.02;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "words.h"
+
 namespace {
 
 SensorReading parsed(SensorKind kind, const std::string& text) {
@@ -118,11 +120,11 @@ TEST(Sensors, CoolingTimeInStateGivesTheRunsTimeAtEachState) {
       parse_cooling_time_in_state("state0\t1000\nstate1\t0\nstate2\t0\n");
   const TimeInState after =
       parse_cooling_time_in_state("state0\t5000\nstate1\t0\nstate2 1000\n");
-  ASSERT_EQ(after.status, "ok");
+  ASSERT_TRUE(after.status.ok());
   EXPECT_EQ(after.rows[2].khz, 2);
   EXPECT_EQ(after.rows[2].ticks, 1000);
   const Residency r = residency("cooling_device1", before, after, "states");
-  ASSERT_EQ(r.status, "ok");
+  ASSERT_EQ(r.status, RESIDENCY_OK);
   EXPECT_EQ(r.khz, (std::vector<long>{2, 1, 0}));
   EXPECT_EQ(r.share, (std::vector<double>{0.2, 0.0, 0.8}));
   struct Case {
@@ -144,7 +146,7 @@ TEST(Sensors, CoolingTimeInStateGivesTheRunsTimeAtEachState) {
     const Residency bad =
         residency("cooling_device0", parse_cooling_time_in_state(c.before),
                   parse_cooling_time_in_state(c.after), "states");
-    EXPECT_EQ(bad.status, c.status) << c.after;
+    EXPECT_EQ(residency_status_text(bad), c.status) << c.after;
     EXPECT_TRUE(bad.khz.empty()) << c.after;
   }
 }
@@ -165,12 +167,12 @@ TEST(Sensors, TimeInStateGivesTheRunsResidency) {
       parse_time_in_state("300000 100\n1804800 50\n2419200 0\n");
   const TimeInState after =
       parse_time_in_state("300000 100\n1804800 80\n2419200 90\n");
-  ASSERT_EQ(before.status, "ok");
+  ASSERT_TRUE(before.status.ok());
   ASSERT_EQ(after.rows.size(), 3u);
   EXPECT_EQ(after.rows[2].khz, 2419200);
   EXPECT_EQ(after.rows[2].ticks, 90);
   const Residency r = residency("policy4", before, after);
-  ASSERT_EQ(r.status, "ok");
+  ASSERT_EQ(r.status, RESIDENCY_OK);
   EXPECT_EQ(r.khz, (std::vector<long>{2419200, 1804800, 300000}));
   EXPECT_EQ(r.share, (std::vector<double>{0.75, 0.25, 0.0}));
 
@@ -191,7 +193,7 @@ TEST(Sensors, TimeInStateGivesTheRunsResidency) {
   for (const Case& c : cases) {
     const Residency bad = residency("policy0", parse_time_in_state(c.before),
                                     parse_time_in_state(c.after));
-    EXPECT_EQ(bad.status, c.status) << c.after;
+    EXPECT_EQ(residency_status_text(bad), c.status) << c.after;
     EXPECT_TRUE(bad.khz.empty()) << c.after;
   }
 }

@@ -74,7 +74,7 @@ TEST(RestorePolicies, LimitsBackToTheByte) {
   EXPECT_EQ(d.read("scaling_max_freq"), "1401600\n");
   EXPECT_EQ(r[0].path, p.min.path);  // the minimum could go first
   EXPECT_EQ(r[0].value, "300000");
-  for (const RestoredFile& f : r) EXPECT_EQ(f.status, "restored") << f.path;
+  for (const RestoredFile& f : r) EXPECT_EQ(f.status, RESTORE_DONE) << f.path;
 }
 
 TEST(RestorePolicies, SetspeedOnlyUnderTheUserspaceGovernor) {
@@ -107,7 +107,8 @@ TEST(RestorePolicies, AFailureNamesTheFileAndTheValue) {
   p.governor = saved(d.path + "/gone/scaling_governor", "schedutil\n");
   const std::vector<RestoredFile> r = restore_policies({p});
   ASSERT_EQ(r.size(), 1u);
-  EXPECT_EQ(r[0].status, "failed: No such file or directory");
+  EXPECT_EQ(r[0].status, RESTORE_FAILED);
+  EXPECT_EQ(r[0].detail, "No such file or directory");
   EXPECT_EQ(restore_failure_line(r[0]),
             "cpubench-timed: could not put back " + p.governor.path +
                 " (No such file or directory): write schedutil to it by "

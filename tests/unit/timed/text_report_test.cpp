@@ -171,21 +171,40 @@ TEST(TextReport, TheMovedRunsWarningAgreesWithItsCount) {
   }
 }
 
-// The sensors line counts its samples in the singular and the plural.
+// The sensors line counts its samples in the singular and the plural, and
+// says where and how a sampler that stopped early ended, or why one never
+// started.
 TEST(TextReport, TheSensorsLineAgreesWithItsCountOfSamples) {
   struct Case {
     std::vector<double> t;
+    SamplerStatus status;
     const char* line;
   };
+  const SamplerStatus ok{SAMPLER_OK, ""};
+  const SamplerStatus killed{SAMPLER_STOPPED, "killed by signal 9 (SIGKILL)"};
   const Case cases[] = {
-      {{0.5}, "  sensors: 1 sample, every 1 s, by a process of its own"},
-      {{0.5, 1.5}, "  sensors: 2 samples, every 1 s, by a process of its own"},
+      {{0.5}, ok, "  sensors: 1 sample, every 1 s, by a process of its own:"},
+      {{0.5, 1.5},
+       ok,
+       "  sensors: 2 samples, every 1 s, by a process of its own:"},
+      {{0.5, 1.5},
+       killed,
+       "  sensors: 2 samples, every 1 s, by a process of its own, stopped at "
+       "1.5 s, killed by signal 9 (SIGKILL):"},
+      {{1, 2}, killed, "own, stopped at 2 s, killed by signal 9 (SIGKILL):"},
+      {{},
+       killed,
+       "  sensors: 0 samples, every 1 s, by a process of its own, stopped "
+       "before its first sample, killed by signal 9 (SIGKILL):"},
+      {{},
+       {SAMPLER_CANNOT_START, "Cannot allocate memory"},
+       "  sensors: cannot start: Cannot allocate memory\n"},
   };
   const std::vector<TimedRun> runs = {run_of("dhrystone", 1, 100.0)};
   const TimedOptions options;
   for (const Case& c : cases) {
     SensorSeries sensors;
-    sensors.status = "ok";
+    sensors.status = c.status;
     sensors.interval = 1.0;
     sensors.t = c.t;
     Measurements m{options, runs, {}, 0, 0, phone_khz};
@@ -201,15 +220,15 @@ TEST(TextReport, TheSensorsLineAgreesWithItsCountOfSamples) {
 TEST(TextReport, ManyLimitEventsAreCountedPastTheFirstEight) {
   const std::vector<TimedRun> runs = {run_of("dhrystone", 1, 100.0)};
   Environment env;
-  env.cooling_status = "ok";
+  env.cooling_status = {READ_OK, "", 0};
   CoolingDevice fan;
   fan.name = "cooling_device0";
-  fan.type = {"ok", "Fan"};
-  fan.max_state = {"ok", "3"};
+  fan.type = read_as("Fan");
+  fan.max_state = read_as("3");
   fan.max = 3;
   env.cooling = {fan};
   SensorSeries sensors;
-  sensors.status = "ok";
+  sensors.status = {SAMPLER_OK, ""};
   sensors.interval = 0.1;
   sensors.sources = {{SENSOR_COOLING_STATE, "cooling_device0", "Fan", "", ""}};
   // The run spans 1 s to 2.25 s of the axis: 13 samples, 12 changes.
