@@ -640,7 +640,11 @@ def full_bins_as_the_program_counts():
         # the run.  An edge bin that close to half could go either way.
         shares = [x for x in tl["cpu_share"] if x]
         mark = 0.02 / min(shares) if shares else 1.0
-        unsure = [i for i, c in enumerate(covered) if abs(c - 0.5) < max(0.05, mark)]
+        # Only a run's first and last bins can be partly covered: a bin
+        # between them is whole however starved the run was.
+        edges = {0, len(covered) - 1}
+        unsure = [i for i, c in enumerate(covered)
+                  if i in edges and abs(c - 0.5) < max(0.05, mark)]
         sure = [i for i in range(len(covered)) if i not in unsure]
         assert [s["full"][i] for i in sure] == [covered[i] > 0.5 for i in sure], (s, covered)
         stabilities = []
