@@ -86,6 +86,14 @@ def parse_json(data):
     return doc
 
 
+def sample_statuses(source):
+    """A source's status of each sample in words, as the text report gives
+    them: its code, and ": " and its detail where it has one."""
+    assert len(source["status"]) == len(source["detail"]), source
+    return [st if d is None else f"{st}: {d}"
+            for st, d in zip(source["status"], source["detail"])]
+
+
 def read_json(path):
     with open(path, "rb") as f:
         return parse_json(f.read())

@@ -192,7 +192,7 @@ Provenance read_provenance(const Environment& env) {
     t.path = s.path;
     t.unit =
         s.kind == SENSOR_ZONE_MILLI_C ? "millidegree C" : "tenth of a degree C";
-    t.status = sensor_status(r);
+    t.reading = r;
     t.valued = r.valued;
     t.value = static_cast<long>(r.value);
     p.temperatures.push_back(t);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "environment.h"
+#include "sensors.h"
 #include "sysfs.h"
 
 // /sys/class/power_supply/<name>/online: "1" for a charger that supplies.
@@ -19,11 +20,11 @@ struct PowerSupply {
 
 // One sensor read once at the start: a thermal zone, or the battery.
 struct StartTemperature {
-  std::string name;  // "thermal_zone3", "battery"
-  std::string type;  // a zone's type, else ""
-  std::string path;  // under /sys
-  std::string unit;  // "millidegree C" or "tenth of a degree C"
-  std::string status;
+  std::string name;       // "thermal_zone3", "battery"
+  std::string type;       // a zone's type, else ""
+  std::string path;       // under /sys
+  std::string unit;       // "millidegree C" or "tenth of a degree C"
+  SensorReading reading;  // its status: sample_code, sample_detail
   bool valued = false;
   long value = 0;
 };

@@ -375,7 +375,7 @@ void sample_sources(const std::vector<SensorSource>& sources,
   }
 }
 
-std::string sensor_status(const SensorReading& r) {
+const char* sample_code(const SensorReading& r) {
   switch (r.status) {
     case SAMPLE_OK:
       return "ok";
@@ -384,22 +384,41 @@ std::string sensor_status(const SensorReading& r) {
     case SAMPLE_NO_DATA:
       return "no data";
     case SAMPLE_NOT_READABLE:
-      return std::string("not readable: ") + std::strerror(r.err);
+    case SAMPLE_NOT_REGULAR:
+      return "not readable";
+    case SAMPLE_UNPARSEABLE:
+    case SAMPLE_TOO_LONG:
+      return "unparseable";
+    case SAMPLE_IMPLAUSIBLE:
+      return "implausible";
+    case SAMPLE_SLOW:
+      return "slow";
+  }
+  return "unknown";
+}
+
+std::string sample_detail(const SensorReading& r) {
+  switch (r.status) {
+    case SAMPLE_NOT_READABLE:
+      return std::strerror(r.err);
+    case SAMPLE_NOT_REGULAR:
+      return "not a regular file";
+    case SAMPLE_TOO_LONG:
+      return "too long";
     case SAMPLE_UNPARSEABLE:
     case SAMPLE_IMPLAUSIBLE: {
       const std::size_t kept = std::min<std::size_t>(r.length, sizeof r.text);
-      return (r.status == SAMPLE_IMPLAUSIBLE ? "implausible: "
-                                             : "unparseable: ") +
-             quoted(std::string(r.text, kept)) + (r.length > kept ? "..." : "");
+      return quoted(std::string(r.text, kept)) + (r.length > kept ? "..." : "");
     }
-    case SAMPLE_SLOW:
-      return "slow";
-    case SAMPLE_NOT_REGULAR:
-      return "not readable: not a regular file";
-    case SAMPLE_TOO_LONG:
-      return "unparseable: too long";
+    default:
+      return "";
   }
-  return "unknown";
+}
+
+std::string sensor_status(const SensorReading& r) {
+  const std::string detail = sample_detail(r);
+  return detail.empty() ? std::string(sample_code(r))
+                        : sample_code(r) + (": " + detail);
 }
 
 const char* battery_status_name(int code) {

@@ -158,9 +158,17 @@ SensorReading parse_sensor(SensorKind kind, const char* text, std::size_t size);
 SensorReading parse_rail(const char* text, std::size_t size,
                          const std::string& rail);
 
-// "ok", "missing", "no data", "not readable: <reason>" (or "not a regular
-// file"), "unparseable: '<text>'", "unparseable: too long",
-// "implausible: '<text>'" or "slow".
+// A reading's status as a code: "ok", "missing", "no data", "not
+// readable", "unparseable", "implausible" or "slow"; and its detail: the
+// reason a file was not readable ("Permission denied", "not a regular
+// file"), the start of what an unparseable or implausible file held
+// ("'4x'"), "too long", or "" for none.
+const char* sample_code(const SensorReading& r);
+std::string sample_detail(const SensorReading& r);
+// Both, as the reports and the energy figures' details give them: "ok",
+// "not readable: Permission denied", "unparseable: '4x'".  They are worded
+// here, beside the reading, because analysis quotes them in the details of
+// the energy figures it makes.
 std::string sensor_status(const SensorReading& r);
 
 // "Charging", "Discharging", "Full", "Not charging", "Unknown".

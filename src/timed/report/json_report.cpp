@@ -554,7 +554,8 @@ void print_provenance(JsonWriter& w, const Provenance* p, Charger charger) {
     json_string_or_null(w, "type", t.type);
     json_string(w, "path", t.path);
     json_string(w, "unit", t.unit);
-    json_string(w, "status", t.status);
+    json_string(w, "status", sample_code(t.reading));
+    json_string_or_null(w, "detail", sample_detail(t.reading));
     if (t.valued) {
       json_int(w, "value", t.value);
     } else {
@@ -684,7 +685,14 @@ void print_sensors(JsonWriter& w, const SensorSeries& s, bool sampled,
     json_key(w, "status");
     json_open_array(w);
     for (std::size_t k = 0; k < s.t.size(); ++k) {
-      json_string(w, sensor_status(s.at(k, i)));
+      json_string(w, sample_code(s.at(k, i)));
+    }
+    json_close(w);
+    json_new_line(w);
+    json_key(w, "detail");
+    json_open_array(w);
+    for (std::size_t k = 0; k < s.t.size(); ++k) {
+      json_string_or_null(w, sample_detail(s.at(k, i)));
     }
     json_close(w);
     json_close(w);

@@ -457,7 +457,7 @@ void print_environment(std::FILE* out, const Environment& env,
 // One zone at the start: "cpu-0-0 36.0 °C", or its status.
 std::string start_zone(const StartTemperature& t) {
   std::string shown = escape_control_bytes(t.type.empty() ? t.name : t.type);
-  if (!t.valued) return shown + " " + t.status;
+  if (!t.valued) return shown + " " + sensor_status(t.reading);
   char degrees[32];
   std::snprintf(degrees, sizeof degrees, " %.1f \u00b0C", t.value / 1000.0);
   return shown + degrees;

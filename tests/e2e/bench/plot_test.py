@@ -167,6 +167,11 @@ def why_panels_are_empty():
             (sensors("cannot start: EAGAIN", []), "cannot start: EAGAIN",
              "cannot start: EAGAIN"),
             # Schema version 3: a code, and its detail beside it.
+            (sensors("ok", [dict(denied, status=["not readable"] * 2,
+                                 detail=["Permission denied"] * 2),
+                            dict(battery, status=["unparseable", "missing"],
+                                 detail=["'4x'", None])]),
+             "not readable: Permission denied", "unparseable: '4x'"),
             (sensors("cannot start", [], sensors={"detail": "EAGAIN"}),
              "cannot start: EAGAIN", "cannot start: EAGAIN"),
             (sensors("ok", [battery], cpufreq="not readable",

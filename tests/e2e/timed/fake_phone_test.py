@@ -72,7 +72,7 @@ def column(doc, path):
     s = doc["sensors"]
     src = next(x for x in s["sources"] if x["path"] == path)
     times = [s["monotonic_origin"] + t for t in s["t"]]
-    return times, src["values"], src["status"]
+    return times, src["values"], programs.sample_statuses(src)
 
 
 def check_played(doc, player, path, statuses):

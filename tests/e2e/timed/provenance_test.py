@@ -90,8 +90,8 @@ with tempfile.TemporaryDirectory() as root:
     temps = {t["name"]: t for t in env["temperatures_at_start"]}
     assert (temps["thermal_zone0"]["type"], temps["thermal_zone0"]["value"],
             temps["thermal_zone0"]["status"]) == ("cpu-0-0", 36000, "ok"), temps
-    assert (temps["thermal_zone1"]["value"],
-            temps["thermal_zone1"]["status"]) == (None, "unparseable: 'hot'"), temps
+    assert (temps["thermal_zone1"]["value"], temps["thermal_zone1"]["status"],
+            temps["thermal_zone1"]["detail"]) == (None, "unparseable", "'hot'"), temps
     assert (temps["battery"]["value"], temps["battery"]["unit"]) == (
         301, "tenth of a degree C"), temps
     p = env["policies"][0]

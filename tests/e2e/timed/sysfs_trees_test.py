@@ -63,7 +63,7 @@ def json_report(root, *args, **options):
 
 def column(doc, path):
     src = next(x for x in doc["sensors"]["sources"] if x["path"] == path)
-    return src["values"], src["status"]
+    return src["values"], programs.sample_statuses(src)
 
 
 # --- the cases: each builds its fault into a fake phone, then checks ---------
@@ -157,7 +157,7 @@ def fifo_as_zone_type_and_temp(root):
     zones = [x for x in doc["sensors"]["sources"] if x["kind"] == "temperature"]
     assert [z["name"] for z in zones] == [f"thermal_zone{i}" for i in range(4)], zones
     assert zones[1]["type"] is None and set(zones[1]["status"]) == {"ok"}, zones[1]
-    assert set(zones[2]["status"]) == {"not readable: not a regular file"}, zones[2]
+    assert set(programs.sample_statuses(zones[2])) == {"not readable: not a regular file"}, zones[2]
     assert set(zones[2]["values"]) == {None}, zones[2]
     assert "temperatures steady, hottest cpu-0-0 at 35.0" in text_report(root, "--sensors", "0.1")
 

@@ -251,14 +251,21 @@ TEST(Results, TheStartsTemperaturesAndTheirExtremes) {
   const std::vector<TimedRun> runs;
   Environment env;
   Provenance p;
-  p.temperatures.push_back({"battery", "", "", "", "ok", true, 900});
-  p.temperatures.push_back({"thermal_zone0", "cpu", "", "", "ok", true, 41000});
-  p.temperatures.push_back(
-      {"thermal_zone1", "gpu", "", "", "missing", false, 0});
-  p.temperatures.push_back(
-      {"thermal_zone2", "skin", "", "", "ok", true, 29500});
-  p.temperatures.push_back(
-      {"thermal_zone3", "modem", "", "", "ok", true, 35000});
+  // A zone's start as the provenance reads it: a value, or none.
+  const auto start = [](const char* name, const char* type, long value) {
+    StartTemperature t;
+    t.name = name;
+    t.type = type;
+    t.reading.status = value != 0 ? SAMPLE_OK : SAMPLE_MISSING;
+    t.valued = value != 0;
+    t.value = value;
+    return t;
+  };
+  p.temperatures.push_back(start("battery", "", 900));
+  p.temperatures.push_back(start("thermal_zone0", "cpu", 41000));
+  p.temperatures.push_back(start("thermal_zone1", "gpu", 0));
+  p.temperatures.push_back(start("thermal_zone2", "skin", 29500));
+  p.temperatures.push_back(start("thermal_zone3", "modem", 35000));
   Measurements m{kOptions, runs, {}};
   m.environment = &env;
   m.provenance = &p;
