@@ -18,6 +18,7 @@ samples are taken on, and logs each write with the time just before it:
 a value logged at t can be read from t on, never before.  It writes by
 rename (a reader sees the old file or the new one) or in place (truncate,
 then write: a reader may also see it empty)."""
+import contextlib
 import os
 import shutil
 import tempfile
@@ -522,7 +523,7 @@ def energy_run(exe, out, args):
         gauge = Gauge(root, period=0.2)
         heat = Player(root, throttling("policy4", 3.0, 12.0))
         gauge.start()
-        with open(out, "w") as f:
+        with written_whole(out) as f:
             proc = subprocess.Popen(
                 [exe, "--energy", "--idle", "3", "--seconds", "3", "--repeat", "3",
                  "--only", "dhrystone", "--cpu", "4", "--sensors", "0.1"] + args,
@@ -549,7 +550,7 @@ def sweep_run(exe, out, args):
         kernel.start()
         gauge = SweepGauge(root, period=0.02)
         gauge.start()
-        with open(out, "w") as f:
+        with written_whole(out) as f:
             proc = subprocess.Popen(
                 [exe, "--sweep", "--only", "dhrystone", "--seconds", "1.5", "--repeat", "1",
                  "--energy", "--idle", "2", "--sensors", "0.1"] + args,
@@ -572,6 +573,42 @@ by cpubench-timed built with the sweep_clock fixture (the build's
 tests/cpubench-timed_sweep_clock).  ARGS go to the program (default:
 --format json)."""
 
+def check_program(exe, mode):
+    """One line and status 2 for a program that cannot be run, before OUT
+    is touched; one line of warning for the plain build, which never
+    throttles: the throttling fixture is told by the variable it reads.
+    (The sweep_clock fixture reads nothing that the plain build does not.)"""
+    import sys
+    if not os.path.isfile(exe) or not os.access(exe, os.X_OK):
+        print(f"fake_phone.py: {exe}: no such program (build it first)", file=sys.stderr)
+        sys.exit(2)
+    if mode == "--sweep":
+        return
+    with open(exe, "rb") as f:
+        throttled = b"CPUBENCH_THROTTLE" in f.read()
+    if not throttled:
+        print(f"fake_phone.py: warning: {exe} is not built with the throttling fixture "
+              "(tests/cpubench-timed_throttled): its passes will not slow", file=sys.stderr)
+
+
+@contextlib.contextmanager
+def written_whole(out):
+    """OUT written under a temporary name beside it and renamed at the end:
+    a run that fails or is stopped leaves an earlier OUT as it was."""
+    where = os.path.dirname(os.path.abspath(out))
+    fd, temporary = tempfile.mkstemp(dir=where, prefix="." + os.path.basename(out) + ".")
+    umask = os.umask(0)
+    os.umask(umask)
+    os.fchmod(fd, 0o666 & ~umask)
+    try:
+        with os.fdopen(fd, "w") as f:
+            yield f
+        os.replace(temporary, out)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+
+
 if __name__ == "__main__":
     import subprocess
     import sys
@@ -583,6 +620,7 @@ if __name__ == "__main__":
     if len(given) < 2 or given[0].startswith("-"):
         print(USAGE.splitlines()[0] + " (see --help)", file=sys.stderr)
         sys.exit(2)
+    check_program(given[0], mode)
     if mode == "--sweep":
         sys.exit(sweep_run(given[0], given[1], given[2:] or ["--format", "json"]))
     if mode == "--energy":
@@ -592,7 +630,7 @@ if __name__ == "__main__":
     with folder() as root:
         build(root)
         player = Player(root, throttling("policy4", 3.0, 10.0))
-        with open(out, "w") as f:
+        with written_whole(out) as f:
             proc = subprocess.Popen(
                 [exe, "--seconds", "4", "--repeat", "2", "--only", "dhrystone",
                  "--cpu", "4", "--sensors", "0.5"] + args,

@@ -142,13 +142,25 @@ std::vector<Headline> headlines(const std::vector<TimedRun>& runs,
                                 const std::vector<int>& cpus, int copies) {
   std::vector<Headline> out;
   if (copies > 0) {
-    for (const CopiesSummary& s : summarise_copies(copy_rounds(runs, copies))) {
+    const std::vector<CopiesSummary> all =
+        summarise_copies(copy_rounds(runs, copies));
+    for (const BenchmarkInfo& b : timed_benchmarks) {
+      // A benchmark stopped before its first round still has its line,
+      // without a figure, as one whose runs were all stopped has.
+      const bool ran = std::any_of(
+          runs.begin(), runs.end(),
+          [&](const TimedRun& r) { return r.benchmark == &b && r.copies > 0; });
+      if (!ran) continue;
       Headline h;
-      h.benchmark = s.benchmark;
+      h.benchmark = &b;
       h.figure = "aggregate";
-      h.value = s.aggregate;
-      h.copies = s.copies;
-      h.processes = s.aggregate.runs * s.copies;  // each copy a process
+      h.copies = copies;
+      for (const CopiesSummary& s : all) {
+        if (s.benchmark != &b) continue;
+        h.value = s.aggregate;
+        h.copies = s.copies;
+        h.processes = s.aggregate.runs * s.copies;  // each copy a process
+      }
       out.push_back(h);
     }
     return out;

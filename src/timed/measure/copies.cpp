@@ -1,10 +1,11 @@
 // cpubench-timed: copies of a benchmark run at once, each in a process of
 // its own, so that they share nothing of the benchmarks' state.  Each copy
-// sends its run to this process through a pipe, as one line of the run's
-// fields (run_fields.h).
+// sends this process through a pipe the benchmark's own report lines, then
+// its run as one line of the run's fields (run_fields.h); this process
+// writes the lines of a round's copies, in their order, once they are all
+// back, so that a redirected output keeps every round that finished.
 #include "copies.h"
 
-#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,8 +52,9 @@ int wait_for_start(int start_fd) {
   forget_copies();  // its parent's, which it must not signal
   hold_signals(false);
   setpgid(0, 0);  // a terminal's Ctrl-C reaches the parent, which passes it on
-  const int null_fd = open("/dev/null", O_WRONLY);
-  if (null_fd >= 0) dup2(null_fd, STDOUT_FILENO);  // the report lines
+  // The report lines go to the parent ahead of the run: each ends with a
+  // newline, so the run is the last line of what the parent reads.
+  dup2(result_fd, STDOUT_FILENO);
   TimedRun r;
   r.cpu = cpu;
   // Readings of its own, and its own copy of every page it shares with the
@@ -163,11 +165,19 @@ void release_copies(int start_fd, const std::vector<Copy>& copies) {
   }
 }
 
-// The run a started copy sent, or a failed run that says how it ended.
-TimedRun collect_copy(const Copy& c) {
+// The run a started copy sent, or a failed run that says how it ended;
+// the report lines it printed before it go to `printed`.
+TimedRun collect_copy(const Copy& c, std::string& printed) {
   TimedRun r;
-  const std::string line = read_all(c.result_fd);
+  std::string line = read_all(c.result_fd);
   close(c.result_fd);
+  std::string lines;
+  const std::size_t last =
+      line.size() < 2 ? std::string::npos : line.rfind('\n', line.size() - 2);
+  if (last != std::string::npos) {
+    lines = line.substr(0, last + 1);
+    line.erase(0, last + 1);
+  }
   unwatch_copy(c.pid);
   int wait_status = 0;
   while (waitpid(c.pid, &wait_status, 0) < 0 && errno == EINTR) {
@@ -177,6 +187,8 @@ TimedRun collect_copy(const Copy& c) {
     r = TimedRun{};
     r.status = RUN_FAILED;
     r.problem = why_it_ended(wait_status);
+  } else {
+    printed += lines;  // a copy that died may have left half a line
   }
   return r;
 }
@@ -201,10 +213,11 @@ void report_unstarted(const BenchmarkInfo& info, int round,
 // Copy i's run: the one it sent, or why there is none.  A copy says itself
 // what was wrong with its results or its clock; one that failed cannot.
 TimedRun run_of_copy(const BenchmarkInfo& info, int round, int copies, int i,
-                     const Copy& c, const std::string& why) {
+                     const Copy& c, const std::string& why,
+                     std::string& printed) {
   TimedRun r;
   if (c.pid > 0) {
-    r = collect_copy(c);
+    r = collect_copy(c, printed);
   } else if (why.empty()) {
     r.status = RUN_INTERRUPTED;  // not started after a signal
   } else {
@@ -276,12 +289,14 @@ bool run_copies(const BenchmarkInfo& info, int round, int copies,
                       ? static_cast<int>(allowed_cpus().size())
                       : std::min(copies, static_cast<int>(cpus.size()));
   bool any = false;
+  std::string printed;
   for (int i = 0; i < copies; ++i) {
     const Copy& c = started[static_cast<std::size_t>(i)];
     any = any || c.pid > 0;
-    runs.push_back(run_of_copy(info, round, copies, i, c, why));
+    runs.push_back(run_of_copy(info, round, copies, i, c, why, printed));
     runs.back().copy_cpus = had;
   }
   forget_copies();
+  std::fputs(printed.c_str(), stdout);
   return any || caught_signal() != 0;
 }

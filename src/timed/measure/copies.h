@@ -10,8 +10,9 @@
 #include "run_settings.h"
 
 // Runs `copies` copies of the benchmark at once, copy i pinned to
-// cpus[i % size] unless `cpus` is empty, and adds their runs.  False when
-// no process could be started.
+// cpus[i % size] unless `cpus` is empty, and adds their runs; the
+// benchmark's own lines of each copy are written to stdout, in the copies'
+// order, when the last has ended.  False when no process could be started.
 bool run_copies(const BenchmarkInfo& benchmark, int round, int copies,
                 const std::vector<int>& cpus, const TimedOptions& options,
                 std::vector<TimedRun>& runs);

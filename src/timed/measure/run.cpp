@@ -46,6 +46,11 @@ void mark(const BenchmarkInfo& info, const TimedOptions& o, TimedRun& r) {
                 ", expected " + failure.expected;
   } else if (caught_signal() != 0) {
     r.status = RUN_INTERRUPTED;
+    // Right under the score lines it printed, in the form of the too-short
+    // run's line, so that whoever reads the benchmark's own lines leaves
+    // out a stopped run's figures as they leave out a short run's.
+    std::printf("%s FP benchmark interrupted by %s after %f sec; ignoring\n",
+                info.title, signal_name(caught_signal()).c_str(), r.seconds);
   } else if (r.cpu >= 0 && ran_elsewhere(r) >= 0) {
     r.status = RUN_MOVED;
     r.problem = "ran on " + std::to_string(ran_elsewhere(r)) + ", not " +

@@ -64,11 +64,12 @@ std::vector<TimeInState> time_in_state(const RunPlan& p) {
 }
 
 // One copy alone on each CPU of Schedule::alone_on (one, not pinned,
-// without --cpu), then all of them at once.  False when they could not
-// start.
-bool run_copy_round(const RunPlan& p, const BenchmarkInfo& b, int i,
+// without --cpu), then all of them at once, each round's lines flushed as
+// it ends, as a run's are.
+Stop run_copy_round(const RunPlan& p, const BenchmarkInfo& b, int i,
                     std::vector<TimedRun>& runs) {
   const Schedule& s = p.schedule;
+  bool written = true;
   std::vector<std::vector<int>> alone;
   for (int cpu : s.alone_on) alone.push_back({cpu});
   if (alone.empty()) alone.push_back({});
@@ -78,6 +79,7 @@ bool run_copy_round(const RunPlan& p, const BenchmarkInfo& b, int i,
     sampler_run_starts(run_name(s, b.title, i), p.options->seconds, copies);
     const bool started = run_copies(b, i, copies, cpus, *p.options, runs);
     sampler_run_ends("");
+    if (output_failed(stdout)) written = false;
     const std::vector<TimeInState> after = time_in_state(p);
     for (std::size_t k = first_run; k < runs.size(); ++k) {
       runs[k].time_in_state_before = before;
@@ -87,15 +89,17 @@ bool run_copy_round(const RunPlan& p, const BenchmarkInfo& b, int i,
   };
   bool started = true;
   for (const std::vector<int>& cpu : alone) {
-    if (caught_signal() != 0) break;
+    if (caught_signal() != 0 || !written) break;
     started = started && round(1, cpu);
   }
-  if (!started ||
-      (s.copies > 1 && caught_signal() == 0 && !round(s.copies, s.cpus))) {
+  if (started && written && s.copies > 1 && caught_signal() == 0)
+    started = round(s.copies, s.cpus);
+  if (!written) return Stop::cannot_write;
+  if (!started) {
     print_failure(kProgram, "cannot start the copies");
-    return false;
+    return Stop::failed;
   }
-  return true;
+  return Stop::none;
 }
 
 // A run's rate as the progress line shows it, or "" without one.
@@ -110,8 +114,7 @@ std::string rate_text(const BenchmarkInfo& b, const TimedRun& r) {
 // before every run, since anyone may move the process between runs.
 Stop run_one(const RunPlan& p, const BenchmarkInfo& b, int i, int cpu,
              std::vector<TimedRun>& runs) {
-  if (p.schedule.copies > 0)
-    return run_copy_round(p, b, i, runs) ? Stop::none : Stop::failed;
+  if (p.schedule.copies > 0) return run_copy_round(p, b, i, runs);
   if (cpu >= 0 && !pin_to_cpu(cpu)) {
     print_failure(kProgram, "cannot run on CPU %d", cpu);
     return Stop::failed;

@@ -187,7 +187,14 @@ void print_benchmarks(std::FILE* out, const TimedOptions& options,
     const BenchmarkSummary& s = b.summary;
     const BenchmarkInfo& info = *s.benchmark;
     std::fprintf(out, "\n%s summary: ", info.title);
-    if (s.runs == 0) {
+    const bool stopped =
+        !b.runs.empty() &&
+        std::all_of(b.runs.begin(), b.runs.end(), [](const RunResult& r) {
+          return r.run->status == RUN_INTERRUPTED;
+        });
+    if (s.runs == 0 && stopped) {
+      std::fprintf(out, "no run finished before a signal stopped the runs\n");
+    } else if (s.runs == 0) {
       std::fprintf(out, "no run lasted %g CPU seconds with the known results\n",
                    options.seconds);
     } else {

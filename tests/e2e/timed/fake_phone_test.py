@@ -517,7 +517,55 @@ def usage():
         assert r.returncode == 2 and r.stdout == "", (args, r)
         assert r.stderr.startswith("usage: fake_phone.py ") and r.stderr.count("\n") == 1, \
             (args, r.stderr)
-    print("ok   fake_phone.py --help, and its usage line for a command line it cannot run")
+    # A program that is not there: one line, status 2, and an earlier OUT
+    # as it was; the plain build, which never throttles, named in one line.
+    with tempfile.TemporaryDirectory() as tmp:
+        out = os.path.join(tmp, "out.txt")
+        with open(out, "w") as f:
+            f.write("an earlier report\n")
+        for args in ([os.path.join(tmp, "none"), out], ["--energy", tmp, out],
+                     ["--sweep", os.path.join(tmp, "none"), out]):
+            r = subprocess.run([sys.executable, script, *args], capture_output=True,
+                               text=True, check=False)
+            assert r.returncode == 2 and r.stdout == "", (args, r)
+            assert r.stderr == f"fake_phone.py: {args[-2]}: no such program (build it first)\n", \
+                (args, r.stderr)
+            assert open(out).read() == "an earlier report\n", args
+            assert os.listdir(tmp) == ["out.txt"], os.listdir(tmp)
+        if not EMULATOR:  # the programs below run here as they are
+            r = subprocess.run([sys.executable, script, TIMED, out, "--version"],
+                               capture_output=True, text=True, check=False)
+            assert r.returncode == 0, r
+            assert r.stderr == (f"fake_phone.py: warning: {TIMED} is not built with the "
+                                "throttling fixture (tests/cpubench-timed_throttled): its "
+                                "passes will not slow\n"), r.stderr
+            assert open(out).read().startswith("cpubench-timed "), open(out).read()
+            # While the throttled build runs, OUT is the earlier one; the
+            # report replaces it whole at the end.  Read while the program
+            # is seen running before and after the read; a run that ended
+            # unseen (a machine too busy to look) is tried again.
+            with open(out, "w") as f:
+                f.write("an earlier report\n")
+            seen = None
+            for _ in range(3):
+                proc = subprocess.Popen([sys.executable, script, THROTTLED, out, "--seconds",
+                                         "2", "--repeat", "1"],
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                while seen is None and proc.poll() is None:
+                    running = set(programs.children(proc.pid))
+                    text = open(out).read()
+                    if running and running & set(programs.children(proc.pid)):
+                        seen = text
+                    time.sleep(0.02)
+                _, err = proc.communicate(timeout=300)
+                assert proc.returncode == 0 and err == "", (proc.returncode, err)
+                if seen is not None:
+                    break
+            assert seen == "an earlier report\n", seen
+            assert "\nDhrystone summary: 1 run, " in open(out).read(), open(out).read()
+            assert sorted(os.listdir(tmp)) == ["out.txt"], os.listdir(tmp)
+    print("ok   fake_phone.py --help, and its usage line for a command line it cannot run;"
+          " a program that is not there, or not throttled")
 
 
 PARTS = {

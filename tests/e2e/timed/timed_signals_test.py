@@ -102,6 +102,21 @@ def sigint_at_a_pass(tmp):
     assert doc["summary"][0]["passes"] == doc["runs"][0]["passes"], doc["summary"]
 
 
+# The benchmark's own lines of the run it stopped end with a line that
+# leaves them out, in the form of a too-short run's, and no other run's do.
+def stopped_run_lines(tmp):
+    proc = programs.run(EMULATOR, AT_PASS, "--only", "dhrystone", "--seconds", "1",
+                        "--repeat", "3")
+    assert proc.returncode == 128 + signal.SIGINT, (proc.returncode, proc.stderr)
+    lines = proc.stdout.split("\n")
+    scores = [i for i, line in enumerate(lines) if line.startswith("VAX  MIPS rating = ")]
+    assert len(scores) == 2, proc.stdout
+    assert re.fullmatch(r"Dhrystone FP benchmark interrupted by SIGINT after "
+                        r"[0-9]+\.[0-9]{6} sec; ignoring", lines[scores[1] + 1]), proc.stdout
+    assert proc.stdout.count("; ignoring") == 1, proc.stdout
+    assert "\n  run 2: interrupted after " in proc.stdout, proc.stdout
+
+
 # Text: the signal right after the first run's report lines.
 def sigint_in_text(tmp):
     path = os.path.join(tmp, "out.txt")
@@ -162,6 +177,47 @@ def sigint_stops_copies(tmp):
             raise AssertionError(f"copy {pid} still runs")
         except ProcessLookupError:
             pass
+
+
+# Copies: each round's lines reach a redirected file when the round ends,
+# long before the report: here the program runs on until the signal.
+def copies_lines_as_rounds_end(tmp):
+    path = os.path.join(tmp, "rounds.txt")
+    with open(path, "w") as out:
+        proc = start(["--repeat", "1000", "--copies", "2"], out)
+        wait_for(lambda: "VAX  MIPS rating" in open(path).read(), proc)
+        early = open(path).read()
+        proc.send_signal(signal.SIGINT)
+        _, err = proc.communicate(timeout=300)
+    assert re.match(r" +[0-9]+ runs +[0-9.]+ seconds \nDhrystones per Second: ", early), early
+    assert "Environment:" not in early, early
+    text = open(path).read()
+    assert proc.returncode == 128 + signal.SIGINT, (proc.returncode, err, text)
+    assert text.startswith(early), (early, text)
+
+
+# Copies stopped in the first copy's run, before any round: the report
+# ends as a plain stopped one does, with the headline and the legend; the
+# copy's own lines, if it had begun, end with the line that leaves them out.
+def copies_stopped_before_a_round(tmp):
+    path = os.path.join(tmp, "no-round.txt")
+    with open(path, "w") as out:
+        proc = start(["--seconds", "600", "--repeat", "1", "--copies", "2"], out)
+        # The copy, not the sampler, has used a CPU second.
+        wait_for(lambda: any(programs.cpu_seconds(pid) >= 1.0
+                             for pid in programs.children(proc.pid)), proc)
+        proc.send_signal(signal.SIGINT)
+        _, err = proc.communicate(timeout=300)
+    text = open(path).read()
+    assert proc.returncode == 128 + signal.SIGINT, (proc.returncode, err, text)
+    assert "\nDhrystone summary: no run finished before a signal stopped the runs\n" in text, text
+    assert ("\nInterrupted by SIGINT: the runs that finished are above.\n\n"
+            "Dhrystone  no aggregate figure: no run counts\n"
+            "Sustained: a whole run's rate in CPU time; ") in text, text
+    ran = float(re.search(r"\n  run 1: interrupted after ([0-9.]+) CPU seconds", text)[1])
+    if ran > 0:
+        assert re.search(r"\nVAX  MIPS rating = +[0-9.]+ \nDhrystone FP benchmark "
+                         r"interrupted by SIGINT after [0-9.]+ sec; ignoring\n", text), text
 
 
 # SIGHUP (a closed ssh or adb session) and SIGXCPU (the soft CPU-time
@@ -256,7 +312,7 @@ def signal_while_stopping(tmp):
         assert proc.returncode == status, (case, proc.returncode, err, text)
         if status > 0:
             assert err == "", (case, err)
-            assert "\nDhrystone summary: no run lasted 600 CPU seconds" in text, (case, text)
+            assert "\nDhrystone summary: no run finished before a signal stopped the runs\n" in text, (case, text)
             assert f"\nInterrupted by {first.name}: the runs that finished are above.\n" in text, (case, text)
         else:
             assert "summary" not in text, (case, text)
@@ -417,8 +473,9 @@ def stopped_run_shares_its_cpu(tmp):
             "shared the CPU, and took wall time from it.\n") in text, text
 
 
-TESTS = [sigint_at_a_pass, sigint_in_text, sigterm_in_json,
-         signal_while_stopping, sigint_stops_copies,
+TESTS = [sigint_at_a_pass, stopped_run_lines, sigint_in_text, sigterm_in_json,
+         signal_while_stopping, sigint_stops_copies, copies_lines_as_rounds_end,
+         copies_stopped_before_a_round,
          sighup_and_sigxcpu_as_sigterm, sigkill_ends_copies,
          sigint_while_many_copies_start, under_timeout, timeout_as_users_run_it,
          ignored_signals,

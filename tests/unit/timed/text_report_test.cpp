@@ -59,12 +59,44 @@ TEST(TextReport, OnlyCheckedRunsCountAndEveryRunIsMarked) {
 }
 
 TEST(TextReport, NoRunThatCountsSaysSo) {
+  // Runs stopped by a signal, and only those, are said to be stopped.
+  const struct {
+    std::vector<RunStatus> statuses;
+    const char* heading;
+  } cases[] = {
+      {{RUN_TOO_SHORT}, "no run lasted 10 CPU seconds with the known results"},
+      {{RUN_INTERRUPTED}, "no run finished before a signal stopped the runs"},
+      {{RUN_TOO_SHORT, RUN_INTERRUPTED},
+       "no run lasted 10 CPU seconds with the known results"},
+      {{RUN_INVALID}, "no run lasted 10 CPU seconds with the known results"},
+  };
+  for (const auto& c : cases) {
+    std::vector<TimedRun> runs;
+    for (RunStatus status : c.statuses)
+      runs.push_back(
+          run_of("whetstone", static_cast<int>(runs.size()) + 1, 5.0, status));
+    const std::string text = text_of(runs, SIGINT);
+    EXPECT_TRUE(
+        has(text, std::string("\nWhetstone summary: ") + c.heading + "\n"))
+        << text;
+    EXPECT_FALSE(has(text, "median")) << text;
+  }
+}
+
+TEST(TextReport, CopiesStoppedBeforeTheirFirstRoundHaveTheHeadline) {
+  // Stopped in the copy alone, before the copies at once: the headline and
+  // the legend end the report as they end a plain stopped one.
   const std::vector<TimedRun> runs = {
-      run_of("whetstone", 1, 5.0, RUN_TOO_SHORT)};
-  const std::string text = text_of(runs);
-  EXPECT_TRUE(has(text, "Whetstone summary: no run lasted 10 CPU seconds"))
+      copy_of(1, 1, 1, 10, 1.0, RUN_INTERRUPTED)};
+  const std::string text = captured([&](std::FILE* f) {
+    print_timed_summary(f,
+                        analyse(Measurements{kOptions, runs, {}, 2, SIGINT}));
+  });
+  EXPECT_TRUE(has(text,
+                  "\nInterrupted by SIGINT: the runs that finished are "
+                  "above.\n\nWhetstone  no aggregate figure: no run counts\n"
+                  "Sustained: "))
       << text;
-  EXPECT_FALSE(has(text, "median"));
 }
 
 TEST(TextReport, InfiniteScoresAreWrittenOut) {
