@@ -267,11 +267,12 @@ void print_energy(std::FILE* out, const EnergySetup& e) {
   std::fprintf(
       out,
       "{\"current_unit\": %s, \"idle_start\": %s, "
-      "\"idle_end\": %s,\n   \"baseline\": %s,\n"
+      "\"idle_end\": %s, \"baseline_start\": %s,\n   \"baseline\": %s,\n"
       "   \"rail_baselines\": %s,\n"
       "   \"gauge_update_seconds\": %s, \"watts\": %s}",
       json_string(current_unit_option(e.unit)).c_str(),
       json_number(e.idle_start).c_str(), json_number(e.idle_end).c_str(),
+      json_number(e.baseline_start).c_str(),
       json_energy_figure(e.baseline).c_str(),
       json_rails(e.rail_baselines).c_str(),
       json_number(e.gauge_interval).c_str(), json_numbers(e.watts).c_str());
@@ -487,7 +488,8 @@ void print_environment(std::FILE* out, const Environment& env) {
 
 // What the device and its state were at the start, inside the environment
 // object, which it closes.
-void print_provenance(std::FILE* out, const Provenance* p, Charger charger) {
+void print_provenance(std::FILE* out, const Provenance* p, Charger charger,
+                      Charger during_runs) {
   if (p == nullptr) {
     std::fprintf(out, "}");
     return;
@@ -506,8 +508,11 @@ void print_provenance(std::FILE* out, const Provenance* p, Charger charger) {
                  json_string(s.name).c_str(), json_value(s.online).c_str());
     sep = ", ";
   }
-  std::fprintf(out, "], \"charger\": %s, \"temperatures_at_start\": [",
-               json_string(charger_text(charger)).c_str());
+  std::fprintf(out,
+               "], \"charger\": %s, \"charger_during_runs\": %s, "
+               "\"temperatures_at_start\": [",
+               json_string(charger_text(charger)).c_str(),
+               json_string(charger_text(during_runs)).c_str());
   sep = "";
   for (const StartTemperature& t : p->temperatures) {
     std::fprintf(out,
@@ -713,7 +718,8 @@ void print_timed_json(std::FILE* out, const Results& results,
   print_headlines(out, results.headlines);
   if (m.environment != nullptr) {
     print_environment(out, *m.environment);
-    print_provenance(out, m.provenance, results.charger);
+    print_provenance(out, m.provenance, results.charger,
+                     results.charger_during_runs);
   }
   if (m.sensors != nullptr)
     print_sensors(out, *m.sensors, results.sensors_sampled, m.origin,
