@@ -216,7 +216,6 @@ GaugeSeries gauge_series(const SensorSeries& s, CurrentUnit unit) {
   std::vector<char> unread(n, 0);
   for (std::size_t k = 0; k < s.sources.size(); ++k) {
     const SensorKind kind = s.sources[k].kind;
-    if (kind == SENSOR_SUPPLY_ONLINE) ++g.supplies;
     for (std::size_t i = 0; i < n; ++i) {
       const SensorReading& r = s.at(i, k);
       const double v = value_of(r);

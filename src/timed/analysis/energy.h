@@ -121,7 +121,6 @@ struct GaugeSeries {
   // 1 where any supply was online (1 or 2), 0 where every supply was read
   // and none was, else -1.
   std::vector<int> online;
-  int supplies = 0;  // the supplies with an online file that were sampled
   bool has_energy = false, has_charge = false, has_current = false;
   std::string unreadable;  // the status of an unread current, or ""
   CurrentUnit unit = CURRENT_MICROAMPS;
