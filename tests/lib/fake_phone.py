@@ -250,7 +250,12 @@ class Gauge(Player):
     kernel's ABI has it; "positive", negative while charging; "absolute",
     always positive); with `counter`, also energy_now (µWh).  `plug`
     seconds after the switch to the run current a charger comes online:
-    the battery is Charging, at 1 A.  The meter's
+    the battery is Charging, at 1 A.  With `unplug`, the phone is on that
+    charger from the start, and the charger goes `unplug` seconds after
+    the program was seen asleep for 0.3 s (in its idle baseline, then):
+    the current first, then the battery Discharging, then the USB supply
+    offline, so that a sample that reads either off the charger reads the
+    idle current too.  The meter's
     rails (VDD_CPU 0.2 W idle, 1.2 W in the runs; VDD_MEM 0.05 W) count
     their energy every 20 ms.  `switched` is the monotonic time of the
     switch to the run current.
@@ -266,21 +271,26 @@ class Gauge(Player):
     RAIL_WATTS = {"idle": [0.2, 0.05], "runs": [1.2, 0.05]}
 
     def __init__(self, root, period=0.08, unit="uA", sign="negative", counter=False,
-                 plug=None):
+                 plug=None, unplug=None):
         super().__init__(root, [])
+        if unplug is not None:
+            put(root, BATTERY + "status", "Charging\n")
+            put(root, USB + "online", "1\n")
         for path in (BATTERY + "current_now", BATTERY + "voltage_now", BATTERY + "status",
                      BATTERY + "energy_now", USB + "online", METER + "energy_value"):
             full = os.path.join(root, path.lstrip("/"))
             if os.path.isfile(full):
                 with open(full) as f:
                     self.log.append((float("-inf"), path, f.read()))
-        self.period, self.unit, self.sign, self.counter, self.plug = \
-            period, unit, sign, counter, plug
+        self.period, self.unit, self.sign, self.counter, self.plug, self.unplug = \
+            period, unit, sign, counter, plug, unplug
         self.switched = None
+        self.slept_at = None  # when the program was first seen asleep 0.3 s
         self.pid = None
         self.done = threading.Event()
         self.playing = threading.Event()
-        self.write(BATTERY + "current_now", self.current_text(self.IDLE_AMPS, False, 0))
+        self.write(BATTERY + "current_now", self.current_text(
+            self.IDLE_AMPS if unplug is None else self.CHARGE_AMPS, unplug is not None, 0))
 
     def current_text(self, amps, charging, k):
         """The current in the gauge's unit and sign, the k-th update: a
@@ -310,7 +320,8 @@ class Gauge(Player):
         uws = [0.0] * len(RAILS)
         uwh = 4000000.0  # 4 Wh left
         last = start
-        plugged = False
+        plugged = self.unplug is not None  # a charger in from the start
+        replugged = False
         while not self.done.is_set():
             now = time.monotonic()
             pid = self.pid
@@ -328,6 +339,8 @@ class Gauge(Player):
                     still_since = now
                 elif now - still_since > 0.3:
                     slept = True
+                    if self.slept_at is None:
+                        self.slept_at = now
                 cpu = used
             phase = "idle" if self.switched is None else "runs"
             watts = [w for w in self.RAIL_WATTS[phase]]
@@ -336,9 +349,16 @@ class Gauge(Player):
             amps = self.IDLE_AMPS if phase == "idle" else self.run_amps()
             uwh -= self.VOLTS * amps * (now - last) / 3600 * 1e6
             last = now
-            if (self.plug is not None and not plugged and self.switched is not None
+            if (plugged and not replugged and self.unplug is not None
+                    and self.slept_at is not None and now - self.slept_at >= self.unplug):
+                plugged = False
+                k += 1
+                self.write(BATTERY + "current_now", self.current_text(amps, False, k))
+                self.write(BATTERY + "status", "Discharging\n")
+                self.write(USB + "online", "0\n")
+            if (self.plug is not None and not replugged and self.switched is not None
                     and now - self.switched >= self.plug):
-                plugged = True
+                plugged = replugged = True
                 self.write(USB + "online", "1\n")
                 self.write(BATTERY + "status", "Charging\n")
             if now >= next_meter:

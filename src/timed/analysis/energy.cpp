@@ -53,6 +53,17 @@ std::pair<std::size_t, std::size_t> span_of(const std::vector<double>& t,
   return {first, std::max(first, end)};
 }
 
+// The samples that a figure of [from, to] is drawn from: those in the span
+// and the one on each side of it, between which its ends are interpolated.
+std::pair<std::size_t, std::size_t> drawn_from(const std::vector<double>& t,
+                                               double from, double to) {
+  const std::pair<std::size_t, std::size_t> in = span_of(t, from, to);
+  if (in.first == in.second) return in;
+  const bool before = in.first > 0 && t[in.first] > from;
+  const bool after = in.second < t.size() && t[in.second - 1] < to;
+  return {in.first - (before ? 1 : 0), in.second + (after ? 1 : 0)};
+}
+
 // A figure without a value, and why.
 void not_measured(EnergyFigure& f, std::string why,
                   EnergyStatus status = ENERGY_NOT_MEASURED) {
@@ -199,6 +210,8 @@ GaugeSeries gauge_series(const SensorSeries& s, CurrentUnit unit) {
   g.status.assign(n, -1);
   g.online.assign(n, -1);
   g.watts.assign(n, NAN);
+  // A supply not read leaves the sample's "none online" unsaid.
+  std::vector<char> unread(n, 0);
   for (std::size_t k = 0; k < s.sources.size(); ++k) {
     const SensorKind kind = s.sources[k].kind;
     for (std::size_t i = 0; i < n; ++i) {
@@ -230,12 +243,16 @@ GaugeSeries gauge_series(const SensorSeries& s, CurrentUnit unit) {
           // software).
           if (r.valued)
             g.online[i] = std::max(g.online[i], r.value != 0 ? 1 : 0);
+          else
+            unread[i] = 1;
           break;
         default:
           break;
       }
     }
   }
+  for (std::size_t i = 0; i < n; ++i)
+    if (unread[i] && g.online[i] == 0) g.online[i] = -1;
   // On a charger, what the battery takes is not what the device draws.
   for (std::size_t i = 0; i < n; ++i) {
     g.watts[i] = on_charger(g, i) ? NAN
@@ -243,6 +260,17 @@ GaugeSeries gauge_series(const SensorSeries& s, CurrentUnit unit) {
                                         amperes_per_unit(unit);
   }
   return g;
+}
+
+Charger charger_over(const GaugeSeries& g, double from, double to,
+                     Charger at_start) {
+  const std::pair<std::size_t, std::size_t> drawn = drawn_from(g.t, from, to);
+  bool off = false;
+  for (std::size_t i = drawn.first; i < drawn.second; ++i) {
+    if (on_charger(g, i)) return CHARGER_ON;
+    off = off || g.online[i] == 0;
+  }
+  return off ? CHARGER_OFF : at_start;
 }
 
 EnergyFigure battery_energy(const GaugeSeries& g, double from, double to) {
@@ -259,14 +287,12 @@ EnergyFigure battery_energy(const GaugeSeries& g, double from, double to) {
                (g.unreadable.empty() ? "" : ", current_now " + g.unreadable));
     return f;
   }
-  // The rules hold for every sample the figure is drawn from: those in the
-  // span and the one on each side of it, between which its ends are
-  // interpolated.  A charger plugged in after the last sample of a run but
-  // before the next may have come before the run's end.
-  const bool before = in.first > 0 && g.t[in.first] > from;
-  const bool after = in.second < g.t.size() && g.t[in.second - 1] < to;
-  const std::size_t first = in.first - (before ? 1 : 0);
-  const std::size_t end = in.second + (after ? 1 : 0);
+  // The rules hold for every sample the figure is drawn from.  A charger
+  // plugged in after the last sample of a run but before the next may have
+  // come before the run's end.
+  const std::pair<std::size_t, std::size_t> drawn = drawn_from(g.t, from, to);
+  const std::size_t first = drawn.first;
+  const std::size_t end = drawn.second;
   bool positive = false, negative = false;
   for (std::size_t i = first; i < end; ++i) {
     if (on_charger(g, i)) {
@@ -411,6 +437,40 @@ EnergyFigure baseline_of(const GaugeSeries& g, double from, double to) {
   return f;
 }
 
+namespace {
+
+// The battery's baseline over the part of [from, to] after the last sample
+// on a charger, from the first sample off it: started plugged in and
+// unplugged during the idle, the device draws from its battery for the
+// rest, which is then measured by the baseline's usual rules.  `start` is
+// where the baseline begins.
+EnergyFigure unplugged_baseline(const GaugeSeries& g, double from, double to,
+                                double& start) {
+  start = from;
+  const std::pair<std::size_t, std::size_t> drawn = drawn_from(g.t, from, to);
+  std::size_t last_on = drawn.second;
+  for (std::size_t i = drawn.first; i < drawn.second; ++i)
+    if (on_charger(g, i)) last_on = i;
+  const bool gauge = g.has_current || g.has_energy || g.has_charge;
+  if (!gauge || last_on == drawn.second) return baseline_of(g, from, to);
+  const std::pair<std::size_t, std::size_t> in = span_of(g.t, from, to);
+  if (last_on + 1 >= in.second) {
+    EnergyFigure f;
+    f.seconds = to - from;
+    not_measured(f, "on a charger");
+    return f;
+  }
+  start = g.t[last_on + 1];
+  EnergyFigure f = baseline_of(g, start, to);
+  if (f.status != ENERGY_OK) {
+    f.detail = "on a charger for the idle's first " +
+               printed_figure("%.1f s", start - from) + ", then " + f.detail;
+  }
+  return f;
+}
+
+}  // namespace
+
 void net_of(EnergyFigure& f, const EnergyFigure& baseline, double passes,
             double score) {
   if (f.status != ENERGY_OK || baseline.status != ENERGY_OK) return;
@@ -429,6 +489,7 @@ EnergySetup energy_setup(const SensorSeries& s, CurrentUnit unit,
   e.idle_start = idle_start;
   e.idle_end = idle_end;
   const GaugeSeries g = gauge_series(s, unit);
+  e.gauge = g.has_current || g.has_energy || g.has_charge;
   const bool idle = !std::isnan(idle_start) && idle_end > idle_start;
   const bool rails = std::any_of(
       s.sources.begin(), s.sources.end(), [](const SensorSource& src) {
@@ -438,7 +499,7 @@ EnergySetup energy_setup(const SensorSeries& s, CurrentUnit unit,
     // Nothing that a baseline could be taken of, and none was waited for.
     not_measured(e.baseline, kNothingToMeasure);
   } else if (idle) {
-    e.baseline = baseline_of(g, idle_start, idle_end);
+    e.baseline = unplugged_baseline(g, idle_start, idle_end, e.baseline_start);
   } else {
     not_measured(e.baseline, "no idle baseline (--idle 0)");
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "provenance.h"
 #include "run_settings.h"
 #include "sampler.h"
 
@@ -114,7 +115,9 @@ struct GaugeSeries {
   std::vector<double> energy_uwh;
   std::vector<double> charge_uah;
   std::vector<int> status;  // battery status code, -1 where not read
-  std::vector<int> online;  // 1 where any supply was online (1 or 2), 0, -1
+  // 1 where any supply was online (1 or 2), 0 where every supply was read
+  // and none was, else -1.
+  std::vector<int> online;
   bool has_energy = false, has_charge = false, has_current = false;
   std::string unreadable;  // the status of an unread current, or ""
   CurrentUnit unit = CURRENT_MICROAMPS;
@@ -123,6 +126,15 @@ struct GaugeSeries {
   std::vector<double> watts;
 };
 GaugeSeries gauge_series(const SensorSeries& s, CurrentUnit unit);
+
+// Whether a charger fed the device over [from, to], by the samples a
+// figure of the span is drawn from (those in it and the one on each side):
+// CHARGER_ON when one of them is on a charger (a supply online, or the
+// battery Charging, Full or Not charging), CHARGER_OFF when none is and one
+// read every supply offline, else `at_start`, the reading before the runs,
+// since no sample tells.
+Charger charger_over(const GaugeSeries& g, double from, double to,
+                     Charger at_start);
 
 // The battery's energy over [from, to]: the energy counter where there is
 // one (energy_now, else charge_counter times the mean voltage), else the
@@ -165,7 +177,11 @@ struct EnergySetup {
   bool on = false;
   CurrentUnit unit = CURRENT_MICROAMPS;
   double idle_start = NAN, idle_end = NAN;
+  // Where the battery's baseline starts: the idle's start, or the first
+  // sample off a charger that was unplugged during the idle.
+  double baseline_start = NAN;
   EnergyFigure baseline;  // not measured: "no idle baseline (--idle 0)"
+  bool gauge = false;     // a current or a counter of the gauge was read
   std::vector<RailFigure> rail_baselines;
   double gauge_interval = NAN;  // the measured time between updates
   std::vector<double> watts;    // each sample's gross battery power

@@ -27,7 +27,8 @@ double sustained_spread(const std::vector<TimedRun>& runs,
   return spread_of(scores).cv_percent;
 }
 
-std::vector<ReportableMiss> reportable_misses(const Measurements& m) {
+std::vector<ReportableMiss> reportable_misses(const Measurements& m,
+                                              Charger charger) {
   std::vector<ReportableMiss> misses;
   const auto miss = [&misses](ReportableRule rule,
                               double limit = 0.0) -> ReportableMiss& {
@@ -78,8 +79,6 @@ std::vector<ReportableMiss> reportable_misses(const Measurements& m) {
   if (m.environment != nullptr && !m.environment->root.empty()) {
     miss(MISSED_FAKE_ROOT);
   }
-  const Charger charger = m.provenance != nullptr ? charger_state(*m.provenance)
-                                                  : CHARGER_NOT_KNOWN;
   if (charger == CHARGER_ON) miss(MISSED_ON_CHARGER);
   if (charger == CHARGER_NOT_KNOWN) miss(MISSED_CHARGER_NOT_KNOWN);
   if (shared > 0) miss(MISSED_SHARED_CPU, kSharedCpu).count = shared;

@@ -17,5 +17,8 @@ double sustained_spread(const std::vector<TimedRun>& runs,
                         const BenchmarkInfo& b, int cpu);
 
 // Each rule that these measurements miss, as a code and its numbers (the
-// report's words name it); none for a reportable set.
-std::vector<ReportableMiss> reportable_misses(const Measurements& m);
+// report's words name it); none for a reportable set.  `charger` is
+// whether the device was on a charger during the runs
+// (Results::charger_during_runs).
+std::vector<ReportableMiss> reportable_misses(const Measurements& m,
+                                              Charger charger);

@@ -309,6 +309,20 @@ void start_zones(const Provenance& p, Results& results) {
   }
 }
 
+// A device unplugged after the program started is judged by what the
+// samples saw while it ran, not by the reading before.
+Charger charger_during_runs(const Measurements& m, const Results& results) {
+  double from = NAN, to = NAN;
+  for (const RunResult& r : results.runs) {
+    if (std::isnan(r.start) || std::isnan(r.end)) continue;
+    from = std::isnan(from) ? r.start : std::min(from, r.start);
+    to = std::isnan(to) ? r.end : std::max(to, r.end);
+  }
+  if (!sensors_read(m) || std::isnan(from)) return results.charger;
+  return charger_over(gauge_series(*m.sensors, m.options.current_unit), from,
+                      to, results.charger);
+}
+
 }  // namespace
 
 std::vector<Cluster> clusters_for(const Measurements& m) {
@@ -350,7 +364,8 @@ Results analyse(const Measurements& m) {
     if (end != nullptr && *end == '\0')
       results.battery_celsius = static_cast<double>(tenths) / 10.0;
   }
-  results.reportable_misses = reportable_misses(m);
+  results.charger_during_runs = charger_during_runs(m, results);
+  results.reportable_misses = reportable_misses(m, results.charger_during_runs);
   results.sensors_sampled = m.sensors != nullptr && sampled(*m.sensors);
   if (m.signal != 0) results.interrupted_by = signal_name(m.signal);
   return results;

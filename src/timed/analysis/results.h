@@ -190,9 +190,13 @@ struct Results {
   EnergySetup energy;     // with --energy and the sensors read
   // Every limit event of the samples, within a run or between runs.
   std::vector<LimitEvent> events;
-  // Whether the device was on a charger (CHARGER_NOT_KNOWN without the
-  // provenance), and the rules of --reportable that the runs missed.
+  // Whether the device was on a charger at the start (CHARGER_NOT_KNOWN
+  // without the provenance); whether it was during the runs, by the
+  // samples from the first run's start to the last one's end, as the start
+  // had it where no sample tells (charger_over); and the rules of
+  // --reportable that the runs missed, which go by the second.
   Charger charger = CHARGER_NOT_KNOWN;
+  Charger charger_during_runs = CHARGER_NOT_KNOWN;
   std::vector<ReportableMiss> reportable_misses;
   // The sampler took samples (its interval means something), and the name
   // of the signal that interrupted the runs ("SIGINT"), or "".

@@ -180,7 +180,8 @@ SensorReading parse_rail(const char* text, std::size_t size,
   return r;
 }
 
-std::vector<SensorSource> sensor_sources(const Environment& env, bool energy) {
+std::vector<SensorSource> sensor_sources(const Environment& env, bool energy,
+                                         bool supplies) {
   std::vector<SensorSource> out;
   for (const Policy& p : env.policies) {
     const std::string dir = policy_dir(p.name);
@@ -210,7 +211,10 @@ std::vector<SensorSource> sensor_sources(const Environment& env, bool energy) {
                        std::string(kBatteryDir) + "temp"));
   out.push_back(source(SENSOR_BATTERY_STATUS, "battery",
                        std::string(kBatteryDir) + "status"));
-  if (!energy) return out;
+  if (!energy) {
+    if (supplies) add_supplies(out);
+    return out;
+  }
   const std::string battery = kBatteryDir;
   out.push_back(
       source(SENSOR_BATTERY_MICROVOLTS, "battery", battery + "voltage_now"));

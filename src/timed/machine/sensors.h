@@ -52,9 +52,11 @@ struct SensorSource {
 // cooling devices found before the runs (with cpuinfo_cur_freq only where
 // it could be read then), and the battery; with `energy`, also the battery's
 // fuel gauge, each supply's online, and every rail of every energy meter under
-// kIioDir.
+// kIioDir; with `supplies` (--reportable, whose rule of the charger goes by
+// the runs), each supply's online.
 std::vector<SensorSource> sensor_sources(const Environment& env,
-                                         bool energy = false);
+                                         bool energy = false,
+                                         bool supplies = false);
 
 // Where the energy meters of a phone's power rails are: iio:deviceN folders
 // with energy_value, which reads

@@ -20,7 +20,8 @@ std::size_t sampler_capacity(const TimedOptions& o, const Schedule& s,
 std::vector<SensorSource> start_sensors(const TimedOptions& o,
                                         const Schedule& s,
                                         const Environment& environment) {
-  std::vector<SensorSource> sources = sensor_sources(environment, o.energy);
+  std::vector<SensorSource> sources =
+      sensor_sources(environment, o.energy, o.reportable);
   std::vector<int> measured = s.cpus;
   if (s.copies > 0 && measured.empty()) measured = allowed_cpus();
   start_sampler(

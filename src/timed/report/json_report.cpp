@@ -258,6 +258,7 @@ void print_energy(JsonWriter& w, const EnergySetup& e) {
   json_string(w, "current_unit", current_unit_option(e.unit));
   json_number(w, "idle_start", e.idle_start);
   json_number(w, "idle_end", e.idle_end);
+  json_number(w, "baseline_start", e.baseline_start);
   json_new_line(w);
   json_energy_figure(w, "baseline", e.baseline);
   json_new_line(w);
@@ -524,7 +525,8 @@ void print_environment(JsonWriter& w, const Environment& env) {
 
 // What the device and its state were at the start, inside the environment
 // object, which it closes.
-void print_provenance(JsonWriter& w, const Provenance* p, Charger charger) {
+void print_provenance(JsonWriter& w, const Provenance* p, Charger charger,
+                      Charger during_runs) {
   if (p == nullptr) {
     json_close(w);
     return;
@@ -546,6 +548,8 @@ void print_provenance(JsonWriter& w, const Provenance* p, Charger charger) {
   json_close(w);
   json_string(w, "charger", charger_text(charger));
   json_string(w, "charger_code", charger_code(charger));
+  json_string(w, "charger_during_runs", charger_text(during_runs));
+  json_string(w, "charger_during_runs_code", charger_code(during_runs));
   json_key(w, "temperatures_at_start");
   json_open_array(w);
   for (const StartTemperature& t : p->temperatures) {
@@ -914,7 +918,8 @@ void print_timed_json(std::FILE* out, const Results& results,
   print_warnings(w, results);
   if (m.environment != nullptr) {
     print_environment(w, *m.environment);
-    print_provenance(w, m.provenance, results.charger);
+    print_provenance(w, m.provenance, results.charger,
+                     results.charger_during_runs);
   }
   if (m.sensors != nullptr)
     print_sensors(w, *m.sensors, results.sensors_sampled, m.origin,

@@ -521,7 +521,13 @@ void print_provenance(std::FILE* out, const Provenance& p,
                  escape_control_bytes(s.name).c_str(), shown(s.online).c_str());
     sep = ", ";
   }
-  std::fprintf(out, "; %s\n", charger_text(results.charger));
+  std::fprintf(out, "; %s", charger_text(results.charger));
+  // Plugged in or out once the program had started.
+  if (results.charger_during_runs != results.charger) {
+    std::fprintf(out, " at the start, %s during the runs",
+                 charger_text(results.charger_during_runs));
+  }
+  std::fprintf(out, "\n");
   std::fprintf(out, "  thermal zones at the start: %s\n",
                zones_at_start(results).c_str());
 }

@@ -264,11 +264,20 @@ std::string setup_text(const EnergySetup& e) {
     text += ", over " + printed_figure("%.1f s", b.seconds) + " (" +
             (method != nullptr ? method : "") + ", " +
             std::to_string(b.updates) + " gauge updates)";
+    // A charger unplugged during the idle: the baseline is its rest.
+    if (e.baseline_start > e.idle_start) {
+      text += ", " + printed_figure("%.1f", e.baseline_start - e.idle_start) +
+              " to " + printed_figure("%.1f s", e.idle_end - e.idle_start) +
+              " into the idle, after the charger";
+    }
   }
-  text += std::isnan(e.gauge_interval)
-              ? "; the gauge did not update twice"
-              : "; the gauge updates every " +
-                    printed_figure("%.2g s", e.gauge_interval);
+  // Without a gauge, its updates go without saying.
+  if (e.gauge) {
+    text += std::isnan(e.gauge_interval)
+                ? "; the gauge did not update twice"
+                : "; the gauge updates every " +
+                      printed_figure("%.2g s", e.gauge_interval);
+  }
   text += std::string("; current_now in ") + current_unit_symbol(e.unit);
   for (const RailFigure& r : e.rail_baselines) {
     text += "; rail " + rail_name(r) + " " +

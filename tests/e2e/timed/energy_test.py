@@ -11,6 +11,14 @@ first run on; VDD_CPU 0.2 W idle and 1.2 W in the runs, VDD_MEM 0.05 W.
   the same; a gauge in mA read as µA is implausible and names mA.
 - charger: a charger plugged in mid-run makes the runs after it `not
   measured: on a charger`, while the rails still count.
+- unplugged: a phone started on a charger that goes 0.5 s into the idle
+  (fake_phone.Gauge's unplug): the baseline is the idle's rest, which its
+  line says, every run has its net figures, the result says `on a
+  charger` at the start and `not on a charger` during the runs, and
+  --reportable does not miss the charger's rule.
+- replugged: the same, and the charger back 2 s into the runs: the runs
+  after it are `not measured: on a charger`, the runs were on a charger,
+  and --reportable misses the rule.
 - slow: a gauge that updates every 2 s gives a 5 s run `not measured: N
   gauge updates`, N the updates that fell in it, and its interval.
 - rail: a meter that refreshes once a second (1.2 W x 1 s a refresh, its
@@ -32,7 +40,7 @@ import programs
 from fake_phone import BATTERY, METER
 
 EMULATOR, TIMED, PART = programs.arguments(
-    ["cpubench-timed", "part: signs, units, charger, slow or rail"])
+    ["cpubench-timed", "part: signs, units, charger, unplugged, replugged, slow or rail"])
 ALLOWED = sorted(os.sched_getaffinity(0))
 PIN = max([c for c in ALLOWED if c <= 7], default=ALLOWED[0])
 NET_WATTS = (fake_phone.Gauge.RUN_AMPS - fake_phone.Gauge.IDLE_AMPS) * fake_phone.Gauge.VOLTS
@@ -210,6 +218,66 @@ def charger():
     print("ok   on a charger after it was plugged in, and the rails still count")
 
 
+# Started on a charger, which goes 0.5 s into an idle of 4 s: some 35
+# samples after it, of which the baseline needs 10, with room for a gauge
+# thread that notices the idle late on a loaded machine.
+def unplugged_runs(plug=None):
+    (doc, gauge), (text, _) = measure("--idle", "4", "--seconds", "1", "--repeat", "3",
+                                      "--reportable", unplug=0.2, plug=plug)
+    e = doc["energy"]
+    gone = next(t for t, p, text in gauge.log if p.endswith("usb/online") and text == "0\n")
+    origin = doc["sensors"]["monotonic_origin"]
+    assert origin + e["idle_start"] < gone < origin + e["idle_end"], (gone, e)
+    # From the first sample off the charger on.
+    times = [origin + t for t in doc["sensors"]["t"]]
+    first_off = next(t for t in times if t > gone)
+    assert e["baseline_start"] is not None and \
+        abs(origin + e["baseline_start"] - first_off) < 1e-6, (e["baseline_start"], first_off)
+    assert e["baseline"]["status"] == "ok", e["baseline"]
+    assert abs(e["baseline"]["watts"] - IDLE_WATTS) <= 0.01 * IDLE_WATTS, e["baseline"]
+    assert abs(e["baseline"]["seconds"] - (e["idle_end"] - e["baseline_start"])) < 1e-9, e
+    env = doc["environment"]
+    assert env["charger"] == "on a charger", env["charger"]
+    (start,) = text_line(text, "  energy: baseline ")
+    assert re.search(r" gauge updates\), \d\.\d to \d\.\d s into the idle, after the charger; ",
+                     start), start
+    (supplies,) = text_line(text, "  power supplies: ")
+    return doc, gauge, text, supplies
+
+
+def unplugged():
+    doc, gauge, text, supplies = unplugged_runs()
+    for run in at_run_current(doc, gauge):
+        b = run["energy"]["battery"]
+        assert b["status"] == "ok" and b["net_watts"] is not None, b
+        assert abs(b["net_watts"] - NET_WATTS) <= 0.01 * NET_WATTS, b
+    assert doc["environment"]["charger_during_runs"] == "not on a charger", doc["environment"]
+    assert supplies == "  power supplies: usb online 1; on a charger at the start, " \
+        "not on a charger during the runs", supplies
+    assert doc["reportable"].startswith("estimate: ") and "charger" not in doc["reportable"], \
+        doc["reportable"]
+    (verdict,) = [ln for ln in text.splitlines() if "estimate: " in ln]
+    assert "charger" not in verdict, verdict
+    print("ok   unplugged in the idle: the baseline over its rest, the runs net, "
+          "no charger rule missed")
+
+
+def replugged():
+    doc, gauge, text, supplies = unplugged_runs(plug=2.0)
+    plugged = next(t for t, p, text in gauge.log if p.endswith("usb/online") and text == "1\n"
+                   and t > float("-inf"))
+    after = [r for r in doc["runs"] if span(doc, r)[0] > plugged]
+    assert after, (plugged, [span(doc, r) for r in doc["runs"]])
+    for r in after:
+        assert said(r["energy"]["battery"]) == "not measured: on a charger", r["energy"]
+    assert doc["environment"]["charger_during_runs"] == "on a charger", doc["environment"]
+    assert supplies == "  power supplies: usb online 1; on a charger", supplies
+    assert "; on a charger" in doc["reportable"], doc["reportable"]
+    (verdict,) = [ln for ln in text.splitlines() if "estimate: " in ln]
+    assert "; on a charger" in verdict, verdict
+    print("ok   the charger back in the runs: those after it not measured, the rule missed")
+
+
 # A gauge that updates every 2 s, and a run of 5 CPU seconds: 5 s on an
 # idle machine, longer on a loaded one, so that its updates are counted
 # from what the samples read, and from the gauge's writes in the run.
@@ -321,4 +389,5 @@ def rail():
     print(f"ok   a run of 3 s and a baseline of 2 s: {said(figure)}, {said(base)}")
 
 
-{"signs": signs, "units": units, "charger": charger, "slow": slow, "rail": rail}[PART]()
+{"signs": signs, "units": units, "charger": charger, "unplugged": unplugged,
+ "replugged": replugged, "slow": slow, "rail": rail}[PART]()

@@ -130,7 +130,10 @@ def energy_with_no_gauge_and_no_rail(root):
     assert (e["baseline"]["status"], e["baseline"]["detail"]) == \
         ("not measured", "no gauge and no rail to measure"), e
     text = text_report(root, "--energy", "--idle", "30")
-    assert "  energy: baseline not measured: no gauge and no rail to measure;" in text, text
+    # Said once: no word of the updates of a gauge that is not there.
+    (line,) = [ln for ln in text.splitlines() if ln.startswith("  energy: baseline ")]
+    assert line == "  energy: baseline not measured: no gauge and no rail to measure; " \
+        "current_now in \u00b5A", line
 
 
 POLICY4 = CPUFREQ + "policy4/"

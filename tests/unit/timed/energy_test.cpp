@@ -25,9 +25,9 @@ struct Gauge {
   std::vector<long long> energy_uwh;  // energy_now, or empty
   std::vector<long long> charge_uah;  // charge_counter, or empty
   std::vector<const char*> status;    // by sample; empty: Discharging
-  std::vector<int> online;            // by sample; empty: no supply
-  std::vector<long long> rail_uws;    // a rail's counter, or empty
-  std::vector<long long> rail_ms;     // its meter's times; empty: the samples'
+  std::vector<int> online;  // by sample, -1 not readable; empty: no supply
+  std::vector<long long> rail_uws;  // a rail's counter, or empty
+  std::vector<long long> rail_ms;   // its meter's times; empty: the samples'
   long long microvolts = 4000000;
 };
 
@@ -63,7 +63,11 @@ SensorSeries series_of(const Gauge& g) {
     s.readings.push_back(valued(g.current[i]));
     if (!g.energy_uwh.empty()) s.readings.push_back(valued(g.energy_uwh[i]));
     if (!g.charge_uah.empty()) s.readings.push_back(valued(g.charge_uah[i]));
-    if (!g.online.empty()) s.readings.push_back(valued(g.online[i]));
+    if (!g.online.empty()) {
+      SensorReading denied;
+      denied.status = SAMPLE_NOT_READABLE;
+      s.readings.push_back(g.online[i] < 0 ? denied : valued(g.online[i]));
+    }
     if (!g.rail_uws.empty()) {
       SensorReading rail = valued(g.rail_uws[i]);
       rail.meter_ms =
@@ -361,6 +365,109 @@ TEST(Energy, NoPowerOfASampleOnACharger) {
     EXPECT_EQ(std::isnan(gauge.watts[i]), i >= 2 && i != 5) << i;
 }
 
+// The charger over a span, by its samples and the one on each side, with
+// the reading at the start where none tells: samples 0 ... 19, 0.1 s
+// apart; the idle from 0 to 0.75 s, the runs from 0.8 to 1.9 s.
+TEST(Energy, ChargerOverASpanBySamples) {
+  struct Case {
+    const char* what;
+    int plugged_from, plugged_to;  // samples [from, to) on a charger
+    bool supplies;                 // an online file, else none at all
+    bool readable;                 // the online files could be read
+    Charger at_start;
+    Charger idle, runs;
+  };
+  const Case cases[] = {
+      {"plugged throughout", 0, 20, true, true, CHARGER_ON, CHARGER_ON,
+       CHARGER_ON},
+      {"unplugged during the idle", 0, 3, true, true, CHARGER_ON, CHARGER_ON,
+       CHARGER_OFF},
+      {"unplugged after the runs began", 0, 10, true, true, CHARGER_ON,
+       CHARGER_ON, CHARGER_ON},
+      // The sample before a span's start is its edge's.
+      {"unplugged just before the runs", 0, 8, true, true, CHARGER_ON,
+       CHARGER_ON, CHARGER_OFF},
+      {"plugged during a run", 12, 20, true, true, CHARGER_OFF, CHARGER_OFF,
+       CHARGER_ON},
+      {"plugged after the runs", 20, 20, true, true, CHARGER_OFF, CHARGER_OFF,
+       CHARGER_OFF},
+      {"no online files", 20, 20, false, true, CHARGER_NONE, CHARGER_NONE,
+       CHARGER_NONE},
+      // The battery's status alone says that a charger is in.
+      {"no online files, Charging in a run", 15, 16, false, true, CHARGER_NONE,
+       CHARGER_NONE, CHARGER_ON},
+      {"not readable", 20, 20, true, false, CHARGER_NOT_KNOWN,
+       CHARGER_NOT_KNOWN, CHARGER_NOT_KNOWN},
+      {"not readable, plugged at the start", 20, 20, true, false, CHARGER_ON,
+       CHARGER_ON, CHARGER_ON},
+  };
+  for (const Case& c : cases) {
+    Gauge g;
+    g.current = alternating(-100000, 20);
+    for (int i = 0; i < 20; ++i) {
+      const bool on = i >= c.plugged_from && i < c.plugged_to;
+      g.status.push_back(on ? "Charging" : "Discharging");
+      if (c.supplies) g.online.push_back(!c.readable ? -1 : on ? 1 : 0);
+    }
+    const GaugeSeries gauge = gauge_series(series_of(g), CURRENT_MICROAMPS);
+    EXPECT_EQ(charger_over(gauge, 0.0, 0.75, c.at_start), c.idle) << c.what;
+    EXPECT_EQ(charger_over(gauge, 0.8, 1.9, c.at_start), c.runs) << c.what;
+  }
+  // One supply read offline and another not read says nothing.
+  Gauge g;
+  g.current = alternating(-100000, 20);
+  g.online.assign(20, 0);
+  SensorSeries s = series_of(g);
+  s.sources.push_back({SENSOR_SUPPLY_ONLINE, "ac", "", "", ""});
+  std::vector<SensorReading> rows;
+  for (std::size_t i = 0; i < s.t.size(); ++i) {
+    rows.insert(rows.end(), s.readings.begin() + 4 * i,
+                s.readings.begin() + 4 * (i + 1));
+    rows.push_back(SensorReading{});
+  }
+  s.readings = rows;
+  EXPECT_EQ(charger_over(gauge_series(s, CURRENT_MICROAMPS), 0.8, 1.9,
+                         CHARGER_NOT_KNOWN),
+            CHARGER_NOT_KNOWN);
+}
+
+// Started on a charger that went during the idle: the baseline is taken
+// from the first sample off it, by the rules of any baseline.
+TEST(Energy, BaselineAfterTheChargerWent) {
+  Gauge g;
+  g.current = alternating(800000, 3);  // charging at 0.8 A
+  for (long long i : alternating(-100000, 18)) g.current.push_back(i);
+  g.status.assign(3, "Charging");
+  g.status.resize(21, "Discharging");
+  g.online.assign(3, 1);
+  g.online.resize(21, 0);
+  const SensorSeries s = series_of(g);
+  EnergySetup e = energy_setup(s, CURRENT_MICROAMPS, 0.0, 2.0);
+  ASSERT_EQ(energy_status_text(e.baseline), "ok");
+  EXPECT_DOUBLE_EQ(e.baseline_start, 0.30000000000000004);
+  EXPECT_NEAR(e.baseline.watts, 0.4, 1e-6);
+  EXPECT_NEAR(e.baseline.seconds, 2.0 - e.baseline_start, 1e-12);
+  EXPECT_NE(
+      setup_text(e).find(
+          "gauge updates), 0.3 to 2.0 s into the idle, after the charger;"),
+      std::string::npos)
+      << setup_text(e);
+  // The whole idle: no word of a part of it.
+  e = energy_setup(s, CURRENT_MICROAMPS, 0.35, 2.0);
+  ASSERT_EQ(energy_status_text(e.baseline), "ok");
+  EXPECT_EQ(e.baseline_start, 0.35);
+  EXPECT_EQ(setup_text(e).find("into the idle"), std::string::npos);
+  // Too little left, by the baseline's own rules.
+  e = energy_setup(s, CURRENT_MICROAMPS, 0.0, 0.9);
+  EXPECT_EQ(energy_status_text(e.baseline),
+            "not measured: on a charger for the idle's first 0.3 s, then 7 "
+            "gauge updates");
+  // Nothing left: on a charger throughout.
+  e = energy_setup(s, CURRENT_MICROAMPS, 0.0, 0.25);
+  EXPECT_EQ(energy_status_text(e.baseline), "not measured: on a charger");
+  EXPECT_TRUE(std::isnan(e.baseline.watts));
+}
+
 // A voltage x current baseline is the mean power over its own samples: its
 // edges fall between samples, and the sample after its end is already at
 // the first run's draw, which a line drawn out to the edge would take in.
@@ -471,6 +578,10 @@ TEST(Energy, NothingToMeasureWithoutAGaugeOrARail) {
   EXPECT_EQ(
       energy_status_text(energy_setup(s, CURRENT_MICROAMPS, 0.0, 1.0).baseline),
       std::string("not measured: ") + kNothingToMeasure);
+  // Said once: no word of the updates of a gauge that is not there.
+  EXPECT_EQ(setup_text(energy_setup(s, CURRENT_MICROAMPS, 0.0, 1.0)),
+            std::string("baseline not measured: ") + kNothingToMeasure +
+                "; current_now in \u00b5A");
   // A rail alone is something.
   s.sources.push_back(
       {SENSOR_RAIL_MICROWATT_SECONDS, "iio:device0", "", "", ""});

@@ -38,7 +38,7 @@ struct Machine {
     Measurements m{options, runs, {}, 0, signal};
     m.environment = &environment;
     m.provenance = &provenance;
-    return reportable_misses(m);
+    return reportable_misses(m, charger_state(provenance));
   }
   std::string verdict(const std::vector<TimedRun>& runs, int signal = 0) {
     return reportable_verdict(misses(runs, signal));
