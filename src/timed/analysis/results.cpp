@@ -296,7 +296,7 @@ SamplerResult sampler_result(const SensorSeries& s, const Environment& env) {
 // the text gives in place of the list where there are many.
 void start_zones(const Provenance& p, Results& results) {
   for (const StartTemperature& t : p.temperatures) {
-    if (t.name == "battery") continue;  // on the battery's line
+    if (t.kind == SENSOR_BATTERY_TENTHS_C) continue;  // on the battery's line
     results.start_zones.push_back(&t);
     if (!t.valued) {
       ++results.unvalued_zones;

@@ -187,6 +187,7 @@ Provenance read_provenance(const Environment& env) {
       continue;
     const SensorReading r = read_sensor(s);
     StartTemperature t;
+    t.kind = s.kind;
     t.name = s.name;
     t.type = s.type;
     t.path = s.path;

@@ -20,9 +20,10 @@ struct PowerSupply {
 
 // One sensor read once at the start: a thermal zone, or the battery.
 struct StartTemperature {
-  std::string name;       // "thermal_zone3", "battery"
-  std::string type;       // a zone's type, else ""
-  std::string path;       // under /sys
+  SensorKind kind = SENSOR_ZONE_MILLI_C;  // or SENSOR_BATTERY_TENTHS_C
+  std::string name;                       // "thermal_zone3", "battery"
+  std::string type;                       // a zone's type, else ""
+  std::string path;                       // under /sys
   std::string unit;       // "millidegree C" or "tenth of a degree C"
   SensorReading reading;  // its status: sample_code, sample_detail
   bool valued = false;

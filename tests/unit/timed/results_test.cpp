@@ -254,6 +254,8 @@ TEST(Results, TheStartsTemperaturesAndTheirExtremes) {
   // A zone's start as the provenance reads it: a value, or none.
   const auto start = [](const char* name, const char* type, long value) {
     StartTemperature t;
+    t.kind = std::string(name) == "battery" ? SENSOR_BATTERY_TENTHS_C
+                                            : SENSOR_ZONE_MILLI_C;
     t.name = name;
     t.type = type;
     t.reading.status = value != 0 ? SAMPLE_OK : SAMPLE_MISSING;
