@@ -12,8 +12,8 @@ the frequency beside it.
 Caps lowered, cooling states raised and trip points passed are events at
 the samples that showed them.
 The script's own --help and usage line (in the values part).
-In four parts, which CTest runs side by side: values, processes, slowdown,
-limits.
+In five parts, which CTest runs side by side: values, processes, copies,
+slowdown, limits.
 Usage: fake_phone_test.py --emulator=COMMAND <cpubench-timed>
                           <cpubench-timed built with the throttling fixture>
                           <part>"""
@@ -32,7 +32,7 @@ from fake_phone import CPUFREQ, THERMAL, BATTERY
 
 EMULATOR, TIMED, THROTTLED, PART = programs.arguments(
     ["cpubench-timed", "cpubench-timed built with the throttling fixture",
-     "part: values, processes, slowdown or limits"])
+     "part: values, processes, copies, slowdown or limits"])
 ALLOWED = sorted(os.sched_getaffinity(0))
 PIN = max([c for c in ALLOWED if c <= 7], default=ALLOWED[0])
 POLICY = fake_phone.policy_of(PIN) or "policy0"
@@ -563,8 +563,8 @@ def usage():
 PARTS = {
     "values": [values_written_before_samples, drop_removal_residency, bad_files, unreadable_zones,
                usage],
-    "processes": [no_sampler_left, sampler_killed, sampler_on_a_cpu_not_measured,
-                  copy_rounds],
+    "processes": [no_sampler_left, sampler_killed, sampler_on_a_cpu_not_measured],
+    "copies": [copy_rounds],
     "slowdown": [falling_frequency_alone, rate_falling_with_frequency],
     "limits": [limits_mid_run],
 }
