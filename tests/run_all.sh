@@ -143,11 +143,13 @@ run_leg() {
 }
 
 legs=("$@")
-# The longest first, so that the lanes end together.
-[ ${#legs[@]} -gt 0 ] || legs=(sanitize softfp-clang-neon softfp-gcc-d16
-  armhf-gcc-vfpv4 armhf-gcc armhf-clang aarch64-gcc aarch64-clang gcc-O3
-  memcheck gcc-O2 gcc-lto clang-lto clang-O3 clang-O2-unsigned-char format
-  lint android-headers)
+# The longest first, so that the lanes end together: the two that run the
+# sweep's curve under qemu, the sanitizers, the other cross builds, the
+# native builds, the short checks.
+[ ${#legs[@]} -gt 0 ] || legs=(softfp-clang-neon aarch64-clang sanitize
+  aarch64-gcc armhf-gcc armhf-clang softfp-gcc-d16 armhf-gcc-vfpv4 gcc-O3
+  memcheck clang-O3 gcc-lto clang-lto gcc-O2 clang-O2-unsigned-char
+  android-headers format lint)
 for l in "${legs[@]}"; do
   case $l in
     memcheck|format|lint|android-headers) ;;

@@ -1,22 +1,21 @@
 """The benchmark units place their code, whatever else a program holds:
 in this build's cpubench and cpubench-timed, as its own linker links them,
 and in both programs linked by LLD with two layout seeds (configured and
-built apart, with this build's compiler and flags), the section
+built apart, with this build's compiler and flags, by layout_seed_test,
+which leaves them in <seeds folder>/seed-3 and seed-2), the section
 cpubench_text starts on a page and holds every function that the
 benchmark units define, the same functions at the same offsets from its
 start in every one of those programs, while each seed moves the rest.
 Read with this build's objdump (that of the target's binutils).
-Usage: placement_test.py --emulator=COMMAND <cmake> <objdump> <source folder>
-         <benchmark library> <cpubench> <cpubench-timed> <seeds: yes or a
-         reason they cannot be linked> [configure options...]"""
+Usage: placement_test.py --emulator=COMMAND <objdump> <benchmark library>
+         <cpubench> <cpubench-timed> <seeds: their folder, or a reason they
+         cannot be linked>"""
 import os
 import re
 import subprocess
 import sys
-import tempfile
 
-CMAKE, OBJDUMP, SOURCE, LIBRARY, CPUBENCH, TIMED, SEEDS = sys.argv[2:9]
-OPTIONS = sys.argv[9:]
+OBJDUMP, LIBRARY, CPUBENCH, TIMED, SEEDS = sys.argv[2:7]
 BLOCK = "cpubench_text"
 PAGE = 4096
 # The measured procedures and the entry points, which every build defines.
@@ -98,28 +97,19 @@ def others(path):
 placed, firsts = code_of_the_units()
 programs = {"cpubench": CPUBENCH, "cpubench-timed": TIMED}
 layouts = {name: layout(path, placed, firsts) for name, path in programs.items()}
-if SEEDS == "yes":
-    with tempfile.TemporaryDirectory() as tmp:
-        build = os.path.join(tmp, "build")
-        moved = {}
-        for seed in ("3", "2"):
-            proc = subprocess.run([CMAKE, "-S", SOURCE, "-B", build, "-DCPUBENCH_BUILD_TESTS=OFF",
-                                   *OPTIONS, f"-DCPUBENCH_LAYOUT_SEED={seed}"],
-                                  capture_output=True, text=True, check=False)
-            assert proc.returncode == 0, proc.stdout + proc.stderr
-            proc = subprocess.run([CMAKE, "--build", build, "-j", "4", "--target", "cpubench",
-                                   "cpubench-timed"], capture_output=True, text=True, check=False)
-            assert proc.returncode == 0, proc.stdout + proc.stderr
-            for name in programs:
-                path = os.path.join(build, name)
-                layouts[f"{name}, seed {seed}"] = layout(path, placed, firsts)
-                moved.setdefault(name, []).append(others(path))
-        # The seeds did shuffle the rest, so that the block stayed put
-        # where other code moved.
-        for name, (three, two) in moved.items():
-            common = [n for n in three if n in two]
-            shifted = [n for n in common if three[n] != two[n]]
-            assert len(shifted) >= max(5, len(common) // 4), (name, shifted, common)
+if os.path.isabs(SEEDS):
+    moved = {}
+    for seed in ("3", "2"):
+        for name in programs:
+            path = os.path.join(SEEDS, f"seed-{seed}", name)
+            layouts[f"{name}, seed {seed}"] = layout(path, placed, firsts)
+            moved.setdefault(name, []).append(others(path))
+    # The seeds did shuffle the rest, so that the block stayed put
+    # where other code moved.
+    for name, (three, two) in moved.items():
+        common = [n for n in three if n in two]
+        shifted = [n for n in common if three[n] != two[n]]
+        assert len(shifted) >= max(5, len(common) // 4), (name, shifted, common)
 else:
     print(f"no layout seeds: {SEEDS}")
 

@@ -4,9 +4,11 @@ draw from what the program does (tests/lib/fake_phone.py's Gauge): 4.0 V,
 first run on; VDD_CPU 0.2 W idle and 1.2 W in the runs, VDD_MEM 0.05 W.
 - signs: the net energy of every run wholly at the run current is within
   1 % of 1.6 W over its time, with the current negative while discharging,
-  positive, or always positive, and by energy_now where there is one; the
-  rails give theirs (VDD_MEM, the same idle and busy, 0 J a pass); every
-  value was written before its sample's time.
+  positive, or always positive; the rails give theirs (VDD_MEM, the same
+  idle and busy, 0 J a pass); every value was written before its sample's
+  time.
+- counter: the same by energy_now, where the gauge has it, on one CPU:
+  the cluster's medians.
 - units: a gauge in mA read with --current-unit mA, or in nA with nA, gives
   the same; a gauge in mA read as µA is implausible and names mA.
 - charger: a charger plugged in mid-run makes the runs after it `not
@@ -40,7 +42,7 @@ import programs
 from fake_phone import BATTERY, METER
 
 EMULATOR, TIMED, PART = programs.arguments(
-    ["cpubench-timed", "part: signs, units, charger, unplugged, replugged, slow or rail"])
+    ["cpubench-timed", "part: signs, counter, units, charger, unplugged, replugged, slow or rail"])
 ALLOWED = sorted(os.sched_getaffinity(0))
 PIN = max([c for c in ALLOWED if c <= 7], default=ALLOWED[0])
 NET_WATTS = (fake_phone.Gauge.RUN_AMPS - fake_phone.Gauge.IDLE_AMPS) * fake_phone.Gauge.VOLTS
@@ -154,6 +156,9 @@ def signs():
                          r"[0-9.]+ s; current_now in \u00b5A; rail VDD_CPU 0\.(19|20)\d W; "
                          r"rail VDD_MEM 0\.0[45]\d W$", start), start
         print(f"ok   net energy within 1 %, the current {sign} while discharging")
+
+
+def counter():
     # The counter; energy_now is in whole µWh, written every 50 ms: within
     # a few of those at either end.
     # On one CPU, for the cluster's line.
@@ -389,5 +394,5 @@ def rail():
     print(f"ok   a run of 3 s and a baseline of 2 s: {said(figure)}, {said(base)}")
 
 
-{"signs": signs, "units": units, "charger": charger, "unplugged": unplugged,
- "replugged": replugged, "slow": slow, "rail": rail}[PART]()
+{"signs": signs, "counter": counter, "units": units, "charger": charger,
+ "unplugged": unplugged, "replugged": replugged, "slow": slow, "rail": rail}[PART]()

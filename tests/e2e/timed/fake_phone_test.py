@@ -12,8 +12,8 @@ the frequency beside it.
 Caps lowered, cooling states raised and trip points passed are events at
 the samples that showed them.
 The script's own --help and usage line (in the values part).
-In four parts, which CTest runs side by side: values, processes, slowdown,
-limits.
+In five parts, which CTest runs side by side: values, processes, copies,
+slowdown, limits.
 Usage: fake_phone_test.py --emulator=COMMAND <cpubench-timed>
                           <cpubench-timed built with the throttling fixture>
                           <part>"""
@@ -32,7 +32,7 @@ from fake_phone import CPUFREQ, THERMAL, BATTERY
 
 EMULATOR, TIMED, THROTTLED, PART = programs.arguments(
     ["cpubench-timed", "cpubench-timed built with the throttling fixture",
-     "part: values, processes, slowdown or limits"])
+     "part: values, processes, copies, slowdown or limits"])
 ALLOWED = sorted(os.sched_getaffinity(0))
 PIN = max([c for c in ALLOWED if c <= 7], default=ALLOWED[0])
 POLICY = fake_phone.policy_of(PIN) or "policy0"
@@ -387,7 +387,7 @@ def falling_frequency_alone():
         for i in range(8):
             schedule.append((0.4 * i, THERMAL + "thermal_zone1/temp", f"{40000 + 3000 * i}\n"))
         text = run(root, "--seconds", "4", "--sensors", "0.25", "--cpu", str(PIN),
-                   player=fake_phone.Player(root, schedule))
+                   player=fake_phone.Player(root, schedule), pinned=PIN)
         trend = float(re.search(r"trend ([-+][0-9.]+) %", text).group(1))
         assert (f"{POLICY} requested " in text and ", then " in text), text
         assert "cpu-1-0 rose from" in text, text
@@ -405,7 +405,8 @@ def rate_falling_with_frequency():
         fake_phone.build(root)
         player = fake_phone.Player(root, fake_phone.throttling(POLICY, 1.5, 5.0))
         text = run(root, "--seconds", "4", "--sensors", "0.25", "--cpu", str(PIN),
-                   player=player, exe=THROTTLED, env={"CPUBENCH_THROTTLE": "1.5,0.5"})
+                   player=player, exe=THROTTLED, env={"CPUBENCH_THROTTLE": "1.5,0.5"},
+                   pinned=PIN)
         steps = fake_phone.STEPS_KHZ[POLICY]
         warning = next((line for line in text.splitlines()
                         if line.startswith("  warning: run 1's rate fell ")), None)
@@ -431,11 +432,16 @@ def first_showing(samples, write):
     return next(i for i, (t, _, _) in enumerate(samples) if t >= write)
 
 
-# A cap lowered and a cooling state raised 4 s into the run, and a zone
-# that warms past its trip point on the way: each an event of the run, at the sample
+# A zone that warms past its trip point, then a cap lowered and a cooling
+# state raised, all in the run: each an event of the run, at the sample
 # that showed it, which the run's sensors line names first; every value
 # reported was written before its sample.
-def limits_at_four_seconds():
+# They are played on the run's own CPU time, which no load takes from its
+# 6 CPU seconds (on the wall clock a loaded machine kept the writes of 4
+# and 5 s from the run, or played the trip point late, in the sample of
+# the cap); and the cap waits until the sampler has taken a whole sample
+# after the trip point, so that the trip point's sample is the earlier.
+def limits_mid_run():
     with fake_phone.folder() as root:
         fake_phone.build(root)
         steps = fake_phone.STEPS_KHZ[POLICY]
@@ -443,17 +449,51 @@ def limits_at_four_seconds():
         cooling = THERMAL + fake_phone.cooling_of(POLICY) + "/cur_state"
         zone = THERMAL + "thermal_zone1/temp"  # cpu-1-0, its trip point at 47 °C
         device = fake_phone.cooling_of(POLICY)
-        schedule = [(4.0, cap, f"{steps[1]}\n"), (4.0, cooling, "2\n")]
-        # Its time at each state, which the run's readings around it see
-        # move from [1000, 0, 0] to this: 4 s at state 0, 1 s at state 2.
-        schedule += [(2.0, THERMAL + device + "/stats/time_in_state_ms",
-                      fake_phone.time_in_state_ms([3000, 0, 0])),
-                     (5.0, THERMAL + device + "/stats/time_in_state_ms",
-                      fake_phone.time_in_state_ms([5000, 0, 1000]))]
-        schedule += [(0.25 * i, zone, f"{40000 + 500 * i}\n") for i in range(25)]
-        player = fake_phone.Player(root, schedule)
-        doc = run(root, "--seconds", "6", "--sensors", "0.25", "--cpu", str(PIN),
-                  "--format", "json", player=player, pinned=PIN)
+        stats = THERMAL + device + "/stats/time_in_state_ms"
+        # (CPU seconds of the run, path, text): the zone warms 0.5 °C every
+        # 0.2 s, to 46.5 °C; the device's time at each state moves once,
+        # where the readings around the run do not see it.
+        warming = [(0.2 * i, zone, f"{40000 + 500 * i}\n") for i in range(14)]
+        warming.append((1.5, stats, fake_phone.time_in_state_ms([3000, 0, 0])))
+        warming.sort(key=lambda e: e[0])
+        # At 3 CPU seconds the zone passes 47 °C; after a sample of it, the
+        # cap, the cooling state and the time at each state that the
+        # reading after the run sees move from [1000, 0, 0]: 4 s at state
+        # 0, 1 s at state 2; then the zone warms on.
+        limited = [(cap, f"{steps[1]}\n"), (cooling, "2\n"),
+                   (stats, fake_phone.time_in_state_ms([5000, 0, 1000]))]
+        warmer = [(3.0 + 0.2 * i, zone, f"{47000 + 500 * i}\n") for i in range(1, 6)]
+        player = fake_phone.Player(root, warming + [(0, p, t) for p, t in limited] + warmer)
+        proc = subprocess.Popen(programs.command(
+            EMULATOR, os.path.abspath(TIMED), "--repeat", "1", "--only", "dhrystone",
+            "--seconds", "6", "--sensors", "0.25", "--cpu", str(PIN), "--format", "json"),
+            cwd="/", env=dict(os.environ, CPUBENCH_SYSFS_ROOT=root), encoding="utf-8",
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        start = programs.wait_until_pinned(proc, PIN)
+        (sampler,) = sampler_of(proc)
+
+        def at_cpu(seconds):
+            while programs.cpu_seconds(proc.pid) - start < seconds:
+                assert proc.poll() is None, "the run ended before its writes"
+                time.sleep(0.02)
+
+        for seconds, path, text in warming:
+            at_cpu(seconds)
+            player.write(path, text)
+        at_cpu(3.0)
+        player.write(zone, "47000\n")
+        woken = switches(sampler)
+        while switches(sampler) < woken + 2:
+            assert proc.poll() is None, "the run ended before its writes"
+            time.sleep(0.02)
+        for path, text in limited:
+            player.write(path, text)
+        for seconds, path, text in warmer:
+            at_cpu(seconds)
+            player.write(path, text)
+        out, err = proc.communicate(timeout=300)
+        assert proc.returncode == 0, (proc.returncode, err)
+        doc = programs.parse_json(out)
         run_doc = doc["runs"][0]
         events = run_doc["limit_events"]
         assert all(e in doc["sensors"]["events"] for e in events), (events, doc["sensors"])
@@ -488,7 +528,7 @@ def limits_at_four_seconds():
                  else "limit event: ") + events[0]["text"]
         assert first in run_doc["sensors"], (first, run_doc["sensors"])
         assert [e["t"] for e in events] == sorted(e["t"] for e in events), events
-        # The trip point comes first: the zone passed 47 °C at 3.5 s.
+        # The trip point comes first: a sample showed it before the cap.
         assert events[0]["event"] == "passed a trip point", events
         spent = {c["device"]: c for c in run_doc["cooling_time_in_state"]}
         assert list(spent) == list(fake_phone.COOLING), spent
@@ -497,7 +537,7 @@ def limits_at_four_seconds():
         assert [round(x, 6) for x in spent[device]["share"]] == [0.2, 0.0, 0.8], spent
         others = [c for name, c in spent.items() if name != device]
         assert all(c["status"] == "no time counted" for c in others), others
-    print("ok   a cap and a cooling state at 4 s, a trip point passed: events at their samples;"
+    print("ok   a trip point passed, then a cap and a cooling state: events at their samples;"
           " the run's time at each cooling state")
 
 
@@ -571,10 +611,10 @@ def usage():
 PARTS = {
     "values": [values_written_before_samples, drop_removal_residency, bad_files, unreadable_zones,
                usage],
-    "processes": [no_sampler_left, sampler_killed, sampler_on_a_cpu_not_measured,
-                  copy_rounds],
+    "processes": [no_sampler_left, sampler_killed, sampler_on_a_cpu_not_measured],
+    "copies": [copy_rounds],
     "slowdown": [falling_frequency_alone, rate_falling_with_frequency],
-    "limits": [limits_at_four_seconds],
+    "limits": [limits_mid_run],
 }
 for test in PARTS[PART]:
     test()

@@ -8,8 +8,11 @@ included (the terminal's second Ctrl-C is timed_terminal_test's); one
 ignored at the start stays ignored; the CPU-time limit.  Copies end
 with their parent, even one killed by SIGKILL, and a signal while they run
 marks them interrupted, never failed.
+In two parts, which CTest runs side by side: stops (each signal and how
+the program stops for it, copies included) and wrappers (under timeout,
+nohup and a shell's trap, the CPU-time limit, a run stopped by SIGSTOP).
 Usage: timed_signals_test.py --emulator=COMMAND <cpubench-timed>
-                             <cpubench-timed raising SIGINT at a pass>"""
+                             <cpubench-timed raising SIGINT at a pass> <part>"""
 import fcntl
 import itertools
 import os
@@ -24,8 +27,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "lib"))
 import programs
 
-EMULATOR, TIMED, AT_PASS = programs.arguments(
-    ["cpubench-timed", "cpubench-timed raising SIGINT at a pass"])
+EMULATOR, TIMED, AT_PASS, PART = programs.arguments(
+    ["cpubench-timed", "cpubench-timed raising SIGINT at a pass", "part: stops or wrappers"])
 SECONDS = "0.3"  # Dhrystone passes are short, even under an emulator
 
 
@@ -473,15 +476,16 @@ def stopped_run_shares_its_cpu(tmp):
             "shared the CPU, and took wall time from it.\n") in text, text
 
 
-TESTS = [sigint_at_a_pass, stopped_run_lines, sigint_in_text, sigterm_in_json,
-         signal_while_stopping, sigint_stops_copies, copies_lines_as_rounds_end,
-         copies_stopped_before_a_round,
-         sighup_and_sigxcpu_as_sigterm, sigkill_ends_copies,
-         sigint_while_many_copies_start, under_timeout, timeout_as_users_run_it,
-         ignored_signals,
-         cpu_time_limit, stopped_run_shares_its_cpu]
+PARTS = {
+    "stops": [sigint_at_a_pass, stopped_run_lines, sigint_in_text, sigterm_in_json,
+              signal_while_stopping, sigint_stops_copies, copies_lines_as_rounds_end,
+              copies_stopped_before_a_round, sighup_and_sigxcpu_as_sigterm,
+              sigkill_ends_copies, sigint_while_many_copies_start, under_timeout],
+    "wrappers": [timeout_as_users_run_it, ignored_signals,
+                 cpu_time_limit, stopped_run_shares_its_cpu],
+}
 with tempfile.TemporaryDirectory() as tmp:
-    for test in TESTS:
+    for test in PARTS[PART]:
         test(tmp)
         print(f"ok   {test.__name__}")
-print("ok: signals")
+print(f"ok: signals, {PART}")
