@@ -132,6 +132,27 @@ def sample():
 
 
 # Each mode, and what its document must show for the mode to be covered.
+def energy_lacks(d):
+    """What an --energy document lacks of what that mode is for, by name."""
+    wants = {
+        "energy": d["energy"] is not None,
+        "a method of the first run's battery":
+            d["runs"][0]["energy"] is not None
+            and d["runs"][0]["energy"]["battery"]["method"] is not None,
+        "clusters": d["clusters"] is not None or not PHONE_CPUS,
+        "each cluster's energy": all(c["energy"] for c in d["clusters"] or []),
+        "limit events": bool(d["sensors"]["events"]),
+        "policies": bool(d["environment"]["policies"]),
+        "trip points": bool(d["environment"]["trip_points"]),
+        "not_on_charger": d["environment"]["charger_code"] == "not_on_charger",
+    }
+    lacks = [what for what, held in wants.items() if not held]
+    if lacks:
+        LACKS["--energy"] = lacks
+    return not lacks
+
+
+LACKS = {}
 MODES = {
     "the sample of docs/json.md": (sample, lambda d: d["runs"]),
     "plain": (plain, lambda d: d["cpus"] is None and d["energy"] is None),
@@ -140,13 +161,7 @@ MODES = {
         s["scaling_against_code"] == "alone_unpinned" for s in d["copies_summary"])),
     "--copies, failing": (broken_copies,
                           lambda d: any(r["failed_copies"] for r in d["copy_rounds"])),
-    "--energy": (energy, lambda d: d["energy"] is not None
-                 and d["runs"][0]["energy"]["battery"]["method"] is not None
-                 and (d["clusters"] is not None or not PHONE_CPUS)
-                 and all(c["energy"] for c in d["clusters"] or [])
-                 and d["sensors"]["events"]
-                 and d["environment"]["policies"] and d["environment"]["trip_points"]
-                 and d["environment"]["charger_code"] == "not_on_charger"),
+    "--energy": (energy, energy_lacks),
     "--reportable": (reportable, lambda d: isinstance(d["reportable"], str)
                      and "seconds" in [m["rule"] for m in d["reportable_misses"]]),
     "failed check": (failed_check, lambda d: any(
@@ -179,7 +194,8 @@ def main():
             where = "/".join(str(p) for p in e.absolute_path)
             failures.append(f"{mode}: at /{where}: {e.message[:300]}")
         if not MODES[mode][1](doc):
-            failures.append(f"{mode}: the document lacks what this mode is for")
+            lacks = ", ".join(LACKS.get(mode, [])) or "what this mode is for"
+            failures.append(f"{mode}: the document lacks {lacks}")
     assert not failures, "\n".join(failures)
     print(f"ok: {len(docs)} modes valid against the schema")
 
