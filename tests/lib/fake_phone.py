@@ -411,7 +411,7 @@ class Cpufreq(Player):
     userspace governor, shown in scaling_cur_freq and cpuinfo_cur_freq;
     scaling_setspeed reads <unsupported> under any other governor; a
     policy of SWEEP_CAPS ignores a limit written above its cap, which then
-    reads as before.  It follows the files every 2 ms, from start() to
+    reads as before.  It follows the files every 10 ms, from start() to
     stop(); sync() follows them once, at once.  `disorder` records each
     time it saw a minimum above the maximum."""
 
@@ -469,9 +469,12 @@ class Cpufreq(Player):
                 self.follow(name)
 
     def play(self):
+        # Every 10 ms: well within the second the program gives a step to
+        # take, and seldom enough to leave the gauge's thread, in the same
+        # interpreter, its turns on a loaded machine.
         while not self.done.is_set():
             self.sync()
-            time.sleep(0.002)
+            time.sleep(0.01)
 
     def stop(self):
         self.done.set()
