@@ -334,7 +334,10 @@ ATTRIBUTES = (
     ("sysfs root", lambda d: found(d, "sysfs_root")),
     ("sensors", sensors_of),
     ("governors", governors),
-    ("charger", lambda d: found(d, "charger")),
+    # During the runs where the file tells it (a phone unplugged after the
+    # start reads "on a charger" at the start), else at the start.
+    ("charger", lambda d: found(d, "charger_during_runs")
+     if found(d, "charger_during_runs") is not ABSENT else found(d, "charger")),
     ("stack offset rule", lambda d: found(d, "stack_offset")
      if found(d, "stack_offset") is not ABSENT else found(d, "stack_offset_rule")),
     ("layout seed", lambda d: found(d, "layout_seed")),

@@ -214,6 +214,12 @@ def check_fields_of_later_files(paths, tmp):
     notes = {n["about"]: n["values"] for n in t["footnotes"]}
     assert notes["layout seed"] == {"phone-a": "not in the file", "later": "3"}, notes
     assert notes["charger"]["later"] == "online", notes
+    # Unplugged after the start: the charger during the runs is the one.
+    later["environment"]["charger_during_runs"] = "not on a charger"
+    with open(path, "w") as f:
+        json.dump(later, f)
+    notes = {n["about"]: n["values"] for n in table_json([paths[0], path])["footnotes"]}
+    assert notes["charger"]["later"] == "not on a charger", notes
     assert notes["stack offset rule"]["later"] == "one offset a page", notes
     assert notes["reportable"]["later"] == "estimate: 2 runs under 10 s", notes
     r = compare("--format", "text", paths[0], path, paths[1])
