@@ -16,21 +16,6 @@ constexpr CurrentUnit kUnits[] = {CURRENT_MICROAMPS, CURRENT_MILLIAMPS,
 // 1 µWh and 1 µAh, in J and in C.
 constexpr double kPerMicroHour = 3600.0 * 1e-6;
 
-// A unit as the detail of an implausible figure names it, which analysis
-// makes in words still; the reports name the units themselves
-// (report/words.h).
-const char* unit_symbol(CurrentUnit unit) {
-  switch (unit) {
-    case CURRENT_MILLIAMPS:
-      return "mA";
-    case CURRENT_NANOAMPS:
-      return "nA";
-    case CURRENT_MICROAMPS:
-      break;
-  }
-  return "\u00b5A";
-}
-
 bool plausible(double watts) {
   return watts >= kLeastWatts && watts <= kMostWatts;
 }
@@ -186,14 +171,15 @@ double update_interval(const std::vector<double>& t,
 std::string implausible_power(double raw, double volts, CurrentUnit unit) {
   const double watts = std::fabs(raw) * amperes_per_unit(unit) * volts;
   if (plausible(watts)) return "";
-  std::string text =
-      printed_figure("%.4g W", watts) + " in " + unit_symbol(unit) + "; ";
+  std::string text = printed_figure("%.4g W", watts) + " in " +
+                     current_unit_symbol(unit) + "; ";
   std::string others;
   for (CurrentUnit u : kUnits) {
     const double w = std::fabs(raw) * amperes_per_unit(u) * volts;
     if (u == unit || !plausible(w)) continue;
-    others += std::string(others.empty() ? "" : ", ") + "in " + unit_symbol(u) +
-              " it would be " + printed_figure("%.3g W", w);
+    others += std::string(others.empty() ? "" : ", ") + "in " +
+              current_unit_symbol(u) + " it would be " +
+              printed_figure("%.3g W", w);
   }
   return text + (others.empty() ? "no unit makes it plausible" : others);
 }

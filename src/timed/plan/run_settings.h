@@ -33,6 +33,10 @@ constexpr double kMaxSweepMhz = 100000.0;
 // The unit a gauge's current_now is in: the kernel's µA unless the device
 // is known to differ.
 enum CurrentUnit { CURRENT_MICROAMPS, CURRENT_MILLIAMPS, CURRENT_NANOAMPS };
+// The unit as the options spell it ("uA"), the JSON's code, and as the
+// text and the details of an energy figure show it ("µA").
+const char* current_unit_option(CurrentUnit unit);
+const char* current_unit_symbol(CurrentUnit unit);
 
 struct TimedOptions {
   double seconds = kDefaultSeconds;  // CPU seconds per benchmark run

@@ -16,12 +16,6 @@ std::string mhz(std::int64_t khz) {
   return buf;
 }
 
-std::string celsius(double c) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f \u00b0C", c);
-  return buf;
-}
-
 // What a reading says: its value in words, or its status.
 std::string state_text(const SensorReading& r) {
   return r.valued ? mhz(r.value) : sensor_status(r);
@@ -91,12 +85,12 @@ std::string temperature_text(const TemperatureEvidence& t) {
       return "temperatures " + sensor_status(t.reading);
     case ZONES_STEADY:
       return "temperatures steady, hottest " + t.zone + " at " +
-             celsius(t.hottest_c);
+             celsius_text(t.hottest_c);
     case ZONE_CHANGED:
       break;
   }
   return t.zone + (t.last_c > t.first_c ? " rose" : " fell") + " from " +
-         celsius(t.first_c) + " to " + celsius(t.last_c);
+         celsius_text(t.first_c) + " to " + celsius_text(t.last_c);
 }
 
 std::string clock_text(const MeasuredClock& c) {

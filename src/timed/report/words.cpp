@@ -67,12 +67,6 @@ std::string format(const char* pattern, double a, double b) {
   return text;
 }
 
-std::string celsius(double milli_c) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f \u00b0C", milli_c / 1000.0);
-  return buf;
-}
-
 // "1 run had", "2 runs were": a count and its noun, and a verb that
 // agrees with it.
 std::string runs(int n, const char* one, const char* many) {
@@ -326,20 +320,10 @@ const char* clock_status_name(int status) {
   }
 }
 
-const char* current_unit_option(CurrentUnit unit) {
-  switch (unit) {
-    case CURRENT_MILLIAMPS:
-      return "mA";
-    case CURRENT_NANOAMPS:
-      return "nA";
-    case CURRENT_MICROAMPS:
-      break;
-  }
-  return "uA";
-}
-
-const char* current_unit_symbol(CurrentUnit unit) {
-  return unit == CURRENT_MICROAMPS ? "\u00b5A" : current_unit_option(unit);
+std::string celsius_text(double c) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f \u00b0C", c);
+  return buf;
 }
 
 std::string at_time(double t) {
@@ -401,10 +385,12 @@ std::string event_text(const LimitEvent& e) {
     case EVENT_TRIP_LEFT: {
       const std::string trip =
           "its " + (e.trip_type.empty() ? "" : e.trip_type + " ") +
-          "trip point of " + celsius(static_cast<double>(e.trip_milli_c));
+          "trip point of " +
+          celsius_text(static_cast<double>(e.trip_milli_c) / 1000.0);
       return name +
              (e.kind == EVENT_TRIP_PASSED ? " passed " : " fell below ") +
-             trip + when + " (" + celsius(static_cast<double>(e.to)) + ")";
+             trip + when + " (" +
+             celsius_text(static_cast<double>(e.to) / 1000.0) + ")";
     }
   }
   return name + when;

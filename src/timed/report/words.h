@@ -66,10 +66,8 @@ const char* run_status_name(RunStatus status);
 // advance", "no calibrated loop for this architecture".
 const char* clock_status_name(int status);
 
-// The unit of a gauge's current as the options spell it ("uA"), the JSON's
-// code, and as the text shows it ("µA").
-const char* current_unit_option(CurrentUnit unit);
-const char* current_unit_symbol(CurrentUnit unit);
+// A temperature as the reports show it: "39.0 °C".
+std::string celsius_text(double c);
 
 // Seconds on the time axis as the reports show them: "41 s", "2.5 s".
 std::string at_time(double t);
