@@ -20,6 +20,7 @@ import re
 import signal
 import subprocess
 import sys
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 import jsonschema
@@ -85,6 +86,12 @@ def energy():
             env=dict(plain_env(), CPUBENCH_SYSFS_ROOT=root),
             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         gauge.follow(proc.pid)
+        # The heat from the idle baseline on, when the sampler runs: a cap
+        # that fell before its first sample would be no limit event.  On a
+        # slow build (a sanitizer) on a loaded machine the program may take
+        # longer than the heat's 0.3 s to get there.
+        while gauge.slept_at is None and proc.poll() is None:
+            time.sleep(0.01)
         heat.start()
         out, err = proc.communicate(timeout=600)
         gauge.stop()

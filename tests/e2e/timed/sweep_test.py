@@ -107,7 +107,7 @@ def check_curve():
         gauge.start()  # playing before the program reads it
         proc = programs.start(
             EMULATOR, CLOCK, "--sweep", "--cpu", CPUS, "--only", "dhrystone",
-            "--seconds", "3", "--repeat", "1", "--energy", "--idle", "4",
+            "--seconds", "3", "--repeat", "1", "--energy", "--idle", "8",
             "--sensors", "0.1", "--format", "json", cwd="/", text=True,
             env=environment(root), stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         gauge.follow(proc.pid)
@@ -120,7 +120,9 @@ def check_curve():
         methods = [c["method"] for c in sweep["clusters"]]
         assert methods == ["scaling_min_freq and scaling_max_freq",
                            "userspace and scaling_setspeed"], methods
-        # The idle baseline, which every net figure below is drawn against.
+        # The idle baseline, which every net figure below is drawn against:
+        # 8 s, as under an emulator on a busy machine the sampler and the
+        # gauge's thread may see one update of the gauge's 20 ms in ten.
         baseline = doc["energy"]["baseline"]
         assert baseline["status"] == "ok", baseline
         volts = fake_phone.Gauge.VOLTS
